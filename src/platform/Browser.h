@@ -1,0 +1,216 @@
+#pragma once
+// The browser object model the watchers work on: the window collection, one browser object
+// per window (tab), its HTML documents, their element and frame collections and elements.
+//
+// Calls are synchronous. Any member can fail; a failure is a Failure whose description names
+// the member ("HTMLDocument.title: ..."). Notifications are delivered from the program's event
+// loop (BrowserPlatform::DispatchPending), never from inside a member call.
+//
+// Objects are held by shared_ptr: a holder keeps its object alive; an object whose window or
+// document has gone away stays valid as a C++ object, and its members then fail (HWND answers 0).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class HTMLDocument;
+class HTMLElement;
+class WebBrowser;
+using DocumentPtr = std::shared_ptr<HTMLDocument>;
+using ElementPtr = std::shared_ptr<HTMLElement>;
+using WebBrowserPtr = std::shared_ptr<WebBrowser>;
+
+// Listening to an object's events lasts as long as its Subscription.
+class Subscription {
+public:
+    Subscription() = default;
+    explicit Subscription(std::function<void()> cancel) : m_cancel(std::move(cancel)) {}
+    Subscription(Subscription&& other) noexcept : m_cancel(std::move(other.m_cancel)) { other.m_cancel = nullptr; }
+    Subscription& operator=(Subscription&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_cancel = std::move(other.m_cancel);
+            other.m_cancel = nullptr;
+        }
+        return *this;
+    }
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+    ~Subscription() { reset(); }
+    void reset()
+    {
+        if (auto cancel = std::move(m_cancel)) {
+            m_cancel = nullptr;
+            cancel();
+        }
+    }
+    explicit operator bool() const { return static_cast<bool>(m_cancel); }
+
+private:
+    std::function<void()> m_cancel;
+};
+
+// An element. Members of a kind the element is not (type() of a select, selectedIndex() of an
+// input) fail with Failure 438.
+class HTMLElement {
+public:
+    virtual ~HTMLElement() = default;
+
+    // every element
+    virtual std::string tagName() = 0;            // as the browser reports it (often upper case)
+    virtual std::string innerText() = 0;          // a text area: its current text, line breaks included
+    virtual void setInnerText(const std::string& text) = 0;
+    virtual void scrollIntoView() = 0;            // element at the top of the view
+
+    // input elements: "text" for every text-like type the classic browser did not know
+    // (email, tel, url, search, number, date, ...); the known types read as themselves.
+    virtual std::string type() = 0;
+    virtual bool checked() = 0;
+    virtual void setChecked(bool checked) = 0;    // ticking a radio button clears its group
+
+    // input, select and text area
+    virtual std::string name() = 0;
+    virtual std::string value() = 0;              // select: the selected option's value, "" for none
+    virtual void setValue(const std::string& value) = 0;
+
+    // select elements
+    virtual std::int32_t selectedIndex() = 0;     // -1 for none
+    virtual void setSelectedIndex(std::int32_t index) = 0;
+
+    // input, select, text area: the autocomplete attribute as written ("" when absent), and
+    // the position of the element's form among the document's forms (-1 outside a form).
+    virtual std::string autocomplete() = 0;
+    virtual std::int32_t formIndex() = 0;
+
+    // True when both refer to the same element of the same document.
+    virtual bool isSameElement(const HTMLElement& other) const = 0;
+};
+
+class HTMLElementCollection {
+public:
+    virtual ~HTMLElementCollection() = default;
+    // The elements with that tag name (case ignored), in document order.
+    virtual std::vector<ElementPtr> tags(const std::string& tagName) = 0;
+};
+
+// The six notifications of a document. onclick and ondblclick answer whether the browser
+// carries on with the event's default action.
+class HTMLDocumentEvents {
+public:
+    virtual void onactivate() = 0;
+    virtual bool onclick() = 0;
+    virtual bool ondblclick() = 0;
+    virtual void onfocusin() = 0;
+    virtual void onpropertychange() = 0;
+    virtual void onreadystatechange() = 0;
+
+protected:
+    ~HTMLDocumentEvents() = default;
+};
+
+// Something whose member "document" can be read by name: a browser object or a frame window.
+// document() answers nullptr when the object shows something that is not an HTML document
+// (a folder window; the browser's own pages), and fails when it cannot be read (refused
+// access to another site's frame, a closed window).
+class DocumentOwner {
+public:
+    virtual ~DocumentOwner() = default;
+    virtual DocumentPtr document() = 0;
+};
+
+class FrameWindow : public DocumentOwner {};
+using FrameWindowPtr = std::shared_ptr<FrameWindow>;
+
+class FramesCollection {
+public:
+    virtual ~FramesCollection() = default;
+    virtual std::int32_t length() = 0;
+    virtual FrameWindowPtr item(std::int32_t index) = 0;  // 0-based
+};
+
+class HTMLDocument {
+public:
+    virtual ~HTMLDocument() = default;
+    virtual std::shared_ptr<HTMLElementCollection> all() = 0;
+    virtual ElementPtr activeElement() = 0;  // nullptr when none
+    virtual std::string title() = 0;
+    virtual std::string url() = 0;           // percent-encoded, as the browser has it
+    virtual std::string URLUnencoded() = 0;  // escapes decoded run by run
+    virtual std::string readyState() = 0;    // "loading", "interactive", "complete"
+    virtual std::shared_ptr<FramesCollection> frames() = 0;
+    virtual std::string cookie() = 0;        // "a=1; b=2"
+    virtual Subscription listen(HTMLDocumentEvents& sink) = 0;
+};
+
+class WebBrowserEvents {
+public:
+    // pDisp: the browser object of the frame or page that completed (nullptr when it offers
+    // no browser object). Frames complete first, the page last.
+    virtual void DocumentComplete(const WebBrowserPtr& pDisp, const std::string& URL) = 0;
+    virtual void ProgressChange(std::int32_t Progress, std::int32_t ProgressMax) = 0;
+    virtual void StatusTextChange(const std::string& Text) = 0;
+
+protected:
+    ~WebBrowserEvents() = default;
+};
+
+class WebBrowser : public DocumentOwner {
+public:
+    virtual std::int32_t HWND() = 0;   // equal handles: the same window; 0 once it is gone
+    virtual DocumentPtr Document() = 0;
+    virtual std::string LocationURL() = 0;
+    virtual void Refresh() = 0;
+    virtual Subscription listen(WebBrowserEvents& sink) = 0;
+    DocumentPtr document() override { return Document(); }
+};
+
+class ShellWindowsEvents {
+public:
+    virtual void WindowRegistered(std::int32_t lCookie) = 0;
+    virtual void WindowRevoked(std::int32_t lCookie) = 0;
+
+protected:
+    ~ShellWindowsEvents() = default;
+};
+
+class ShellWindows {
+public:
+    virtual ~ShellWindows() = default;
+    virtual std::vector<WebBrowserPtr> windows() = 0;  // the open windows, in a stable order
+    virtual Subscription listen(ShellWindowsEvents& sink) = 0;
+};
+
+// How the start-up checks name the browser.
+struct BrowserIdentity {
+    std::string fullName;         // "Microsoft Internet Explorer" / "Chromium"
+    std::string name;             // "Internet Explorer" / "Chromium"
+    std::string executableMarker; // "iexplor" / "chrom"
+    double lowestVersion;         // 5.0 / 100.0
+    std::string lowestVersionText;// "5.0" / "100.0"
+};
+
+// The shell services around the browser, and the event-loop integration.
+class BrowserPlatform {
+public:
+    virtual ~BrowserPlatform() = default;
+    virtual BrowserIdentity Identity() const = 0;
+    virtual std::shared_ptr<ShellWindows> CreateShellWindows() = 0;
+    virtual double GetBrowserVersion() = 0;                          // major.minor; 0 when unknown
+    virtual std::string FindExecutable(const std::string& a_sFile) = 0; // program that opens it; "" when none
+    virtual void OpenAddress(const std::string& a_sURL) = 0;         // new maximized browser window
+    virtual void ActivateWindowByTitle(const std::string& a_sTitle) = 0;
+
+    // The program's event loop watches NotificationFd() (-1: nothing to watch) and calls
+    // DispatchPending() when it is readable, and whenever the wake-up function asks for it
+    // (notifications that arrived while a call waited for its answer).
+    virtual int NotificationFd() const = 0;
+    virtual void SetWakeup(std::function<void()> wakeup) = 0;
+    virtual void DispatchPending() = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+// Delivers the browser's notifications from the Qt event loop: when the browser's pipe is
+// readable, and when the object model asks to be woken (notifications that arrived while a
+// call waited for its answer).
+
+#include <QObject>
+#include <QSocketNotifier>
+
+#include "platform/Browser.h"
+
+namespace platform {
+
+class EventPump : public QObject {
+    Q_OBJECT
+public:
+    explicit EventPump(BrowserPlatform& browser, QObject* parent = nullptr);
+    ~EventPump() override;
+
+private:
+    void dispatch();
+
+    BrowserPlatform& m_browser;
+    QSocketNotifier* m_notifier = nullptr;
+    bool m_wakeQueued = false;
+};
+
+}  // namespace platform

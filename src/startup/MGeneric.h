@@ -1,0 +1,38 @@
+#pragma once
+// General helpers: INI access and text comparison, plus number reading.
+//
+// Every read and write of a data file goes through ReadINI and WriteINI. Names (sections and
+// keys) match without regard to case; a read returns at most 255 characters, trimmed; the
+// default comes back only for a missing key. Writes are atomic (temporary file + rename).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace MGeneric {
+
+// The value of key in section of file, at most 255 characters, trimmed; a_sDefault (trimmed)
+// when the file, the section or the key is missing. `file` is a full path.
+std::string ReadINI(std::string_view section, std::string_view key, std::string_view a_sDefault,
+                    const std::string& file);
+
+// Writes value under key in section of file, creating file and section when missing.
+// Returns non-zero when the value was written; a failed write is silent and leaves the file
+// as it was.
+std::int32_t WriteINI(std::string_view section, std::string_view key, std::string_view value,
+                      const std::string& file);
+
+// True when both texts are equal after upper-casing and trimming spaces.
+bool SameText(std::string_view a, std::string_view b);
+
+// The number at the start of the text, as the classic Val reads it (blanks, tabs and line
+// feeds ignored anywhere, optional minus, digits, '.', exponent; 0 when there is none).
+double Val(std::string_view text);
+
+// Rounds half to even into a 32-bit integer; outside 32 bits: Failure 6 (Overflow).
+std::int32_t CLng(double value);
+
+// CLng(Val(text)): how stored numbers (Max, Remind, Visits, settings) are read.
+std::int32_t ValLong(std::string_view text);
+
+}  // namespace MGeneric

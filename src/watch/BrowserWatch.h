@@ -1,0 +1,28 @@
+#pragma once
+// The main window's side of browser watching: the window collection SW, the browser holders
+// IEHolder, and the handlers of their events (fill, capture, active page).
+
+#include <memory>
+
+#include "platform/Browser.h"
+#include "watch/WatchHost.h"
+
+namespace watch {
+
+class BrowserWatch {
+public:
+    BrowserWatch(WatchHost& host, platform::BrowserPlatform& browser);
+    ~BrowserWatch();
+    BrowserWatch(const BrowserWatch&) = delete;
+    BrowserWatch& operator=(const BrowserWatch&) = delete;
+
+    void CreateShellWindows();  // start-up: SW, and its two events
+    void ResetIEs();            // bring the holders in line with SW
+    void RefreshAll();          // profile switch: every window of SW reloads; failures ignored
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+}  // namespace watch
