@@ -1,0 +1,66 @@
+#pragma once
+// The shortcuts file of a profile: one INI file holding section "Shortcuts" (key "Max", the
+// highest number in use) and one section "Shortcut<n>" per shortcut. A shortcut exists when
+// 1 <= n <= Max and its trimmed "Title" is not empty; an empty title is a free slot that the
+// next new shortcut reuses. Max only grows. Every read and write goes through
+// MGeneric::ReadINI / WriteINI, so values read back are trimmed and cut to 255 characters.
+//
+// Failures (a number past the 32-bit range) are thrown as Failure; callers report them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Shortcuts {
+
+// "Shortcut" + number in plain decimal ("Shortcut12").
+std::string SectionName(std::int32_t number);
+
+// "Max" of section "Shortcuts" (default "0") read as stored numbers are read: missing or
+// text gives 0, a negative value stays negative, a value past 32 bits is Failure 6.
+std::int32_t ReadMax(const std::string& file);
+
+// Writes number as the new Max when the stored Max is less than it; never lowers Max.
+void RaiseMax(const std::string& file, std::int32_t number);
+
+struct Listed {
+    std::int32_t number;
+    std::string title;  // trimmed, never empty
+    bool operator==(const Listed&) const = default;
+};
+
+// The existing shortcuts, ascending by number: every n from 1 to Max whose trimmed Title is
+// not empty. Sections above Max are left out.
+std::vector<Listed> ListShortcuts(const std::string& file);
+
+// The first number from `from` upward whose trimmed Title is empty (Max plays no part).
+// Past INT32_MAX: Failure 6.
+std::int32_t FirstFreeNumber(const std::string& file, std::int32_t from = 1);
+
+// The eight keys a saved shortcut holds, as text, written as given (nothing trimmed).
+struct Fields {
+    std::string Title;
+    std::string URL;
+    std::string Remind;
+    std::string StartDate;
+    std::string Expires;
+    std::string LastVisit;
+    std::string Source;
+    std::string Notes;
+};
+
+// Writes the eight keys to the shortcut's section in the order Title, URL, Remind,
+// StartDate, Expires, LastVisit, Source, Notes, then raises Max to number. A failure part
+// way leaves the keys written so far.
+void SaveShortcut(const std::string& file, std::int32_t number, const Fields& fields);
+
+// Empties the Title; every other key, every other section and Max stay as they are.
+void RemoveShortcut(const std::string& file, std::int32_t number);
+
+// Copies Title, URL, Remind, StartDate and Expires of shortcut `number` in fromFile into
+// the first free slot of toFile (scanning 1 to Max + 1 of toFile), then raises toFile's
+// Max. Writes nothing and returns false when toFile already holds a shortcut of the same
+// title (SameText). Keys of a reused slot other than those five are left in place.
+bool CopyShortcut(const std::string& fromFile, std::int32_t number, const std::string& toFile);
+
+}  // namespace Shortcuts
