@@ -1,19 +1,117 @@
-// Placeholder until the watchers land: keeps the collection and does nothing else.
 #include "watch/BrowserWatch.h"
+
+#include <exception>
+#include <vector>
+
+#include "startup/MMain.h"
+#include "watch/BrowserObjects.h"
+#include "watch/FormMemory.h"
+#include "watch/IEHolder.h"
 
 namespace watch {
 
-struct BrowserWatch::Impl {
+struct BrowserWatch::Impl final : IEHolderEvents, platform::ShellWindowsEvents {
+    Impl(WatchHost& host, platform::BrowserPlatform& browser) : host(host), browser(browser), form(host)
+    {
+        IEHolder.push_back(std::make_unique<watch::IEHolder>(0, *this, browser));
+    }
+
+    void ResetIEs();
+
+    void WindowRegistered(std::int32_t) override { ResetIEs(); }
+    void WindowRevoked(std::int32_t) override { ResetIEs(); }
+
+    void IEHolder_NewDoc(int, const platform::DocumentPtr& a_odoc) override { form.IEHolder_NewDoc(a_odoc); }
+    void IEHolder_DocChanged(int, const platform::DocumentPtr& a_odoc, const platform::ElementPtr& a_oElement) override
+    {
+        form.IEHolder_DocChanged(a_odoc, a_oElement);
+    }
+    void IEHolder_HTMLGotFocus(int, const platform::DocumentPtr& a_odoc) override { ShowActivePage(host, a_odoc); }
+    void IEHolder_UpdateShortcut(int a_iIndex, const std::string& a_sURL) override
+    {
+        host.IEHolder_UpdateShortcut(a_iIndex, a_sURL);
+    }
+    void IEHolder_SetStatus(int, const std::string& a_sStatus) override { host.SetStatus(a_sStatus); }
+
     WatchHost& host;
     platform::BrowserPlatform& browser;
+    FormMemory form;
     std::shared_ptr<platform::ShellWindows> SW;
+    platform::Subscription SWEvents;
+    // Holders are never destroyed; a nested pass may add some while an outer one runs, so
+    // they are reached by index, each at a stable address.
+    std::vector<std::unique_ptr<watch::IEHolder>> IEHolder;
 };
 
+void BrowserWatch::Impl::ResetIEs()
+{
+    try {
+        host.SetStatus("updating windows");
+        if (!SW)
+            throw Failure(Failure::ObjectNotSet);
+        for (const platform::WebBrowserPtr& w : SW->windows()) {
+            if (!w)
+                throw Failure(Failure::ObjectRequired);
+            const std::int32_t hwnd = w->HWND();
+            bool watched = false;
+            for (std::size_t i = 1; i < IEHolder.size() && !watched; ++i)
+                watched = GetHWnd(IEHolder[i]->InternetExplorer()) == hwnd;
+            if (!watched) {
+                std::size_t free = 0;
+                for (std::size_t i = 1; i < IEHolder.size() && free == 0; ++i)
+                    if (GetHWnd(IEHolder[i]->InternetExplorer()) == 0)
+                        free = i;
+                if (free == 0) {
+                    free = IEHolder.size();
+                    IEHolder.push_back(std::make_unique<watch::IEHolder>(static_cast<int>(free), *this, browser));
+                }
+                IEHolder[free]->SetInternetExplorer(w);
+            }
+            host.DoEvents();
+        }
+    } catch (const std::exception& e) {
+        // The pass at the end of start-up runs before the window is shown, and stays silent.
+        if (host.IsMainWindowVisible())
+            MMain::ReportError(MMain::ToFailure(e), "ResetIEs");
+    }
+}
+
 BrowserWatch::BrowserWatch(WatchHost& host, platform::BrowserPlatform& browser)
-    : m(std::make_unique<Impl>(Impl{host, browser, nullptr})) {}
+    : m(std::make_unique<Impl>(host, browser))
+{
+}
+
 BrowserWatch::~BrowserWatch() = default;
-void BrowserWatch::CreateShellWindows() { m->SW = m->browser.CreateShellWindows(); }
-void BrowserWatch::ResetIEs() {}
-void BrowserWatch::RefreshAll() {}
+
+void BrowserWatch::CreateShellWindows()
+{
+    m->SWEvents.reset();
+    m->SW = m->browser.CreateShellWindows();
+    m->SWEvents = m->SW->listen(*m);
+}
+
+void BrowserWatch::ResetIEs() { m->ResetIEs(); }
+
+void BrowserWatch::RefreshAll()
+{
+    if (!m->SW)
+        return;
+    std::vector<platform::WebBrowserPtr> windows;
+    try {
+        windows = m->SW->windows();
+    } catch (const std::exception&) {
+        return;
+    }
+    for (const auto& w : windows) {
+        try {
+            if (w)
+                w->Refresh();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+std::size_t BrowserWatch::HolderCount() const { return m->IEHolder.size(); }
+const IEHolder& BrowserWatch::Holder(std::size_t index) const { return *m->IEHolder.at(index); }
 
 }  // namespace watch

@@ -8,6 +8,10 @@
 #include "watch/WatchHost.h"
 
 namespace watch {
+class IEHolder;
+}
+
+namespace watch {
 
 class BrowserWatch {
 public:
@@ -19,6 +23,10 @@ public:
     void CreateShellWindows();  // start-up: SW, and its two events
     void ResetIEs();            // bring the holders in line with SW
     void RefreshAll();          // profile switch: every window of SW reloads; failures ignored
+
+    // The browser holders, element 0 included (it never watches a window).
+    std::size_t HolderCount() const;
+    const IEHolder& Holder(std::size_t index) const;
 
 private:
     struct Impl;

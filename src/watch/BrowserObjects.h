@@ -1,0 +1,17 @@
+#pragma once
+// Questions asked of any browser object with every failure turned into a plain answer.
+
+#include <cstdint>
+
+#include "platform/Browser.h"
+
+namespace watch {
+
+// The object's window handle; 0 when it is none, has closed or cannot answer.
+std::int32_t GetHWnd(const platform::WebBrowserPtr& object);
+
+// True when the object's "document" is an HTML document; false for a folder window, the
+// browser's own pages, a refused frame of another site, a closed window.
+bool HasHTMLDoc(platform::DocumentOwner* object);
+
+}  // namespace watch

@@ -1,0 +1,306 @@
+#include "watch/FormMemory.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <exception>
+#include <string_view>
+
+#include "startup/DateTime.h"
+#include "startup/MGeneric.h"
+#include "startup/MMain.h"
+
+namespace watch {
+namespace {
+
+std::string Lower(std::string text)
+{
+    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string_view TrimSpaces(std::string_view text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A plain decimal number: optional sign, digits with an optional point, optional exponent.
+bool IsDecimalNumber(std::string_view text)
+{
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t digits = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+        ++i, ++digits;
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+            ++digits;
+    if (digits == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        std::size_t expDigits = 0;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i, ++expDigits;
+        if (expDigits == 0)
+            return false;
+    }
+    return i == text.size();
+}
+
+const char* TruthText(bool value) { return value ? "True" : "False"; }
+
+}  // namespace
+
+bool IsSecretAutocomplete(const std::string& autocomplete)
+{
+    static constexpr std::array<std::string_view, 8> secrets = {
+        "cc-number", "cc-csc", "cc-exp", "cc-exp-month", "cc-exp-year",
+        "one-time-code", "current-password", "new-password"};
+    const std::string lower = Lower(autocomplete);
+    std::size_t pos = 0;
+    while (pos < lower.size()) {
+        const auto start = lower.find_first_not_of(" \t\r\n\f", pos);
+        if (start == std::string::npos)
+            break;
+        const auto end = std::min(lower.find_first_of(" \t\r\n\f", start), lower.size());
+        const std::string_view token(lower.data() + start, end - start);
+        if (std::ranges::find(secrets, token) != secrets.end())
+            return true;
+        pos = end;
+    }
+    return false;
+}
+
+bool ToTruthValue(const std::string& text)
+{
+    const std::string_view trimmed = TrimSpaces(text);
+    const std::string lower = Lower(std::string(trimmed));
+    if (lower == "true")
+        return true;
+    if (lower == "false")
+        return false;
+    if (IsDecimalNumber(trimmed)) {
+        double number = 0;
+        const char* begin = trimmed.data() + (trimmed.front() == '+' ? 1 : 0);
+        std::from_chars(begin, trimmed.data() + trimmed.size(), number);
+        return number != 0;
+    }
+    throw Failure(Failure::TypeMismatch);
+}
+
+// --- Capture ---------------------------------------------------------------------------
+
+void FormMemory::IEHolder_DocChanged(const platform::DocumentPtr& a_odoc, const platform::ElementPtr& a_oElement)
+{
+    if (m_host.IsPaused())
+        return;
+    try {
+        if (!a_odoc || !a_oElement)
+            throw Failure(Failure::ObjectNotSet);
+        Capture(*a_odoc, *a_oElement);
+    } catch (const std::exception& e) {
+        MMain::ReportError(MMain::ToFailure(e), "IEHolder_DocChanged");
+    }
+}
+
+void FormMemory::Capture(platform::HTMLDocument& doc, platform::HTMLElement& element)
+{
+    const std::string tag = Lower(element.tagName());
+    if (tag == "input") {
+        const std::string type = Lower(element.type());
+        std::string key;
+        std::string value;
+        if (type == "text") {
+            key = element.name();
+            value = element.value();
+        } else if (type == "radio" || type == "checkbox") {
+            key = element.name() + "_" + element.value();
+            value = TruthText(element.checked());
+        }
+        if (key.empty() || IsSecretAutocomplete(element.autocomplete()))
+            return;
+        m_host.SetStatus(key + " = " + value);
+        MMain::SetValue(doc.URLUnencoded(), key, value);
+        if (type == "radio" && value == "True")
+            StoreRadioGroupUnchecked(doc, element);
+    } else if (tag == "select") {
+        if (IsSecretAutocomplete(element.autocomplete()))
+            return;
+        const std::string name = element.name();
+        const std::string value = element.value();
+        m_host.SetStatus(name + " = " + value);
+        MMain::SetValue(doc.URLUnencoded(), name, value);
+        if (const std::int32_t index = element.selectedIndex(); index > 0)
+            MMain::SetValue(doc.URLUnencoded(), name + " SelectedIndex", std::to_string(index));
+    } else if (tag == "textarea") {
+        if (IsSecretAutocomplete(element.autocomplete()))
+            return;
+        MMain::SetValue(doc.URLUnencoded(), element.name(), element.innerText());
+    }
+}
+
+// The other buttons of a checked radio button's group are no longer chosen; without this,
+// an older choice stays stored "True" and would win at the next fill.
+void FormMemory::StoreRadioGroupUnchecked(platform::HTMLDocument& doc, platform::HTMLElement& checkedOne)
+{
+    const std::string name = checkedOne.name();
+    const std::int32_t form = checkedOne.formIndex();
+    for (const auto& input : doc.all()->tags("input")) {
+        if (input->isSameElement(checkedOne) || Lower(input->type()) != "radio")
+            continue;
+        if (input->name() == name && input->formIndex() == form)
+            MMain::SetValue(doc.URLUnencoded(), name + "_" + input->value(), "False");
+    }
+}
+
+// --- Fill ------------------------------------------------------------------------------
+
+void FormMemory::IEHolder_NewDoc(const platform::DocumentPtr& a_odoc)
+{
+    if (m_host.IsPaused())
+        return;
+    platform::ElementPtr firstChanged;
+    platform::ElementPtr lastChanged;
+    try {
+        if (!a_odoc)
+            throw Failure(Failure::ObjectNotSet);
+        // The same address is not filled again within a second of the end of its last fill.
+        if (m_dLastFillTime && DateTime::MonotonicSeconds() < *m_dLastFillTime + 1.0 && a_odoc->url() == m_sLastURL)
+            return;
+        Fill(*a_odoc, firstChanged, lastChanged);
+    } catch (const std::exception& e) {
+        MMain::ReportError(MMain::ToFailure(e), "IEHolder_NewDoc");
+        return;
+    }
+
+    // The last changed field first, so that the page ends with the first one at the top.
+    if (m_host.AutoJumpValue() == 1) {
+        for (const auto& field : {lastChanged, firstChanged}) {
+            try {
+                if (field)
+                    field->scrollIntoView();
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    try {
+        m_sLastURL = a_odoc->url();
+    } catch (const std::exception&) {
+    }
+    m_dLastFillTime = DateTime::MonotonicSeconds();
+}
+
+void FormMemory::Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged)
+{
+    for (const auto& input : doc.all()->tags("input"))
+        FillInput(doc, input, firstChanged, lastChanged);
+    for (const auto& textArea : doc.all()->tags("textarea"))
+        FillTextArea(doc, *textArea);
+    for (const auto& select : doc.all()->tags("select"))
+        FillSelect(doc, *select);
+}
+
+void FormMemory::FillInput(platform::HTMLDocument& doc, const platform::ElementPtr& input,
+                           platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged)
+{
+    const std::string type = Lower(input->type());
+    const std::string name = input->name();
+    if (type == "text") {
+        if (!IsSecretAutocomplete(input->autocomplete())) {
+            const std::string current = input->value();
+            const std::string value = MMain::GetValue(doc.URLUnencoded(), name, current);
+            if (value != current) {
+                if (!firstChanged)
+                    firstChanged = input;
+                lastChanged = input;
+            }
+            input->setValue(value);
+        }
+    } else if (type == "radio" || type == "checkbox") {
+        if (!IsSecretAutocomplete(input->autocomplete())) {
+            const std::string key = name + "_" + input->value();
+            const std::string value = MMain::GetValue(doc.URLUnencoded(), key, TruthText(input->checked()));
+            input->setChecked(ToTruthValue(value));
+        }
+    }
+    m_host.SetStatus("retrieving " + name);
+    m_host.DoEvents();
+}
+
+void FormMemory::FillTextArea(platform::HTMLDocument& doc, platform::HTMLElement& textArea)
+{
+    const std::string name = textArea.name();
+    m_host.SetStatus("retrieving " + name);
+    if (!IsSecretAutocomplete(textArea.autocomplete()))
+        textArea.setInnerText(MMain::GetValue(doc.URLUnencoded(), name, textArea.innerText()));
+    m_host.DoEvents();
+}
+
+void FormMemory::FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& select)
+{
+    const std::string name = select.name();
+    m_host.SetStatus("retrieving " + name);
+    if (!IsSecretAutocomplete(select.autocomplete())) {
+        select.setValue(MMain::GetValue(doc.URLUnencoded(), name, select.value()));
+        if (select.value().empty()) {
+            const std::string index = MMain::GetValue(doc.URLUnencoded(), name + " SelectedIndex",
+                                                      std::to_string(select.selectedIndex()));
+            select.setSelectedIndex(MGeneric::ValLong(index));
+        }
+    }
+    m_host.DoEvents();
+}
+
+// --- Active page -----------------------------------------------------------------------
+
+std::string CookieTooltip(const std::string& cookie)
+{
+    std::string names;
+    std::size_t pos = 0;
+    while (pos <= cookie.size()) {
+        const auto end = std::min(cookie.find(';', pos), cookie.size());
+        const std::string_view pair(cookie.data() + pos, end - pos);
+        // A pair without '=' is a nameless cookie: all it has is its value, so it is not named.
+        if (const auto eq = pair.find('='); eq != std::string_view::npos) {
+            const std::string_view name = TrimSpaces(pair.substr(0, eq));
+            if (!name.empty())
+                names += (names.empty() ? "" : "; ") + std::string(name);
+        }
+        pos = end + 1;
+    }
+    return "This page uses cookies: " + names;
+}
+
+void ShowActivePage(WatchHost& host, const platform::DocumentPtr& a_odoc)
+{
+    host.SetActiveTitle("");
+    host.SetActiveURL("");
+    if (!a_odoc)
+        return;
+    try {
+        host.SetActiveTitle(a_odoc->title());
+    } catch (const std::exception&) {
+    }
+    try {
+        host.SetActiveURL(a_odoc->url());
+    } catch (const std::exception&) {
+    }
+    if (TrimSpaces(host.ActiveTitle()).empty() && !TrimSpaces(host.ActiveURL()).empty())
+        host.SetActiveTitle(host.ActiveURL());
+    try {
+        const std::string cookie = a_odoc->cookie();
+        host.SetCookieImageVisible(!TrimSpaces(cookie).empty());
+        host.SetCookieTooltip(CookieTooltip(cookie));
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace watch

@@ -1,0 +1,52 @@
+#pragma once
+// The form memory: capture of what the user enters into a field, and the fill of a loaded
+// document's fields from what was captured before.
+
+#include <optional>
+#include <string>
+
+#include "platform/Browser.h"
+#include "watch/WatchHost.h"
+
+namespace watch {
+
+// True when the field's autocomplete attribute marks it as a secret (card data, one-time
+// codes, passwords): such a field is neither stored nor filled.
+bool IsSecretAutocomplete(const std::string& autocomplete);
+
+// A stored check state read as a truth value: "True"/"False" in any letter case, or a number
+// (0 is false). Any other text: Failure 13.
+bool ToTruthValue(const std::string& text);
+
+class FormMemory {
+public:
+    explicit FormMemory(WatchHost& host) : m_host(host) {}
+
+    // Capture of one element; failures are reported as "IEHolder_DocChanged".
+    void IEHolder_DocChanged(const platform::DocumentPtr& a_odoc, const platform::ElementPtr& a_oElement);
+    // Fill of a document; failures before the auto-jump are reported as "IEHolder_NewDoc".
+    void IEHolder_NewDoc(const platform::DocumentPtr& a_odoc);
+
+private:
+    void Capture(platform::HTMLDocument& doc, platform::HTMLElement& element);
+    void StoreRadioGroupUnchecked(platform::HTMLDocument& doc, platform::HTMLElement& checkedOne);
+    void Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged);
+    void FillInput(platform::HTMLDocument& doc, const platform::ElementPtr& input,
+                   platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged);
+    void FillTextArea(platform::HTMLDocument& doc, platform::HTMLElement& textArea);
+    void FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& select);
+
+    WatchHost& m_host;
+    // The last fill that ran to its end: its document's address and its end on the
+    // monotonic clock (a time of day would misjudge fills around midnight).
+    std::string m_sLastURL;
+    std::optional<double> m_dLastFillTime;
+};
+
+// Shows the document the user works in, and whether it keeps cookies; failures are ignored.
+void ShowActivePage(WatchHost& host, const platform::DocumentPtr& a_odoc);
+
+// "This page uses cookies: " and the cookies' names, without their values.
+std::string CookieTooltip(const std::string& cookie);
+
+}  // namespace watch

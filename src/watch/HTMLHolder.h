@@ -1,0 +1,57 @@
+#pragma once
+// Watches one HTML document (a page or a frame) and reduces its six notifications to four
+// events for its browser holder.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/Browser.h"
+
+namespace watch {
+
+class HTMLHolderEvents {
+public:
+    virtual void HTMLHolder_DocChanged(int a_iIndex, const platform::DocumentPtr& a_odoc,
+                                       const platform::ElementPtr& a_oElement) = 0;
+    virtual void HTMLHolder_HTMLGotFocus(int a_iIndex, const platform::DocumentPtr& a_odoc) = 0;
+    virtual void HTMLHolder_DocComplete(int a_iIndex, const platform::DocumentPtr& a_odoc) = 0;
+    virtual void HTMLHolder_DocVisited(int a_iIndex, const platform::DocumentPtr& a_odoc) = 0;
+
+protected:
+    ~HTMLHolderEvents() = default;
+};
+
+// Held by shared_ptr: a holder whose browser holder drops it while one of its own
+// notifications is still running stays alive until that notification returns.
+class HTMLHolder final : public platform::HTMLDocumentEvents, public std::enable_shared_from_this<HTMLHolder> {
+public:
+    HTMLHolder(int index, HTMLHolderEvents& events) : m_index(index), m_events(events) {}
+    HTMLHolder(const HTMLHolder&) = delete;
+    HTMLHolder& operator=(const HTMLHolder&) = delete;
+
+    const platform::DocumentPtr& HTMLDoc() const { return m_HTML; }
+    // Watch this document (nullptr: none). A failure to listen reaches the caller.
+    void SetHTMLDoc(const platform::DocumentPtr& a_odoc);
+    int index() const { return m_index; }
+
+    void onactivate() override;
+    bool onclick() override;
+    bool ondblclick() override;
+    void onfocusin() override;
+    void onpropertychange() override;
+    void onreadystatechange() override;
+
+private:
+    void RememberActiveElement();
+
+    int m_index;
+    HTMLHolderEvents& m_events;
+    platform::DocumentPtr m_HTML;
+    platform::Subscription m_listening;
+    platform::ElementPtr m_rememberedElement;
+    // Seconds on the monotonic clock of the previous double-click; none before the first.
+    std::optional<double> m_lastDblClick;
+};
+
+}  // namespace watch

@@ -1,0 +1,155 @@
+#include "watch/IEHolder.h"
+
+#include <cmath>
+#include <exception>
+
+#include "startup/MMain.h"
+#include "watch/BrowserObjects.h"
+
+namespace watch {
+
+IEHolder::IEHolder(int index, IEHolderEvents& events, platform::BrowserPlatform& browser)
+    : m_index(index), m_events(events), m_browser(browser)
+{
+    m_HTMLHolder.push_back(std::make_shared<HTMLHolder>(0, *this));
+}
+
+void IEHolder::SetInternetExplorer(const platform::WebBrowserPtr& a_oIE)
+{
+    const platform::WebBrowserPtr browser = a_oIE;
+    m_listening.reset();
+    m_IE = nullptr;
+    m_IE = browser;
+    try {
+        if (m_IE)
+            m_listening = m_IE->listen(*this);
+    } catch (const std::exception&) {
+    }
+
+    // Document holders that still watch a live document stay, and the page is left alone.
+    while (m_HTMLHolder.size() > 1) {
+        std::string url;
+        try {
+            if (const auto& doc = m_HTMLHolder.back()->HTMLDoc())
+                url = doc->url();
+        } catch (const std::exception&) {
+        }
+        if (!url.empty())
+            return;
+        m_HTMLHolder.back()->SetHTMLDoc(nullptr);
+        m_HTMLHolder.pop_back();
+    }
+
+    try {
+        ProcessIE(browser);
+    } catch (const std::exception&) {
+    }
+}
+
+void IEHolder::DestroyHTMLHolders()
+{
+    while (m_HTMLHolder.size() > 1) {
+        auto last = m_HTMLHolder.back();
+        m_HTMLHolder.pop_back();
+        try {
+            last->SetHTMLDoc(nullptr);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void IEHolder::AddHTMLHolder(const platform::DocumentPtr& doc)
+{
+    auto holder = std::make_shared<HTMLHolder>(static_cast<int>(m_HTMLHolder.size()), *this);
+    m_HTMLHolder.push_back(holder);
+    holder->SetHTMLDoc(doc);
+    m_events.IEHolder_NewDoc(m_index, doc);
+}
+
+void IEHolder::ProcessIE(const platform::WebBrowserPtr& browser)
+{
+    if (!HasHTMLDoc(browser.get()))
+        return;
+    const platform::DocumentPtr doc = browser->Document();
+    if (!doc)
+        return;
+
+    try {
+        // An empty title would match every window.
+        if (std::string title = doc->title(); !title.empty())
+            m_browser.ActivateWindowByTitle(title);
+    } catch (const std::exception&) {
+    }
+
+    try {
+        DestroyHTMLHolders();
+        AddHTMLHolder(doc);
+        const std::int32_t length = doc->frames()->length();
+        for (std::int32_t j = 0; j < length; ++j) {
+            const platform::FrameWindowPtr frame = doc->frames()->item(j);
+            if (!HasHTMLDoc(frame.get()))
+                continue;
+            const platform::DocumentPtr frameDoc = frame->document();
+            if (frameDoc && frameDoc->readyState() == "complete")
+                AddHTMLHolder(frameDoc);
+        }
+    } catch (const std::exception& e) {
+        MMain::ReportError(MMain::ToFailure(e), "ProcessIE");
+    }
+}
+
+void IEHolder::DocumentComplete(const platform::WebBrowserPtr& pDisp, const std::string&)
+{
+    const platform::WebBrowserPtr browser = pDisp;
+    if (!browser)
+        return;
+    try {
+        ProcessIE(browser);
+    } catch (const std::exception&) {
+        // The document could not be read just after it could: the page is going away, and its
+        // next completion processes it again.
+    }
+}
+
+void IEHolder::ProgressChange(std::int32_t Progress, std::int32_t ProgressMax)
+{
+    if (ProgressMax == 0 || Progress == -1)
+        return;
+    const double percent = std::floor(static_cast<double>(Progress) / static_cast<double>(ProgressMax) * 100.0);
+    m_events.IEHolder_SetStatus(m_index, "loading ... " + std::to_string(static_cast<long long>(percent)) + "%");
+}
+
+void IEHolder::StatusTextChange(const std::string& Text)
+{
+    m_events.IEHolder_SetStatus(m_index, Text);
+}
+
+void IEHolder::HTMLHolder_DocChanged(int, const platform::DocumentPtr& a_odoc, const platform::ElementPtr& a_oElement)
+{
+    m_events.IEHolder_DocChanged(m_index, a_odoc, a_oElement);
+}
+
+void IEHolder::HTMLHolder_HTMLGotFocus(int, const platform::DocumentPtr& a_odoc)
+{
+    m_events.IEHolder_HTMLGotFocus(m_index, a_odoc);
+}
+
+void IEHolder::HTMLHolder_DocComplete(int, const platform::DocumentPtr& a_odoc)
+{
+    m_events.IEHolder_NewDoc(m_index, a_odoc);
+}
+
+void IEHolder::HTMLHolder_DocVisited(int, const platform::DocumentPtr&)
+{
+    const platform::WebBrowserPtr browser = m_IE;
+    try {
+        if (!browser)
+            throw Failure(Failure::ObjectNotSet);
+        MMain::SetLastVisit(browser->LocationURL());
+        m_events.IEHolder_UpdateShortcut(m_index, browser->LocationURL());
+    } catch (const std::exception& e) {
+        MMain::ReportError(MMain::ToFailure(e), "HTMLHolder_DocComplete");
+    }
+}
+
+}  // namespace watch
