@@ -1,0 +1,20 @@
+# Writes the help file with its pictures inline, so that it stays one self-contained file:
+# every @NAME@ of the source becomes a data: address of the PNG that IMAGE_<NAME> names.
+#   cmake -DSOURCE=<html> -DOUTPUT=<hlp> -DIMAGES="STATE1=<png>;COOKIE=<png>;..." -P inline-images.cmake
+file(READ "${SOURCE}" html)
+foreach(pair IN LISTS IMAGES)
+  string(REPLACE "=" ";" parts "${pair}")
+  list(GET parts 0 name)
+  list(GET parts 1 png)
+  execute_process(COMMAND base64 -w0 "${png}" OUTPUT_VARIABLE encoded RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cannot encode ${png}")
+  endif()
+  string(REPLACE "@${name}@" "data:image/png;base64,${encoded}" html "${html}")
+endforeach()
+string(REGEX MATCH "@[A-Z0-9]+@" unknown "${html}")
+if(unknown)
+  message(FATAL_ERROR "${SOURCE}: no image for ${unknown}")
+endif()
+file(WRITE "${OUTPUT}.tmp" "${html}")
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")
