@@ -1,6 +1,14 @@
 target_sources(vandrix_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Failure.h
   ${CMAKE_CURRENT_LIST_DIR}/Failure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextRules.h
+  ${CMAKE_CURRENT_LIST_DIR}/TextRules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IniFile.h
+  ${CMAKE_CURRENT_LIST_DIR}/IniFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IniStorage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MGeneric.h
+  ${CMAKE_CURRENT_LIST_DIR}/MGeneric.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MMain.h
-  ${CMAKE_CURRENT_LIST_DIR}/DateTime.h)
+  ${CMAKE_CURRENT_LIST_DIR}/MMain.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DateTime.h
+  ${CMAKE_CURRENT_LIST_DIR}/DateTime.cpp)
