@@ -7,6 +7,19 @@
 #include "watch/BrowserObjects.h"
 
 namespace watch {
+namespace {
+
+bool HasGoneAway(platform::HTMLDocument& doc)
+{
+    try {
+        doc.url();
+        return false;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+}  // namespace
 
 IEHolder::IEHolder(int index, IEHolderEvents& events, platform::BrowserPlatform& browser)
     : m_index(index), m_events(events), m_browser(browser)
@@ -94,7 +107,10 @@ void IEHolder::ProcessIE(const platform::WebBrowserPtr& browser)
                 AddHTMLHolder(frameDoc);
         }
     } catch (const std::exception& e) {
-        MMain::ReportError(MMain::ToFailure(e), "ProcessIE");
+        // A page that went away while its fill let events run (the user navigated or closed
+        // the window) has had its fill's report already; its next load is processed anew.
+        if (!HasGoneAway(*doc))
+            MMain::ReportError(MMain::ToFailure(e), "ProcessIE");
     }
 }
 
