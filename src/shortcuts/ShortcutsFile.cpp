@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <string_view>
@@ -43,9 +44,14 @@ std::set<std::int32_t> SectionNumbers(const std::string& file)
 {
     std::set<std::int32_t> numbers;
     std::ifstream in(file, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::string_view text = Trim(line);
+    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // Lines end in CRLF, LF or CR.
+    for (std::size_t begin = 0; begin < content.size();) {
+        std::size_t end = content.find_first_of("\r\n", begin);
+        if (end == std::string::npos)
+            end = content.size();
+        std::string_view text = Trim(std::string_view(content).substr(begin, end - begin));
+        begin = end + 1;
         if (text.empty() || text.front() != '[')
             continue;
         text.remove_prefix(1);
