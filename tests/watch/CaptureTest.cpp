@@ -1,0 +1,197 @@
+// Capture: the key and value stored for each kind of element, the status texts, pause,
+// radio groups and secret fields.
+#include <gtest/gtest.h>
+
+#include "platform/memory/MemoryPlatform.h"
+#include "watch/FormMemory.h"
+#include "WatchTestSupport.h"
+
+using namespace platform::memory;
+using watchtest::AnyValue;
+using watchtest::PageValue;
+
+namespace {
+
+const std::string kURL = "http://contest.example/enter.asp?id=5";
+
+class CaptureTest : public ::testing::Test {
+protected:
+    CaptureTest() { doc = p.newDocument(kURL); }
+    void Capture(const MemoryElementPtr& e) { form.IEHolder_DocChanged(doc, e); }
+    std::string Stored(const std::string& key) const { return PageValue(data, kURL, key); }
+
+    testsupport::DataFolder data;
+    testsupport::ErrorRecorder errors;
+    MemoryPlatform p;
+    watchtest::TestHost host{p};
+    watch::FormMemory form{host};
+    MemoryDocumentPtr doc;
+};
+
+}  // namespace
+
+TEST_F(CaptureTest, KeyValueAndStatusByKindOfElement)
+{
+    struct Case {
+        std::function<MemoryElementPtr(MemoryDocument&)> make;
+        std::string key, value;  // key "" : nothing stored
+        std::string status;      // "" : no status text
+    };
+    const Case cases[] = {
+        {[](auto& d) { return d.addInput({.name = "email", .value = "Jane"}); }, "email", "Jane", "email = Jane"},
+        {[](auto& d) { return d.addInput({.type = "TEXT", .name = "first", .value = "Jo", .tag = "input"}); },
+         "first", "Jo", "first = Jo"},
+        {[](auto& d) { return d.addInput({.type = "email", .name = "mail", .value = "j@x.org"}); },
+         "mail", "j@x.org", "mail = j@x.org"},
+        {[](auto& d) { return d.addInput({.type = "checkbox", .name = "news", .value = "yes", .checked = true}); },
+         "news_yes", "True", "news_yes = True"},
+        {[](auto& d) { return d.addInput({.type = "checkbox", .name = "rules", .value = "ok"}); },
+         "rules_ok", "False", "rules_ok = False"},
+        {[](auto& d) { return d.addInput({.type = "radio", .value = "on", .checked = true}); }, "_on", "True",
+         "_on = True"},
+        {[](auto& d) { return d.addSelect({.name = "state", .options = {{"Ohio", "OH"}, {"New York", "NY"}}, .selected = 1}); },
+         "state", "NY", "state = NY"},
+        {[](auto& d) { return d.addTextArea({.name = "why", .text = "Because\r\nI can"}); }, "why", "Because\r\nI can", ""},
+        {[](auto& d) { return d.addTextArea({.text = "nameless"}); }, "", "nameless", ""},
+    };
+    for (const auto& c : cases) {
+        host.statuses.clear();
+        auto element = c.make(*doc);
+        Capture(element);
+        EXPECT_EQ(MMain::GetValue(kURL, c.key, "<none>"), c.value) << "key '" << c.key << "'";
+        if (c.status.empty())
+            EXPECT_TRUE(host.statuses.empty()) << "key '" << c.key << "' shows no status";
+        else
+            EXPECT_EQ(host.statuses, std::vector<std::string>{c.status});
+    }
+    EXPECT_EQ(Stored("state SelectedIndex"), "1");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CaptureTest, ElementsThatStoreNothing)
+{
+    const MemoryElementPtr ignored[] = {
+        doc->addInput({.type = "password", .name = "pw", .value = "secret"}),
+        doc->addInput({.type = "hidden", .name = "token", .value = "abc"}),
+        doc->addInput({.type = "submit", .name = "go", .value = "Send"}),
+        doc->addInput({.name = "", .value = "no name"}),
+        doc->addInput({.name = "card", .value = "4111", .autocomplete = "billing CC-Number"}),
+        doc->addInput({.name = "otp", .value = "123456", .autocomplete = "one-time-code"}),
+        doc->addSelect({.name = "month", .options = {{"1", "01"}, {"2", "02"}}, .selected = 1, .autocomplete = "cc-exp-month"}),
+        doc->addTextArea({.name = "pwnote", .text = "x", .autocomplete = "new-password"}),
+        doc->addElement("BUTTON", "Send"),
+        doc->addElement("A", "rules"),
+        doc->addElement("BODY"),
+    };
+    for (const auto& e : ignored)
+        Capture(e);
+    EXPECT_TRUE(host.statuses.empty()) << "no status for elements that are not remembered";
+    EXPECT_FALSE(std::filesystem::exists(data.file(MMain::URL2INIFile(kURL)))) << "nothing was written";
+    EXPECT_FALSE(std::filesystem::exists(data.file("zAny.ini")));
+    EXPECT_TRUE(errors.empty());
+
+    Capture(doc->addInput({.name = "nick", .value = "jj", .autocomplete = "off"}));
+    EXPECT_EQ(Stored("nick"), "jj") << "autocomplete=off is no secret";
+}
+
+TEST_F(CaptureTest, PausedCaptureStoresAndShowsNothing)
+{
+    host.paused = true;
+    Capture(doc->addInput({.name = "email", .value = "Jane"}));
+    EXPECT_TRUE(host.statuses.empty());
+    EXPECT_EQ(Stored("email"), "<missing>");
+}
+
+TEST_F(CaptureTest, SelectPositionOnlyBeyondTheFirstOption)
+{
+    auto state = doc->addSelect({.name = "state", .options = {{"Ohio", "OH"}, {"New York", "NY"}}, .selected = 1});
+    Capture(state);
+    state->assignIndex(0);
+    Capture(state);
+    EXPECT_EQ(Stored("state"), "OH");
+    EXPECT_EQ(Stored("state SelectedIndex"), "1") << "the first option leaves the stored position in place";
+    state->assignIndex(-1);
+    Capture(state);
+    EXPECT_EQ(Stored("state"), "");
+    EXPECT_EQ(Stored("state SelectedIndex"), "1");
+}
+
+TEST_F(CaptureTest, CheckedRadioButtonStoresTheRestOfItsGroupUnchecked)
+{
+    auto s = doc->addInput({.type = "radio", .name = "size", .value = "S"});
+    auto m = doc->addInput({.type = "radio", .name = "size", .value = "M"});
+    auto l = doc->addInput({.type = "radio", .name = "size", .value = "L"});
+    auto otherForm = doc->addInput({.type = "radio", .name = "size", .value = "XL", .form = 1});
+    auto otherGroup = doc->addInput({.type = "radio", .name = "colour", .value = "red", .checked = true});
+    Capture(otherGroup);
+    Capture(otherForm);
+    ASSERT_EQ(Stored("size_XL"), "False");
+    otherForm->assignChecked(true);
+    Capture(otherForm);
+
+    m->assignChecked(true);
+    Capture(m);
+    EXPECT_EQ(Stored("size_M"), "True");
+    EXPECT_EQ(Stored("size_S"), "False");
+    EXPECT_EQ(Stored("size_L"), "False");
+    EXPECT_EQ(Stored("size_XL"), "True") << "a button of another form is another group";
+    EXPECT_EQ(Stored("colour_red"), "True") << "another name is another group";
+    EXPECT_EQ(host.statuses.back(), "size_M = True") << "one status text for the capture";
+
+    s->assignChecked(true);
+    Capture(s);
+    EXPECT_EQ(Stored("size_S"), "True");
+    EXPECT_EQ(Stored("size_M"), "False") << "the older choice no longer wins at the next fill";
+}
+
+TEST_F(CaptureTest, FailingMemberIsReportedAndEarlierEntriesStay)
+{
+    auto state = doc->addSelect({.name = "state", .options = {{"Ohio", "OH"}, {"New York", "NY"}}, .selected = 1});
+    state->failOn("selectedIndex");
+    Capture(state);
+    EXPECT_EQ(Stored("state"), "NY") << "stored before the failure";
+    EXPECT_EQ(errors.count(), 1u);
+    EXPECT_TRUE(errors.reported("IEHolder_DocChanged"));
+
+    auto field = doc->addInput({.name = "a", .value = "1"});
+    doc->unload();
+    Capture(field);
+    EXPECT_EQ(errors.count(), 2u) << "an element of a document gone away is a reported failure, not a crash";
+}
+
+TEST_F(CaptureTest, HostileNamesAndAddressesRoundTripAndChangeNothingElse)
+{
+    const std::string hostileURL = "http://contest.example/a=b[c];d\r\nx";
+    auto page = p.newDocument(hostileURL);
+    auto keep = page->addInput({.name = "plain", .value = "kept"});
+    form.IEHolder_DocChanged(page, keep);
+    const std::string names[] = {"a=b", "[section]", "x;y", "two\r\nlines", "]", "=", ";comment"};
+    for (const auto& name : names)
+        form.IEHolder_DocChanged(page, page->addInput({.name = name, .value = "v " + name}));
+    ASSERT_TRUE(errors.empty()) << errors.reports().front().first;
+
+    auto again = p.newDocument(hostileURL);
+    auto plain = again->addInput({.name = "plain"});
+    std::vector<MemoryElementPtr> fields;
+    for (const auto& name : names)
+        fields.push_back(again->addInput({.name = name}));
+    form.IEHolder_NewDoc(again);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(plain->currentValue(), "kept") << "the other keys are unchanged";
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        EXPECT_EQ(fields[i]->currentValue(), "v " + names[i]) << "field named '" << names[i] << "'";
+}
+
+TEST_F(CaptureTest, OneMegabyteTextAreaIsStoredCutWithoutHanging)
+{
+    std::string big(1 << 20, 'x');
+    for (std::size_t i = 100; i < big.size(); i += 1000)
+        big[i] = '\n';
+    auto area = doc->addTextArea({.name = "essay", .text = big});
+    Capture(area);
+    EXPECT_TRUE(errors.empty());
+    const std::string back = MMain::GetValue(kURL, "essay", "");
+    EXPECT_FALSE(back.empty());
+    EXPECT_LE(back.size(), 255u) << "values come back cut as stored";
+    EXPECT_EQ(back.substr(0, 100), big.substr(0, 100));
+}

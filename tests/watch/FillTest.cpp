@@ -1,0 +1,296 @@
+// The fill: the three walks, the fallback, the repeat rule, auto-jump and the failure rule.
+#include <gtest/gtest.h>
+
+#include "platform/memory/MemoryPlatform.h"
+#include "watch/FormMemory.h"
+#include "WatchTestSupport.h"
+
+using namespace platform::memory;
+
+namespace {
+
+const std::string kURL = "http://contest.example/enter";
+
+class FillTest : public ::testing::Test {
+protected:
+    FillTest() { doc = p.newDocument(kURL); }
+    void Fill(const MemoryDocumentPtr& d) { form.IEHolder_NewDoc(d); }
+    void Fill() { Fill(doc); }
+    void Remember(const std::string& key, const std::string& value, const std::string& url = kURL)
+    {
+        MMain::SetValue(url, key, value);
+    }
+
+    testsupport::DataFolder data;
+    testsupport::ErrorRecorder errors;
+    watchtest::Clocks clocks;
+    MemoryPlatform p;
+    watchtest::TestHost host{p};
+    watch::FormMemory form{host};
+    MemoryDocumentPtr doc;
+};
+
+}  // namespace
+
+TEST_F(FillTest, RestoresEveryKindOfFieldAndLeavesTheRest)
+{
+    Remember("first", "Jane");
+    Remember("email", "jane@example.org");
+    Remember("news_yes", "True");
+    Remember("rules_ok", "false");
+    Remember("why", "Because\r\nI can");
+    Remember("state", "NY");
+    Remember("plain", "");
+    Remember("plain SelectedIndex", "2");
+    Remember("pw", "leak");
+    Remember("token", "leak");
+    Remember("card", "4111");
+
+    auto first = doc->addInput({.name = "first"});
+    auto email = doc->addInput({.type = "email", .name = "email"});
+    auto news = doc->addInput({.type = "checkbox", .name = "news", .value = "yes"});
+    auto rules = doc->addInput({.type = "checkbox", .name = "rules", .value = "ok", .checked = true});
+    auto untouched = doc->addInput({.type = "checkbox", .name = "other", .value = "x", .checked = true});
+    auto pw = doc->addInput({.type = "password", .name = "pw"});
+    auto token = doc->addInput({.type = "hidden", .name = "token", .value = "t"});
+    auto go = doc->addInput({.type = "submit", .name = "go", .value = "Send"});
+    auto card = doc->addInput({.name = "card", .autocomplete = "cc-number"});
+    auto kept = doc->addInput({.name = "nothingStored", .value = "as shown"});
+    auto why = doc->addTextArea({.name = "why"});
+    auto state = doc->addSelect({.name = "state", .options = {{"Ohio", "OH"}, {"New York", "NY"}}, .selected = 0});
+    auto plain = doc->addSelect({.name = "plain", .options = {{"a"}, {"b"}, {"c"}}, .selected = 0});
+    auto plainKept = doc->addSelect({.name = "plainKept", .options = {{"a"}, {"b"}}, .selected = 1});
+
+    Fill();
+    ASSERT_TRUE(errors.empty()) << errors.reports().front().first;
+    EXPECT_EQ(first->currentValue(), "Jane");
+    EXPECT_EQ(email->currentValue(), "jane@example.org") << "an email field reads as text";
+    EXPECT_TRUE(news->isChecked());
+    EXPECT_FALSE(rules->isChecked()) << "the truth value is read in any letter case";
+    EXPECT_TRUE(untouched->isChecked()) << "nothing stored: keeps its state";
+    EXPECT_EQ(pw->currentValue(), "");
+    EXPECT_EQ(token->currentValue(), "t");
+    EXPECT_EQ(go->currentValue(), "Send");
+    EXPECT_EQ(card->currentValue(), "") << "a field marked as card data is never filled";
+    EXPECT_EQ(kept->currentValue(), "as shown");
+    EXPECT_EQ(why->currentValue(), "Because\r\nI can") << "a text area gets its line breaks back";
+    EXPECT_EQ(state->currentIndex(), 1) << "restored by value";
+    EXPECT_EQ(plain->currentIndex(), 2) << "options without values: restored by position";
+    EXPECT_EQ(plainKept->currentIndex(), 1) << "no position stored: keeps its own";
+
+    for (const char* shown : {"retrieving first", "retrieving pw", "retrieving token", "retrieving go",
+                              "retrieving why", "retrieving state"})
+        EXPECT_TRUE(host.has(shown)) << shown;
+    EXPECT_EQ(host.doEvents, 14) << "events are processed after every field";
+}
+
+TEST_F(FillTest, SelectRestoredByValueIgnoresItsStoredPosition)
+{
+    Remember("state", "OH");
+    Remember("state SelectedIndex", "2");
+    auto state = doc->addSelect({.name = "state", .options = {{"Ohio", "OH"}, {"Iowa", "IA"}, {"New York", "NY"}}, .selected = 1});
+    Fill();
+    EXPECT_EQ(state->currentIndex(), 0);
+}
+
+TEST_F(FillTest, FallbackFromAnotherPageAndAfterEmptying)
+{
+    Remember("email", "jane@example.org", "http://other.example/signup");
+    auto email = doc->addInput({.name = "email"});
+    Fill();
+    EXPECT_EQ(email->currentValue(), "jane@example.org") << "the value typed on another page";
+
+    Remember("email", "");  // emptied on this page: the fallback keeps the last non-blank value
+    auto again = p.newDocument(kURL);
+    auto email2 = again->addInput({.name = "email", .value = "shown"});
+    clocks.advance(2);
+    Fill(again);
+    EXPECT_EQ(email2->currentValue(), "jane@example.org") << "an emptied field refills from the fallback";
+}
+
+TEST_F(FillTest, PausedFillDoesNothing)
+{
+    Remember("first", "Jane");
+    auto first = doc->addInput({.name = "first"});
+    host.paused = true;
+    Fill();
+    EXPECT_EQ(first->currentValue(), "");
+    EXPECT_TRUE(host.statuses.empty());
+}
+
+TEST_F(FillTest, RepeatWithinASecondOfTheLastFillIsSkipped)
+{
+    Remember("first", "Jane");
+    auto first = doc->addInput({.name = "first"});
+    auto frame = p.newDocument("http://contest.example/frame");
+    auto frameField = frame->addInput({.name = "first"});
+
+    Fill();
+    first->assign("typed");
+    clocks.advance(0.5);
+    Fill();
+    EXPECT_EQ(first->currentValue(), "typed") << "announced again within a second: skipped";
+
+    Fill(frame);
+    EXPECT_EQ(frameField->currentValue(), "Jane") << "another address is filled in any case";
+    clocks.advance(0.5);
+    Fill();
+    EXPECT_EQ(first->currentValue(), "Jane") << "the frame's fill was the last one: the page fills again";
+
+    first->assign("typed");
+    clocks.advance(1.5);
+    Fill();
+    EXPECT_EQ(first->currentValue(), "Jane") << "more than a second later";
+}
+
+TEST_F(FillTest, RepeatRuleIgnoresTheTimeOfDay)
+{
+    Remember("first", "Jane");
+    auto first = doc->addInput({.name = "first"});
+    clocks.now = DateTime::FromParts(2026, 12, 18, 23, 0, 0);
+    Fill();
+    first->assign("typed");
+    clocks.monotonic += 9 * 3600;  // reloaded the next morning
+    clocks.now = DateTime::FromParts(2026, 12, 19, 8, 0, 0);
+    Fill();
+    EXPECT_EQ(first->currentValue(), "Jane") << "a page filled at 23:00 fills again the next morning";
+}
+
+TEST_F(FillTest, AutoJumpScrollsTheFirstChangedTextFieldToTheTop)
+{
+    std::vector<MemoryElementPtr> fields;
+    for (int i = 1; i <= 6; ++i)
+        fields.push_back(doc->addInput({.name = "f" + std::to_string(i), .value = "same"}));
+    Remember("f1", "same");  // equal to what it shows: written, but no change
+    Remember("f3", "three");
+    Remember("f5", "five");
+    auto box = doc->addInput({.type = "checkbox", .name = "box", .value = "y"});
+    Remember("box_y", "True");
+
+    host.autoJump = 1;
+    Fill();
+    EXPECT_EQ(doc->scrolls(), (std::vector<MemoryElementPtr>{fields[4], fields[2]}))
+        << "the last changed field, then the first, which ends at the top";
+
+    for (int autoJump : {0, 2}) {
+        auto d = p.newDocument(kURL + "/" + std::to_string(autoJump));
+        d->addInput({.name = "f3"});
+        host.autoJump = autoJump;
+        Fill(d);
+        EXPECT_TRUE(d->scrolls().empty()) << "auto-jump " << autoJump << " scrolls nothing";
+    }
+
+    auto onlyBoxes = p.newDocument(kURL + "/boxes");
+    auto b = onlyBoxes->addInput({.type = "checkbox", .name = "box", .value = "y"});
+    host.autoJump = 1;
+    Fill(onlyBoxes);
+    EXPECT_TRUE(b->isChecked());
+    EXPECT_TRUE(onlyBoxes->scrolls().empty()) << "check boxes never take part";
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(FillTest, FailedScrollIsIgnored)
+{
+    auto f = doc->addInput({.name = "f"});
+    Remember("f", "x");
+    f->failOn("scrollIntoView");
+    host.autoJump = 1;
+    Fill();
+    EXPECT_TRUE(errors.empty());
+    f->assign("typed");
+    Fill();
+    EXPECT_EQ(f->currentValue(), "typed") << "the fill ran to its end: a repeat is skipped";
+}
+
+TEST_F(FillTest, BothRadioButtonsStoredTrueLeaveTheLaterSelected)
+{
+    auto s = doc->addInput({.type = "radio", .name = "size", .value = "S"});
+    auto m = doc->addInput({.type = "radio", .name = "size", .value = "M"});
+    Remember("size_S", "True");
+    Remember("size_M", "True");
+    Fill();
+    EXPECT_FALSE(s->isChecked());
+    EXPECT_TRUE(m->isChecked());
+}
+
+TEST_F(FillTest, CheckStatesReadAsTruthValues)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"TRUE", true}, {"false", false}, {"0", false}, {"1", true}, {"-1", true}, {"2.5", true}, {"0.0", false}};
+    int n = 0;
+    for (auto [stored, checked] : cases) {
+        auto d = p.newDocument(kURL + "/" + std::to_string(++n));
+        auto box = d->addInput({.type = "checkbox", .name = "b", .value = "v", .checked = !checked});
+        Remember("b_v", stored, kURL + "/" + std::to_string(n));
+        Fill(d);
+        EXPECT_EQ(box->isChecked(), checked) << "stored '" << stored << "'";
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(FillTest, NoTruthValueStopsTheFillAndTheNextAnnouncementFillsAgain)
+{
+    auto before = doc->addInput({.name = "before"});
+    auto box = doc->addInput({.type = "checkbox", .name = "b", .value = "v"});
+    auto after = doc->addInput({.name = "after"});
+    Remember("before", "1");
+    Remember("b_v", "yes");
+    Remember("after", "2");
+    Fill();
+    EXPECT_EQ(before->currentValue(), "1") << "fields before the failure keep their new values";
+    EXPECT_EQ(after->currentValue(), "") << "the rest is not filled";
+    ASSERT_EQ(errors.count(), 1u);
+    EXPECT_TRUE(errors.reported("IEHolder_NewDoc"));
+    EXPECT_NE(errors.reports()[0].first.find("13 "), std::string::npos) << errors.reports()[0].first;
+
+    Remember("b_v", "True");
+    Fill();
+    EXPECT_EQ(after->currentValue(), "2") << "the failed fill left no repeat mark";
+    EXPECT_TRUE(box->isChecked());
+}
+
+TEST_F(FillTest, PageNavigatingAwayMidFillIsReportedOnce)
+{
+    auto window = p.shell().open(doc, Delivery::Now);
+    for (int i = 0; i < 20; ++i) {
+        doc->addInput({.name = "f" + std::to_string(i)});
+        Remember("f" + std::to_string(i), "v");
+    }
+    host.onDoEvents = [&](int n) {
+        if (n == 5)
+            window->navigate(p.newDocument("http://elsewhere.example/"));
+    };
+    Fill();
+    EXPECT_EQ(errors.count(), 1u) << "one report, then the fill ends";
+    EXPECT_TRUE(errors.reported("IEHolder_NewDoc"));
+    EXPECT_EQ(host.doEvents, 5);
+}
+
+TEST_F(FillTest, TenThousandFieldsFinishWhileEventsKeepRunning)
+{
+    for (int i = 0; i < 10000; ++i)
+        doc->addInput({.name = "f" + std::to_string(i)});
+    Remember("f9999", "last");
+    int delivered = 0;
+    auto other = p.newDocument("http://other.example/");
+    struct Sink : platform::HTMLDocumentEvents {
+        int* n;
+        void onactivate() override {}
+        bool onclick() override { return ++*n, true; }
+        bool ondblclick() override { return false; }
+        void onfocusin() override {}
+        void onpropertychange() override {}
+        void onreadystatechange() override {}
+    } sink;
+    sink.n = &delivered;
+    auto sub = other->listen(sink);
+    host.onDoEvents = [&](int n) {
+        if (n % 1000 == 0)
+            other->post(DocEvent::Click);
+    };
+    Fill();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(doc->find("f9999")->currentValue(), "last");
+    EXPECT_EQ(host.doEvents, 10000);
+    EXPECT_EQ(delivered, 10) << "the user's clicks are handled during the fill";
+}

@@ -1,0 +1,182 @@
+// The browser holder: hooking a page and its complete frames, completions, progress and
+// status texts, and the visit of a click.
+#include <gtest/gtest.h>
+
+#include "platform/memory/MemoryPlatform.h"
+#include "watch/IEHolder.h"
+#include "WatchTestSupport.h"
+
+using namespace platform::memory;
+using watch::IEHolder;
+
+namespace {
+
+struct RecordingEvents : watch::IEHolderEvents {
+    void IEHolder_NewDoc(int, const platform::DocumentPtr& d) override { newDocs.push_back(d); }
+    void IEHolder_DocChanged(int, const platform::DocumentPtr&, const platform::ElementPtr& e) override
+    {
+        changed.push_back(e);
+    }
+    void IEHolder_HTMLGotFocus(int, const platform::DocumentPtr& d) override { focused.push_back(d); }
+    void IEHolder_UpdateShortcut(int i, const std::string& url) override { updates.emplace_back(i, url); }
+    void IEHolder_SetStatus(int, const std::string& s) override { statuses.push_back(s); }
+
+    std::vector<platform::DocumentPtr> newDocs;
+    std::vector<platform::ElementPtr> changed;
+    std::vector<platform::DocumentPtr> focused;
+    std::vector<std::pair<int, std::string>> updates;
+    std::vector<std::string> statuses;
+};
+
+class IEHolderTest : public ::testing::Test {
+protected:
+    // The page's frames: 0 and 2 complete, 1 still loading.
+    IEHolderTest()
+    {
+        page = p.newDocument("http://contest.example/", "Contest");
+        for (int i = 0; i < 3; ++i) {
+            frameDocs.push_back(p.newDocument("http://contest.example/f" + std::to_string(i)));
+            page->addFrame(frameDocs.back());
+        }
+        frameDocs[1]->setReadyStateQuietly("interactive");
+        window = p.shell().open(page, Delivery::Now);
+    }
+    std::vector<platform::DocumentPtr> HeldDocuments() const
+    {
+        std::vector<platform::DocumentPtr> docs;
+        for (std::size_t i = 1; i < holder.HTMLHolderCount(); ++i)
+            docs.push_back(holder.HTMLHolderAt(i).HTMLDoc());
+        return docs;
+    }
+
+    testsupport::DataFolder data;
+    testsupport::ErrorRecorder errors;
+    watchtest::Clocks clocks;
+    MemoryPlatform p;
+    RecordingEvents events;
+    IEHolder holder{3, events, p};
+    MemoryDocumentPtr page;
+    std::vector<MemoryDocumentPtr> frameDocs;
+    MemoryBrowserPtr window;
+};
+
+}  // namespace
+
+TEST_F(IEHolderTest, HooksThePageAndItsCompleteFramesPageFirst)
+{
+    holder.SetInternetExplorer(window);
+    const std::vector<platform::DocumentPtr> expected = {page, frameDocs[0], frameDocs[2]};
+    EXPECT_EQ(events.newDocs, expected) << "NewDoc for the page, then each complete frame in frame order";
+    EXPECT_EQ(HeldDocuments(), expected) << "document holders 1, 2, 3";
+    EXPECT_EQ(holder.HTMLHolderAt(0).HTMLDoc(), nullptr) << "element 0 never watches";
+    EXPECT_EQ(p.activatedTitles(), std::vector<std::string>{"Contest"}) << "the window is brought to the front by title";
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(IEHolderTest, FrameCompletionRebuildsAroundTheFrameThenThePageAroundThePage)
+{
+    holder.SetInternetExplorer(window);
+    events.newDocs.clear();
+    window->documentComplete(page->frameList()[1]->browserObject(), "http://contest.example/f1", Delivery::Now);
+    EXPECT_EQ(HeldDocuments(), std::vector<platform::DocumentPtr>{frameDocs[1]}) << "holder 1 watches the frame alone";
+    EXPECT_EQ(events.newDocs, std::vector<platform::DocumentPtr>{frameDocs[1]});
+
+    frameDocs[1]->setReadyStateQuietly("complete");
+    window->completeLoad(Delivery::Now);
+    EXPECT_EQ(HeldDocuments(), (std::vector<platform::DocumentPtr>{page, frameDocs[0], frameDocs[1], frameDocs[2]}));
+}
+
+TEST_F(IEHolderTest, RefusedFrameSkippedWithoutReportAndFolderWindowStaysIdle)
+{
+    page->frameList()[0]->refuseAccess();
+    holder.SetInternetExplorer(window);
+    EXPECT_EQ(HeldDocuments(), (std::vector<platform::DocumentPtr>{page, frameDocs[2]}));
+    EXPECT_TRUE(errors.empty()) << "another site's frame is skipped silently";
+
+    RecordingEvents folderEvents;
+    IEHolder folderHolder{4, folderEvents, p};
+    folderHolder.SetInternetExplorer(p.shell().open(nullptr, Delivery::Now));
+    EXPECT_EQ(folderHolder.HTMLHolderCount(), 1u) << "a folder window gets no document holder";
+    EXPECT_TRUE(folderEvents.newDocs.empty());
+}
+
+TEST_F(IEHolderTest, FailureAfterTheHookIsReportedAndKeepsWhatWasDone)
+{
+    page->failOn("frames");
+    holder.SetInternetExplorer(window);
+    EXPECT_EQ(HeldDocuments(), std::vector<platform::DocumentPtr>{page}) << "the page's holder stays";
+    EXPECT_EQ(events.newDocs.size(), 1u);
+    EXPECT_EQ(errors.count(), 1u);
+    EXPECT_TRUE(errors.reported("ProcessIE"));
+
+    errors.clear();
+    page->clearFailures();
+    page->failOn("title");
+    page->setTitle("");
+    window->completeLoad(Delivery::Now);
+    EXPECT_TRUE(errors.empty()) << "an unreadable title only skips the activation";
+    EXPECT_EQ(p.activatedTitles().size(), 1u);
+}
+
+TEST_F(IEHolderTest, ProgressAndStatusTexts)
+{
+    holder.SetInternetExplorer(window);
+    const struct {
+        std::int32_t progress, max;
+        const char* shown;
+    } cases[] = {{50, 200, "loading ... 25%"}, {1, 3, "loading ... 33%"}, {200, 200, "loading ... 100%"},
+                 {0, 10, "loading ... 0%"},   {-1, 100, nullptr},          {5, 0, nullptr}};
+    for (const auto& c : cases) {
+        events.statuses.clear();
+        window->progressChange(c.progress, c.max, Delivery::Now);
+        if (c.shown)
+            EXPECT_EQ(events.statuses, std::vector<std::string>{c.shown}) << c.progress << " of " << c.max;
+        else
+            EXPECT_TRUE(events.statuses.empty()) << c.progress << " of " << c.max << " shows nothing";
+    }
+    events.statuses.clear();
+    window->statusTextChange("http://contest.example/rules", Delivery::Now);
+    window->statusTextChange("", Delivery::Now);
+    EXPECT_EQ(events.statuses, (std::vector<std::string>{"http://contest.example/rules", ""}));
+}
+
+TEST_F(IEHolderTest, ClickInAFrameCountsAVisitForTheTopLevelAddress)
+{
+    holder.SetInternetExplorer(window);
+    window->setLocationURL("http://contest.example/");
+    frameDocs[0]->raise(DocEvent::Click);
+    EXPECT_EQ(MMain::GetTotalVisits("http://contest.example/"), 1);
+    EXPECT_EQ(MMain::GetTotalVisits("http://contest.example/f0"), 0) << "the frame's own address counts nothing";
+    EXPECT_EQ(events.updates, (std::vector<std::pair<int, std::string>>{{3, "http://contest.example/"}}));
+
+    window->failOn("LocationURL");
+    frameDocs[0]->raise(DocEvent::Click);
+    EXPECT_TRUE(errors.reported("HTMLHolder_DocComplete"));
+    EXPECT_EQ(events.updates.size(), 1u) << "no redraw after a failed visit";
+}
+
+TEST_F(IEHolderTest, DocumentEventsPassThroughFromEveryHeldDocument)
+{
+    holder.SetInternetExplorer(window);
+    auto field = frameDocs[2]->addInput({.name = "email"});
+    field->userType("jane@example.org", Delivery::Now);
+    ASSERT_FALSE(events.changed.empty());
+    EXPECT_EQ(events.changed.back().get(), field.get());
+    EXPECT_EQ(events.focused, std::vector<platform::DocumentPtr>{frameDocs[2]});
+
+    events.newDocs.clear();
+    frameDocs[2]->setReadyState("complete", Delivery::Now);
+    EXPECT_EQ(events.newDocs, std::vector<platform::DocumentPtr>{frameDocs[2]}) << "DocComplete becomes NewDoc";
+}
+
+TEST_F(IEHolderTest, ReusedForANewWindowDropsTheDeadDocumentsAndHooksTheNewPage)
+{
+    holder.SetInternetExplorer(window);
+    p.shell().close(window, Delivery::Now);
+    auto next = p.newDocument("http://other.example/", "Other");
+    auto nextWindow = p.shell().open(next, Delivery::Now);
+    holder.SetInternetExplorer(nextWindow);
+    EXPECT_EQ(HeldDocuments(), std::vector<platform::DocumentPtr>{next});
+    EXPECT_EQ(window->listenerCount(), 0u) << "the old browser is no longer heard";
+    EXPECT_EQ(page->listenerCount(), 0u);
+}
