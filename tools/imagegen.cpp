@@ -13,6 +13,8 @@
 #include <QLinearGradient>
 
 #include <cstdio>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -33,41 +35,33 @@ void drawBall(QPainter& p, const QRectF& box, const BallColours& c)
     p.drawEllipse(box);
 }
 
-// Stroke paths of a capital letter in a 12 x 12 cell.
+// Stroke paths of a capital letter in a 12 x 12 cell: D has a curved bowl, the others are
+// polylines (X is two strokes).
 QPainterPath letterPath(char letter)
 {
     QPainterPath path;
-    switch (letter) {
-    case 'D':
+    if (letter == 'D') {
         path.moveTo(4.0, 3.2);
         path.lineTo(4.0, 8.8);
         path.lineTo(5.6, 8.8);
         path.cubicTo(7.6, 8.8, 8.4, 7.4, 8.4, 6.0);
         path.cubicTo(8.4, 4.6, 7.6, 3.2, 5.6, 3.2);
         path.closeSubpath();
-        break;
-    case 'W':
-        path.moveTo(2.9, 3.3);
-        path.lineTo(4.4, 8.8);
-        path.lineTo(6.0, 4.9);
-        path.lineTo(7.6, 8.8);
-        path.lineTo(9.1, 3.3);
-        break;
-    case 'M':
-        path.moveTo(3.3, 8.8);
-        path.lineTo(3.3, 3.3);
-        path.lineTo(6.0, 6.6);
-        path.lineTo(8.7, 3.3);
-        path.lineTo(8.7, 8.8);
-        break;
-    case 'X':
-        path.moveTo(3.9, 3.9);
-        path.lineTo(8.1, 8.1);
-        path.moveTo(8.1, 3.9);
-        path.lineTo(3.9, 8.1);
-        break;
-    default:
-        break;
+        return path;
+    }
+    using Stroke = std::vector<QPointF>;
+    static const std::map<char, std::vector<Stroke>> strokes = {
+        {'W', {{{2.9, 3.3}, {4.4, 8.8}, {6.0, 4.9}, {7.6, 8.8}, {9.1, 3.3}}}},
+        {'M', {{{3.3, 8.8}, {3.3, 3.3}, {6.0, 6.6}, {8.7, 3.3}, {8.7, 8.8}}}},
+        {'X', {{{3.9, 3.9}, {8.1, 8.1}}, {{8.1, 3.9}, {3.9, 8.1}}}},
+    };
+    const auto found = strokes.find(letter);
+    if (found == strokes.end())
+        return path;
+    for (const Stroke& stroke : found->second) {
+        path.moveTo(stroke.front());
+        for (std::size_t i = 1; i < stroke.size(); ++i)
+            path.lineTo(stroke[i]);
     }
     return path;
 }
