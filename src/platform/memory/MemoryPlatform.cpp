@@ -692,16 +692,17 @@ void MemoryShell::close(const MemoryBrowserPtr& window, Delivery delivery)
 
 void MemoryShell::registered(std::int32_t cookie, Delivery delivery)
 {
-    auto run = [this, cookie] { m_sinks.each([cookie](ShellWindowsEvents& s) { s.WindowRegistered(cookie); }); };
-    if (delivery == Delivery::Now)
-        run();
-    else
-        m_hub->post(run);
+    notify(delivery, [cookie](ShellWindowsEvents& s) { s.WindowRegistered(cookie); });
 }
 
 void MemoryShell::revoked(std::int32_t cookie, Delivery delivery)
 {
-    auto run = [this, cookie] { m_sinks.each([cookie](ShellWindowsEvents& s) { s.WindowRevoked(cookie); }); };
+    notify(delivery, [cookie](ShellWindowsEvents& s) { s.WindowRevoked(cookie); });
+}
+
+void MemoryShell::notify(Delivery delivery, std::function<void(ShellWindowsEvents&)> event)
+{
+    auto run = [this, event = std::move(event)] { m_sinks.each(event); };
     if (delivery == Delivery::Now)
         run();
     else

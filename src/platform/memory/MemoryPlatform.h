@@ -353,6 +353,8 @@ public:
     void revoked(std::int32_t cookie, Delivery delivery);
 
 private:
+    void notify(Delivery delivery, std::function<void(ShellWindowsEvents&)> event);
+
     HubPtr m_hub;
     std::vector<MemoryBrowserPtr> m_windows;
     std::int32_t m_lastCookie = 0;
