@@ -131,7 +131,7 @@ QImage iconImage(int size)
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 256.0, size / 256.0);
 
-    // The page: a rounded blue tile with a light title strip.
+    // The page: a rounded blue tile.
     QLinearGradient sky(0, 16, 0, 240);
     sky.setColorAt(0.0, QColor(0x3d, 0x8b, 0xe0));
     sky.setColorAt(1.0, QColor(0x1f, 0x5a, 0xa8));
