@@ -1,4 +1,5 @@
-add_executable(test_ini ${CMAKE_CURRENT_LIST_DIR}/IniTest.cpp)
+add_executable(test_ini ${CMAKE_CURRENT_LIST_DIR}/IniTest.cpp ${CMAKE_CURRENT_LIST_DIR}/IniHostileTest.cpp
+                        ${CMAKE_CURRENT_LIST_DIR}/IniFileSystemTest.cpp)
 target_link_libraries(test_ini PRIVATE vandrix_test_support GTest::gtest_main)
 gtest_discover_tests(test_ini DISCOVERY_TIMEOUT 30)
 
