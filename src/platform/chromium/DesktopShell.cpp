@@ -1,0 +1,199 @@
+#include "platform/chromium/DesktopShell.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/chromium/Launcher.h"
+
+namespace platform::chromium {
+
+std::string DesktopEntryProgram(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line;
+    bool inEntry = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] == '[') {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inEntry || line.rfind("Exec", 0) != 0)
+            continue;
+        auto eq = line.find('=');
+        if (eq == std::string::npos || line.find_first_not_of(" \t", 4) != eq)
+            continue;
+        auto words = SplitWords(line.substr(eq + 1));
+        std::size_t i = 0;
+        if (i < words.size() && (words[i] == "env" || words[i] == "/usr/bin/env")) {
+            ++i;
+            while (i < words.size() && words[i].find('=') != std::string::npos)
+                ++i;
+        }
+        return i < words.size() ? words[i] : std::string();
+    }
+    return "";
+}
+
+namespace {
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "";
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::vector<std::string> ApplicationFolders()
+{
+    std::vector<std::string> folders;
+    std::string home = Env("XDG_DATA_HOME");
+    if (home.empty())
+        home = Env("HOME") + "/.local/share";
+    folders.push_back(home + "/applications");
+    std::string dirs = Env("XDG_DATA_DIRS");
+    if (dirs.empty())
+        dirs = "/usr/local/share:/usr/share";
+    std::istringstream in(dirs);
+    std::string dir;
+    while (std::getline(in, dir, ':'))
+        if (!dir.empty())
+            folders.push_back(dir + "/applications");
+    return folders;
+}
+
+}  // namespace
+
+std::string DefaultProgramFor(const std::string& mimeType)
+{
+    auto xdgMime = FindOnPath("xdg-mime");
+    if (!xdgMime)
+        return "";
+    auto answer = RunForOutput(*xdgMime, {"query", "default", mimeType}, std::chrono::seconds(5));
+    if (!answer)
+        return "";
+    std::string id = *answer;
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ' || id.back() == '\r'))
+        id.pop_back();
+    if (id.empty() || id.find("..") != std::string::npos || id[0] == '/')
+        return "";
+    // A desktop id "vendor-name.desktop" may also live as "vendor/name.desktop".
+    std::vector<std::string> names = {id};
+    if (auto dash = id.find('-'); dash != std::string::npos)
+        names.push_back(id.substr(0, dash) + "/" + id.substr(dash + 1));
+    for (const auto& folder : ApplicationFolders()) {
+        for (const auto& name : names) {
+            std::string text = ReadAll(folder + "/" + name);
+            if (text.empty())
+                continue;
+            std::string program = DesktopEntryProgram(text);
+            if (program.empty())
+                return "";
+            auto resolved = FindOnPath(program);
+            return resolved ? *resolved : program;
+        }
+    }
+    return "";
+}
+
+int ChooseWindowByTitle(const std::vector<std::string>& titles, const std::string& title)
+{
+    if (title.empty())
+        return -1;
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        if (titles[i] == title)
+            return static_cast<int>(i);
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        if (titles[i].rfind(title, 0) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+namespace {
+
+struct XcbConnection {
+    xcb_connection_t* c;
+    ~XcbConnection() { xcb_disconnect(c); }
+};
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name)
+{
+    auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::char_traits<char>::length(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(c, cookie, nullptr), &std::free);
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+std::string Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    auto cookie = xcb_get_property(c, 0, window, property, type, 0, 4096);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(xcb_get_property_reply(c, cookie, nullptr), &std::free);
+    if (!reply || reply->type != type || reply->format != 8)
+        return "";
+    return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                       static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+}
+
+}  // namespace
+
+void ActivateX11WindowByTitle(const std::string& title)
+{
+    if (title.empty() || Env("DISPLAY").empty())
+        return;
+    int screenNumber = 0;
+    XcbConnection x{xcb_connect(nullptr, &screenNumber)};
+    if (xcb_connection_has_error(x.c))
+        return;
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(x.c));
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem)
+        return;
+    const xcb_window_t root = it.data->root;
+    const xcb_atom_t clientList = Atom(x.c, "_NET_CLIENT_LIST");
+    const xcb_atom_t wmName = Atom(x.c, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = Atom(x.c, "UTF8_STRING");
+    const xcb_atom_t activeWindow = Atom(x.c, "_NET_ACTIVE_WINDOW");
+
+    auto cookie = xcb_get_property(x.c, 0, root, clientList, XCB_ATOM_WINDOW, 0, 4096);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(xcb_get_property_reply(x.c, cookie, nullptr), &std::free);
+    if (!reply || reply->format != 32)
+        return;
+    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    const auto count = static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / sizeof(xcb_window_t);
+    std::vector<std::string> titles;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string name = Property(x.c, windows[i], wmName, utf8);
+        if (name.empty())
+            name = Property(x.c, windows[i], XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
+        titles.push_back(name);
+    }
+    const int chosen = ChooseWindowByTitle(titles, title);
+    if (chosen < 0)
+        return;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = windows[chosen];
+    event.type = activeWindow;
+    event.data.data32[0] = 2;  // a request on the user's behalf, as a pager makes it
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x.c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(x.c);
+}
+
+}  // namespace platform::chromium

@@ -1,0 +1,139 @@
+#pragma once
+// The script installed in an isolated world of every document. Page scripts cannot see it or
+// call it. It reports the user's actions through the binding, tagged with the document's
+// token, and offers the object model's reads and writes as __vx.* functions.
+//
+// Element records (__vx.rec): [id, tagName, kind, type, name, value, checked, selectedIndex,
+// autocomplete, formIndex], kind being "i" (input), "s" (select), "t" (text area) or "o".
+
+namespace platform::chromium {
+
+inline constexpr const char* kWorldName = "vandrix";
+inline constexpr const char* kBindingName = "__vxNotify";
+
+inline constexpr const char* kHookScript = R"JS((() => {
+  if (globalThis.__vx) return;
+  const notify = globalThis.__vxNotify;
+  if (typeof notify !== 'function') return;
+  const KNOWN = new Set(['text', 'password', 'checkbox', 'radio', 'submit', 'reset', 'button',
+                         'hidden', 'image', 'file']);
+  const bytes = new Uint32Array(4);
+  crypto.getRandomValues(bytes);
+  const vx = {
+    tok: Array.from(bytes, b => b.toString(36)).join('-'),
+    writing: 0,
+    cancelClick: false,
+    cancelDblClick: true,
+    hover: null,
+    els: [],
+    ids: new Map(),
+  };
+  Object.defineProperty(globalThis, '__vx', {value: vx});
+  const send = (k, extra) => {
+    try { notify(JSON.stringify(Object.assign({k: k, tok: vx.tok}, extra || {}))); } catch (e) {}
+  };
+
+  vx.id = (el) => {
+    let i = vx.ids.get(el);
+    if (i === undefined) { i = vx.els.length; vx.els.push(el); vx.ids.set(el, i); }
+    return i;
+  };
+  const formIndex = (el) => el.form ? Array.prototype.indexOf.call(document.forms, el.form) : -1;
+  const auto = (el) => el.getAttribute('autocomplete') || '';
+  vx.rec = (el) => {
+    if (!el || !(el instanceof Element)) return null;
+    const id = vx.id(el), tag = String(el.tagName);
+    if (el instanceof HTMLInputElement)
+      return [id, tag, 'i', KNOWN.has(el.type) ? el.type : 'text', el.name, el.value, el.checked, -1,
+              auto(el), formIndex(el)];
+    if (el instanceof HTMLSelectElement)
+      return [id, tag, 's', '', el.name, el.value, false, el.selectedIndex, auto(el), formIndex(el)];
+    if (el instanceof HTMLTextAreaElement)
+      return [id, tag, 't', '', el.name, el.value, false, -1, auto(el), formIndex(el)];
+    return [id, tag, 'o', '', '', '', false, -1, '', -1];
+  };
+  const el = (id) => {
+    const e = vx.els[id];
+    if (!e) throw new Error('no such element');
+    return e;
+  };
+  vx.tags = (tag) => Array.from(document.getElementsByTagName(tag), vx.rec);
+  vx.info = (id) => vx.rec(el(id));
+  vx.active = () => vx.rec(document.activeElement);
+  vx.text = (id) => { const e = el(id); return e instanceof HTMLTextAreaElement ? e.value : e.innerText; };
+
+  // Writes go through the prototype's own setter (framework value trackers on the node are
+  // not called), then announce themselves like a user's change. The hook does not report them.
+  const protoOf = (e) => e instanceof HTMLSelectElement ? HTMLSelectElement.prototype
+                       : e instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype
+                       : HTMLInputElement.prototype;
+  vx.set = (id, prop, v) => {
+    const e = el(id);
+    const desc = Object.getOwnPropertyDescriptor(protoOf(e), prop);
+    if (!desc || !desc.set) throw new Error('the element has no ' + prop);
+    const before = desc.get.call(e);
+    vx.writing++;
+    try {
+      desc.set.call(e, v);
+      if (desc.get.call(e) !== before) {
+        e.dispatchEvent(new Event('input', {bubbles: true}));
+        e.dispatchEvent(new Event('change', {bubbles: true}));
+      }
+    } finally { vx.writing--; }
+  };
+  vx.setText = (id, v) => {
+    const e = el(id);
+    if (e instanceof HTMLTextAreaElement) return vx.set(id, 'value', v);
+    vx.writing++;
+    try { e.innerText = v; } finally { vx.writing--; }
+  };
+  vx.scroll = (id) => { el(id).scrollIntoView(); };
+  vx.frame = (j) => {
+    if (j < 0 || j >= window.frames.length) throw new RangeError('no frame at ' + j);
+    const w = window.frames[j];
+    let href;
+    try { href = w.location.href; void w.document; } catch (e) { return {refused: String(e && e.message)}; }
+    const child = w.__vx;
+    return {href: href, tok: child ? child.tok : null};
+  };
+
+  document.addEventListener('click', e => {
+    if (!e.isTrusted) return;
+    if (vx.cancelClick) e.preventDefault();
+    send('click');
+  }, true);
+  document.addEventListener('mousedown', e => {
+    // The second press of a double click selects a word; cancelling the double click's
+    // default means cancelling that press.
+    if (e.isTrusted && e.detail > 1 && vx.cancelDblClick) e.preventDefault();
+  }, true);
+  document.addEventListener('dblclick', e => {
+    if (!e.isTrusted) return;
+    if (vx.cancelDblClick) e.preventDefault();
+    send('dblclick');
+  }, true);
+  document.addEventListener('focusin', () => send('focusin'), true);
+  window.addEventListener('focus', e => { if (e.target === window) send('activate'); }, true);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'visible') send('activate');
+  }, true);
+  const changed = () => { if (!vx.writing) send('change'); };
+  document.addEventListener('input', changed, true);
+  document.addEventListener('change', changed, true);
+  document.addEventListener('readystatechange', () => send('readystate', {rs: document.readyState}), true);
+  const linkOf = (t) => t && t.closest ? t.closest('a[href],area[href]') : null;
+  const hrefOf = (a) => typeof a.href === 'string' ? a.href : String(a.getAttribute('href') || '');
+  document.addEventListener('mouseover', e => {
+    const a = linkOf(e.target);
+    if (a && a !== vx.hover) { vx.hover = a; send('hover', {href: hrefOf(a)}); }
+  }, true);
+  document.addEventListener('mouseout', e => {
+    if (vx.hover && !(e.relatedTarget && vx.hover.contains(e.relatedTarget))) {
+      vx.hover = null;
+      send('hover', {href: ''});
+    }
+  }, true);
+  send('hello', {rs: document.readyState});
+})();)JS";
+
+}  // namespace platform::chromium

@@ -1,0 +1,61 @@
+#pragma once
+// Finding and starting the browser, and running small helper programs for their output.
+// Nothing here goes through a shell: argument words are passed to the program as they are.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::chromium {
+
+// Splits text into words the way a POSIX shell splits an unquoted command line: blanks
+// separate words; single quotes keep everything literally; double quotes keep everything
+// but a backslash before $ ` " \ or a line break; a backslash outside quotes keeps the next
+// character (a backslash-newline pair vanishes). Nothing is expanded (no $, no globbing, no
+// ~). An unterminated quote takes the rest of the text.
+std::vector<std::string> SplitWords(const std::string& text);
+
+// The full path of an executable: `name` itself when it holds a slash (and is executable),
+// else the first match on $PATH. nullopt when there is none.
+std::optional<std::string> FindOnPath(const std::string& name);
+
+// The browser to start: `overridePath` when not empty, else $VANDRIX_BROWSER, else the first
+// of chromium, chromium-browser, google-chrome-stable, google-chrome on $PATH.
+std::optional<std::string> FindBrowser(const std::string& overridePath);
+
+// "$XDG_DATA_HOME/Vandrix Browser", XDG_DATA_HOME defaulting to ~/.local/share.
+std::string DefaultProfileFolder();
+
+struct LaunchSettings {
+    std::string profileFolder;
+    bool asRoot = false;                      // adds --no-sandbox
+    std::string environmentArgs;              // the text of $VANDRIX_BROWSER_ARGS
+    std::vector<std::string> extraArgs;       // appended last
+};
+
+// The browser's arguments (without the program itself).
+std::vector<std::string> BrowserArguments(const LaunchSettings& settings);
+
+// A started browser: its process id and our ends of the debugging pipe (both close-on-exec,
+// non-blocking). The browser reads its fd 3 and writes its fd 4.
+struct BrowserProcess {
+    int pid = -1;
+    int toBrowser = -1;    // we write here
+    int fromBrowser = -1;  // we read here
+};
+
+// Starts `program` with `args`, the pipe on fds 3 and 4, every other descriptor of ours
+// closed in the child, and stdout/stderr sent to /dev/null when `quiet`. Throws
+// std::runtime_error when the program cannot be started.
+BrowserProcess SpawnBrowser(const std::string& program, const std::vector<std::string>& args, bool quiet);
+
+// Runs `program args...` (no shell), collects its standard output up to `timeout`, and
+// answers it; nullopt when it could not be run, failed, or ran too long (it is then killed).
+std::optional<std::string> RunForOutput(const std::string& program, const std::vector<std::string>& args,
+                                        std::chrono::milliseconds timeout);
+
+// Waits for a child to end, up to `timeout`; kills it when it does not. Reaps it in any case.
+void EndChild(int pid, std::chrono::milliseconds timeout);
+
+}  // namespace platform::chromium

@@ -1,0 +1,473 @@
+#include "platform/chromium/ObjectModel.h"
+
+#include "startup/Failure.h"
+
+namespace platform::chromium {
+
+namespace {
+
+std::string Quoted(const std::string& text)
+{
+    return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string AsText(const Json& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_null())
+        return "";
+    return value.dump();
+}
+
+std::shared_ptr<Engine> LockEngine(const std::weak_ptr<Engine>& engine, const char* member)
+{
+    auto e = engine.lock();
+    if (!e)
+        Fail(member, "the browser has closed");
+    return e;
+}
+
+// What one read of an element brings back: every member the form memory uses.
+struct ElementRecord {
+    int id = -1;
+    std::string tagName;
+    char kind = 'o';  // 'i' input, 's' select, 't' text area, 'o' any other
+    std::string type;
+    std::string name;
+    std::string value;
+    bool checked = false;
+    std::int32_t selectedIndex = -1;
+    std::string autocomplete;
+    std::int32_t formIndex = -1;
+};
+
+ElementRecord ParseRecord(const Json& r, const char* member)
+{
+    if (!r.is_array() || r.size() < 10)
+        Fail(member, "the element cannot be read");
+    try {
+        ElementRecord e;
+        e.id = r[0].get<int>();
+        e.tagName = AsText(r[1]);
+        const std::string kind = AsText(r[2]);
+        e.kind = kind.empty() ? 'o' : kind[0];
+        e.type = AsText(r[3]);
+        e.name = AsText(r[4]);
+        e.value = AsText(r[5]);
+        e.checked = r[6].is_boolean() && r[6].get<bool>();
+        e.selectedIndex = r[7].is_number() ? r[7].get<std::int32_t>() : -1;
+        e.autocomplete = AsText(r[8]);
+        e.formIndex = r[9].is_number() ? r[9].get<std::int32_t>() : -1;
+        return e;
+    } catch (const Json::exception&) {
+        Fail(member, "the element cannot be read");
+    }
+}
+
+// An element answers its members from the record of the last read while nothing can have
+// changed it: no notification delivered and no write to its document since then.
+class ChromeElement final : public HTMLElement {
+public:
+    ChromeElement(std::shared_ptr<ChromeDocument> document, ElementRecord record, std::uint64_t generation)
+        : m_document(std::move(document)), m_record(std::move(record)), m_generation(generation),
+          m_writeCount(m_document->writeCount) {}
+
+    std::string tagName() override { return current("HTMLElement.tagName", false).tagName; }
+    std::string innerText() override
+    {
+        const auto& r = current("HTMLElement.innerText");
+        if (r.kind == 't')
+            return r.value;
+        return AsText(m_document->evaluate("__vx.text(" + std::to_string(m_record.id) + ")", "HTMLElement.innerText"));
+    }
+    void setInnerText(const std::string& text) override
+    {
+        write("HTMLElement.innerText", "__vx.setText(" + std::to_string(m_record.id) + "," + Quoted(text) + ")");
+    }
+    void scrollIntoView() override
+    {
+        m_document->postWrite("__vx.scroll(" + std::to_string(m_record.id) + ")", "HTMLElement.scrollIntoView", false);
+    }
+
+    std::string type() override { return of("HTMLElement.type", "i").type; }
+    bool checked() override { return of("HTMLElement.checked", "i").checked; }
+    void setChecked(bool value) override
+    {
+        of("HTMLElement.checked", "i", false);
+        set("HTMLElement.checked", "checked", value ? "true" : "false");
+    }
+    std::string name() override { return of("HTMLElement.name", "ist").name; }
+    std::string value() override { return of("HTMLElement.value", "ist").value; }
+    void setValue(const std::string& value) override
+    {
+        of("HTMLElement.value", "ist", false);
+        set("HTMLElement.value", "value", Quoted(value));
+    }
+    std::int32_t selectedIndex() override { return of("HTMLElement.selectedIndex", "s").selectedIndex; }
+    void setSelectedIndex(std::int32_t index) override
+    {
+        of("HTMLElement.selectedIndex", "s", false);
+        set("HTMLElement.selectedIndex", "selectedIndex", std::to_string(index));
+    }
+    std::string autocomplete() override { return of("HTMLElement.autocomplete", "ist").autocomplete; }
+    std::int32_t formIndex() override { return of("HTMLElement.formIndex", "ist").formIndex; }
+
+    bool isSameElement(const HTMLElement& other) const override
+    {
+        auto* o = dynamic_cast<const ChromeElement*>(&other);
+        return o && o->m_document == m_document && o->m_record.id == m_record.id;
+    }
+
+private:
+    const ElementRecord& current(const char* member, bool fresh = true)
+    {
+        auto engine = m_document->engine(member);
+        if (!m_document->alive)
+            Fail(member, "the document has gone away");
+        if (fresh && (m_generation != engine->dispatchGeneration() || m_writeCount != m_document->writeCount)) {
+            // Note the generation first: the read itself may take in notifications.
+            auto generation = engine->dispatchGeneration();
+            m_record = ParseRecord(m_document->evaluate("__vx.info(" + std::to_string(m_record.id) + ")", member), member);
+            m_generation = generation;
+            m_writeCount = m_document->writeCount;
+        }
+        return m_record;
+    }
+
+    // The record, when the element is of one of `kinds`; else Failure 438.
+    const ElementRecord& of(const char* member, const char* kinds, bool fresh = true)
+    {
+        if (std::string(kinds).find(m_record.kind) == std::string::npos)
+            throw Failure(Failure::NotSupported, std::string(member) + ": " +
+                                                     Failure::StandardDescription(Failure::NotSupported));
+        return current(member, fresh);
+    }
+
+    void set(const char* member, const char* property, const std::string& jsValue)
+    {
+        write(member, "__vx.set(" + std::to_string(m_record.id) + ",'" + property + "'," + jsValue + ")");
+    }
+
+    void write(const char* member, const std::string& expression)
+    {
+        m_document->postWrite(expression, member);
+    }
+
+    std::shared_ptr<ChromeDocument> m_document;
+    ElementRecord m_record;
+    std::uint64_t m_generation;
+    std::uint64_t m_writeCount;
+};
+
+class ChromeCollection final : public HTMLElementCollection {
+public:
+    explicit ChromeCollection(std::shared_ptr<ChromeDocument> document) : m_document(std::move(document)) {}
+    std::vector<ElementPtr> tags(const std::string& tagName) override
+    {
+        const char* member = "HTMLElementCollection.tags";
+        auto engine = m_document->engine(member);
+        auto generation = engine->dispatchGeneration();
+        Json records = m_document->evaluate("__vx.tags(" + Quoted(tagName) + ")", member);
+        if (!records.is_array())
+            Fail(member, "the elements cannot be read");
+        std::vector<ElementPtr> elements;
+        elements.reserve(records.size());
+        for (const auto& r : records)
+            elements.push_back(std::make_shared<ChromeElement>(m_document, ParseRecord(r, member), generation));
+        return elements;
+    }
+
+private:
+    std::shared_ptr<ChromeDocument> m_document;
+};
+
+class ChromeFrameWindow final : public FrameWindow {
+public:
+    ChromeFrameWindow(std::shared_ptr<ChromeDocument> parent, std::int32_t index) : m_parent(std::move(parent)), m_index(index) {}
+    DocumentPtr document() override
+    {
+        const char* member = "FrameWindow.document";
+        return m_parent->engine(member)->frameDocument(*m_parent, m_index, member);
+    }
+
+private:
+    std::shared_ptr<ChromeDocument> m_parent;
+    std::int32_t m_index;
+};
+
+class ChromeFrames final : public FramesCollection {
+public:
+    explicit ChromeFrames(std::shared_ptr<ChromeDocument> document) : m_document(std::move(document)) {}
+    std::int32_t length() override
+    {
+        Json n = m_document->evaluate("window.frames.length", "FramesCollection.length");
+        return n.is_number() ? n.get<std::int32_t>() : 0;
+    }
+    FrameWindowPtr item(std::int32_t index) override { return std::make_shared<ChromeFrameWindow>(m_document, index); }
+
+private:
+    std::shared_ptr<ChromeDocument> m_document;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- browser objects
+
+std::int32_t TabBrowser::HWND()
+{
+    auto engine = m_engine.lock();
+    auto tab = m_tab.lock();
+    if (!engine || !tab)
+        return 0;
+    engine->drain();
+    return tab->alive ? tab->hwnd : 0;
+}
+
+DocumentPtr TabBrowser::Document()
+{
+    const char* member = "WebBrowser.Document";
+    auto engine = LockEngine(m_engine, member);
+    auto tab = m_tab.lock();
+    if (!tab)
+        Fail(member, "the window has been closed");
+    return engine->documentOf(tab, tab->targetId, member);
+}
+
+std::string TabBrowser::LocationURL()
+{
+    const char* member = "WebBrowser.LocationURL";
+    auto engine = LockEngine(m_engine, member);
+    engine->drain();
+    auto tab = m_tab.lock();
+    if (!tab || !tab->alive)
+        Fail(member, "the window has been closed");
+    return tab->url;
+}
+
+void TabBrowser::Refresh()
+{
+    const char* member = "WebBrowser.Refresh";
+    auto engine = LockEngine(m_engine, member);
+    auto tab = m_tab.lock();
+    if (!tab || !tab->alive || !tab->page)
+        Fail(member, "the window has been closed");
+    engine->sessionCall(*tab->page, "Page.reload", Json::object(), member);
+}
+
+Subscription TabBrowser::listen(WebBrowserEvents& sink)
+{
+    auto tab = m_tab.lock();
+    if (!tab)
+        return Subscription([] {});
+    return tab->listeners.add(sink);
+}
+
+std::int32_t FrameBrowser::HWND()
+{
+    auto engine = m_engine.lock();
+    auto tab = m_tab.lock();
+    if (!engine || !tab)
+        return 0;
+    engine->drain();
+    return tab->alive && tab->frames.count(m_frameId) ? tab->hwnd : 0;
+}
+
+DocumentPtr FrameBrowser::Document()
+{
+    const char* member = "WebBrowser.Document";
+    auto engine = LockEngine(m_engine, member);
+    auto tab = m_tab.lock();
+    if (!tab)
+        Fail(member, "the window has been closed");
+    return engine->documentOf(tab, m_frameId, member);
+}
+
+std::string FrameBrowser::LocationURL()
+{
+    const char* member = "WebBrowser.LocationURL";
+    auto engine = LockEngine(m_engine, member);
+    engine->drain();
+    auto tab = m_tab.lock();
+    if (!tab || !tab->alive)
+        Fail(member, "the window has been closed");
+    auto it = tab->frames.find(m_frameId);
+    if (it == tab->frames.end())
+        Fail(member, "the frame has gone away");
+    return it->second.url;
+}
+
+void FrameBrowser::Refresh()
+{
+    const char* member = "WebBrowser.Refresh";
+    auto document = std::dynamic_pointer_cast<ChromeDocument>(Document());
+    if (!document)
+        Fail(member, "the frame shows no document");
+    document->postWrite("location.reload()", member);
+}
+
+// ---------------------------------------------------------------- documents
+
+std::shared_ptr<Engine> ChromeDocument::engine(const char* member) const
+{
+    return LockEngine(m_engine, member);
+}
+
+Json ChromeDocument::evaluate(const std::string& expression, const char* member)
+{
+    return engine(member)->evaluate(*this, expression, member);
+}
+
+void ChromeDocument::postWrite(const std::string& expression, const char* member, bool changesValues)
+{
+    engine(member)->postWrite(*this, expression, member, changesValues);
+}
+
+std::string ChromeDocument::text(const std::string& expression, const char* member)
+{
+    return AsText(evaluate(expression, member));
+}
+
+ElementPtr ChromeDocument::element(const Json& record, const char* member)
+{
+    if (record.is_null())
+        return nullptr;
+    auto generation = engine(member)->dispatchGeneration();
+    return std::make_shared<ChromeElement>(shared_from_this(), ParseRecord(record, member), generation);
+}
+
+std::shared_ptr<HTMLElementCollection> ChromeDocument::all()
+{
+    engine("HTMLDocument.all");
+    if (!alive)
+        Fail("HTMLDocument.all", "the document has gone away");
+    return std::make_shared<ChromeCollection>(shared_from_this());
+}
+
+ElementPtr ChromeDocument::activeElement()
+{
+    const char* member = "HTMLDocument.activeElement";
+    auto generation = engine(member)->dispatchGeneration();
+    Json record = evaluate("__vx.active()", member);
+    if (record.is_null())
+        return nullptr;
+    return std::make_shared<ChromeElement>(shared_from_this(), ParseRecord(record, member), generation);
+}
+
+std::string ChromeDocument::title() { return text("document.title", "HTMLDocument.title"); }
+std::string ChromeDocument::url() { return text("document.URL", "HTMLDocument.url"); }
+std::string ChromeDocument::URLUnencoded() { return DecodePercentRuns(text("document.URL", "HTMLDocument.URLUnencoded")); }
+std::string ChromeDocument::readyState() { return text("document.readyState", "HTMLDocument.readyState"); }
+std::string ChromeDocument::cookie() { return text("document.cookie", "HTMLDocument.cookie"); }
+
+std::shared_ptr<FramesCollection> ChromeDocument::frames()
+{
+    engine("HTMLDocument.frames");
+    if (!alive)
+        Fail("HTMLDocument.frames", "the document has gone away");
+    return std::make_shared<ChromeFrames>(shared_from_this());
+}
+
+// ---------------------------------------------------------------- the window collection
+
+std::vector<WebBrowserPtr> ChromeShellWindows::windows()
+{
+    std::vector<WebBrowserPtr> result;
+    auto engine = m_engine.lock();
+    if (!engine)
+        return result;
+    for (const auto& tab : engine->liveTabs())
+        result.push_back(tab->browser);
+    return result;
+}
+
+Subscription ChromeShellWindows::listen(ShellWindowsEvents& sink)
+{
+    auto engine = m_engine.lock();
+    if (!engine)
+        return Subscription([] {});
+    return engine->listenShell(sink);
+}
+
+// ---------------------------------------------------------------- addresses
+
+namespace {
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Valid UTF-8 as decodeURIComponent accepts it: shortest forms only, no surrogates.
+bool IsValidUtf8(const std::string& bytes)
+{
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        auto c = static_cast<unsigned char>(bytes[i]);
+        int extra;
+        std::uint32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + static_cast<std::size_t>(extra) >= bytes.size())
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            auto cc = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+            if ((cc & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        static const std::uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string DecodePercentRuns(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '%' || i + 2 >= text.size() || HexValue(text[i + 1]) < 0 || HexValue(text[i + 2]) < 0) {
+            out += text[i++];
+            continue;
+        }
+        // A run of escapes, decoded as a whole.
+        const std::size_t start = i;
+        std::string bytes;
+        while (i + 2 < text.size() && text[i] == '%' && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            bytes += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 3;
+        }
+        if (IsValidUtf8(bytes))
+            out += bytes;
+        else
+            out.append(text, start, i - start);
+    }
+    return out;
+}
+
+}  // namespace platform::chromium

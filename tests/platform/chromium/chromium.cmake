@@ -1,0 +1,15 @@
+# The Chromium object model: pure parts (launch arguments, address decoding, desktop entries)
+find_package(nlohmann_json 3 REQUIRED)
+# and the real headless browser.
+add_executable(test_chromium_units ${CMAKE_CURRENT_LIST_DIR}/UnitsTest.cpp)
+target_link_libraries(test_chromium_units PRIVATE vandrix_browser vandrix_test_support GTest::gtest_main)
+gtest_discover_tests(test_chromium_units DISCOVERY_TIMEOUT 30)
+
+# The tests of one program share one browser, so each program runs as one test process.
+foreach(name Documents Events Failures)
+  add_executable(test_chromium_${name} ${CMAKE_CURRENT_LIST_DIR}/${name}Test.cpp)
+  target_link_libraries(test_chromium_${name} PRIVATE vandrix_browser vandrix_test_support
+                        nlohmann_json::nlohmann_json GTest::gtest_main)
+  add_test(NAME test_chromium_${name} COMMAND test_chromium_${name})
+  set_tests_properties(test_chromium_${name} PROPERTIES TIMEOUT 90)
+endforeach()
