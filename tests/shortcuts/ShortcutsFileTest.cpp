@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,7 +9,9 @@
 #include "startup/Failure.h"
 #include "startup/MGeneric.h"
 #include "support/TestSupport.h"
+#include "shortcuts/KeyOrder.h"
 
+using keyorder::KeysOf;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -23,31 +24,6 @@ constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 std::string Read(const std::string& file, const std::string& section, const std::string& key)
 {
     return MGeneric::ReadINI(section, key, "<missing>", file);
-}
-
-// The key names of one section, in file order.
-std::vector<std::string> KeysOf(const std::string& file, const std::string& section)
-{
-    std::vector<std::string> keys;
-    std::istringstream in(ReadFile(file));
-    std::string line;
-    bool inside = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty() && line.front() == '[') {
-            inside = MGeneric::SameText(line.substr(1, line.find(']') - 1), section);
-            continue;
-        }
-        const auto eq = line.find('=');
-        if (inside && eq != std::string::npos) {
-            std::string key = line.substr(0, eq);
-            while (!key.empty() && key.back() == ' ')
-                key.pop_back();
-            keys.push_back(key);
-        }
-    }
-    return keys;
 }
 
 std::string Section(std::int32_t n, const std::string& title, const std::string& extra = "")
