@@ -54,6 +54,8 @@ public:
     // Brings the system up; false when the program must end now (a second copy, or a
     // failure that was already reported). The caller shows the window after a true result.
     bool Form_Load();
+    // After a false Form_Load: 0 for a second copy, 1 when start-up failed.
+    int StartupExitCode() const { return m_startupExitCode; }
     // Undocks and saves the two settings; every failure ignored. Runs once, on close.
     void Form_Unload();
     // Warns about an old browser and about a default browser that is not the watched one.
@@ -156,7 +158,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -180,5 +181,5 @@ private:
     double m_lastStatusSeconds = 0;   // monotonic time of the last status message
     bool m_loaded = false;            // Form_Load finished; Form_Unload has work to do
     bool m_unloaded = false;
-    bool m_firstShowResizePending = false;
+    int m_startupExitCode = 0;
 };
