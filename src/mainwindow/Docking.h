@@ -1,6 +1,7 @@
 #pragma once
 // Registers a window as a desktop bar on one edge of the screen, and removes it again.
-// On X11 the window manager reserves the strip through the EWMH strut properties.
+// On X11 the window manager reserves the strip through the EWMH strut properties; on other
+// sessions (Wayland without X11 support) the window is only shown and docks nowhere.
 
 #include <cstdint>
 
@@ -24,8 +25,19 @@ struct APPBARDATA {
     std::int32_t lParam = 0;
 };
 
+// Only the right edge is supported; another edge fails with "Invalid procedure call or
+// argument" before anything is changed.
 void Dock(std::uint32_t edge, QWidget& window, APPBARDATA& abd);
 void Undock(APPBARDATA& abd);
 void GetWorkArea(RECT& rc);
+
+// Whether the program runs on an X11 display, where docking works. Without it Dock only shows
+// the window and Undock does nothing.
+bool IsAvailable();
+
+// Call before the application object exists: on a Wayland session that also offers X11
+// (XWayland), the program is drawn through X11 so that it can dock. An explicit
+// QT_QPA_PLATFORM is left alone.
+void PreferX11();
 
 }  // namespace Docking

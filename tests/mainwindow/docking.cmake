@@ -1,0 +1,19 @@
+# Docking runs against real X servers: each test program runs inside a session of its own
+# (Xvfb, with or without openbox) that tests/support/with-x-session starts and stops.
+if(VANDRIX_BUILD_GUI)
+  set(_docking_session ${CMAKE_SOURCE_DIR}/tests/support/with-x-session)
+
+  function(vandrix_docking_test name)
+    cmake_parse_arguments(ARG "" "" "SESSION;SOURCES" ${ARGN})
+    add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/docking_main.cpp ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE vandrix_gui vandrix_test_support GTest::gtest)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${_docking_session};${ARG_SESSION}")
+    gtest_discover_tests(${name}
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" TIMEOUT 60
+      DISCOVERY_TIMEOUT 30)
+  endfunction()
+
+  vandrix_docking_test(test_docking_wm
+    SESSION --wm --screen 800x600 --
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/docking_WindowManagerTest.cpp)
+endif()
