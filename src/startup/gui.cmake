@@ -9,3 +9,10 @@ if(VANDRIX_BUILD_GUI)
   target_link_libraries(vandrix PRIVATE vandrix_gui)
   set_target_properties(vandrix PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VANDRIX_BIN_DIR})
 endif()
+
+if(VANDRIX_BUILD_GUI)
+  # script/run's screenshot of a virtual display.
+  add_executable(vandrix_screenshot ${CMAKE_CURRENT_LIST_DIR}/RunScreenshot.cpp)
+  target_link_libraries(vandrix_screenshot PRIVATE Qt6::Gui)
+  set_target_properties(vandrix_screenshot PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+endif()
