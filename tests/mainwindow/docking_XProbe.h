@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace docking_test {
@@ -214,6 +216,47 @@ public:
         xcb_flush(m_connection);
     }
 
+    // Starts counting the changes of the window's properties.
+    void WatchProperties(std::uintptr_t window)
+    {
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+    }
+    // How often the property was given a value since watching began.
+    int ValuesGiven(std::uintptr_t window, const std::string& property)
+    {
+        // A round trip: every event the server sent before it has arrived.
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_connection)) {
+            if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+                if (p->state == XCB_PROPERTY_NEW_VALUE)
+                    m_valuesGiven.push_back({p->window, p->atom});
+            }
+            std::free(e);
+        }
+        const xcb_atom_t atom = Atom(property);
+        return static_cast<int>(std::count(m_valuesGiven.begin(), m_valuesGiven.end(),
+                                           std::pair<xcb_window_t, xcb_atom_t>{xcb_window_t(window), atom}));
+    }
+
+    // The numbers of a CARDINAL property, read at once (for a test that acts as the window
+    // manager itself).
+    std::vector<std::uint32_t> WindowCardinalsNow(std::uintptr_t window, const std::string& property) const
+    {
+        std::vector<std::uint32_t> values;
+        auto* r = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, Atom(property), XCB_ATOM_CARDINAL, 0, 64),
+            nullptr);
+        if (r && r->format == 32) {
+            const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+            values.assign(data, data + xcb_get_property_value_length(r) / 4);
+        }
+        std::free(r);
+        return values;
+    }
+
     void SetRootCardinals(const std::string& property, const std::vector<std::uint32_t>& values)
     {
         SetCardinals(m_root, property, values);
@@ -278,6 +321,7 @@ private:
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
     std::vector<xcb_window_t> m_windows;
+    std::vector<std::pair<xcb_window_t, xcb_atom_t>> m_valuesGiven;
 };
 
 }  // namespace docking_test
