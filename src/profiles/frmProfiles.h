@@ -1,9 +1,16 @@
 #pragma once
 // The profile names dialog.
 
-#include <QDialog>
+#include <array>
 
-class frmProfiles : public QDialog {
+#include "editor/HelpDialog.h"
+#include "profiles/ProfileNames.h"
+
+class QLineEdit;
+class QFrame;
+class QPushButton;
+
+class frmProfiles : public HelpDialog {
     Q_OBJECT
 public:
     explicit frmProfiles(QWidget* parent = nullptr);
@@ -11,4 +18,16 @@ public:
 
     // Shows the five names; on OK writes them to the profile names file. Returns when closed.
     void ShowProfiles();
+
+    // The controls, each also under its name as object name (txtProfile0 .. txtProfile4).
+    std::array<QLineEdit*, Profiles::kProfileCount> txtProfile{};
+    QFrame* Frame1 = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+
+    void cmdOK_Click();
+    void cmdCancel_Click();
+
+private:
+    bool m_bAccepted = false;
 };
