@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -24,6 +25,17 @@ constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 std::string Read(const std::string& file, const std::string& section, const std::string& key)
 {
     return MGeneric::ReadINI(section, key, "<missing>", file);
+}
+
+// The number of the Failure that fn throws; 0 when it throws none.
+std::int32_t FailureNumber(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const Failure& f) {
+        return f.number();
+    }
+    return 0;
 }
 
 std::string Section(std::int32_t n, const std::string& title, const std::string& extra = "")
@@ -64,12 +76,7 @@ TEST(ShortcutsFile, ReadsMaxAsStoredNumbersAreRead)
     }
 
     WriteFile(file, "[Shortcuts]\nMax=99999999999\n");
-    try {
-        Shortcuts::ReadMax(file);
-        ADD_FAILURE() << "a Max past 32 bits must fail";
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), Failure::Overflow);
-    }
+    EXPECT_EQ(FailureNumber([&] { Shortcuts::ReadMax(file); }), Failure::Overflow) << "a Max past 32 bits";
 }
 
 TEST(ShortcutsFile, ListsExistingShortcutsInNumberOrder)
@@ -140,12 +147,8 @@ TEST(ShortcutsFile, FirstFreeNumberReusesEmptiedSlots)
 
     WriteFile(file, Section(kInt32Max, "Last"));
     EXPECT_EQ(Shortcuts::FirstFreeNumber(file, kInt32Max - 1), kInt32Max - 1);
-    try {
-        Shortcuts::FirstFreeNumber(file, kInt32Max);
-        ADD_FAILURE() << "no number past the 32-bit range";
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), Failure::Overflow);
-    }
+    EXPECT_EQ(FailureNumber([&] { Shortcuts::FirstFreeNumber(file, kInt32Max); }), Failure::Overflow)
+        << "no number past the 32-bit range";
 }
 
 TEST(ShortcutsFile, SaveWritesEightKeysInOrderAndRaisesMax)
