@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/chromium/ChromiumPlatform.h"
 #include "platform/memory/MemoryPlatform.h"
 
 namespace platform {
@@ -12,8 +13,7 @@ std::unique_ptr<BrowserPlatform> CreatePlatform()
     const char* model = std::getenv("VANDRIX_BROWSER_MODEL");
     if (model && std::string_view(model) == "memory")
         return memory::CreateMemoryPlatform();
-    // The real browser arrives with the Chromium object model; until then, the in-memory one.
-    return memory::CreateMemoryPlatform();
+    return chromium::CreateChromiumPlatform();
 }
 
 }  // namespace platform
