@@ -189,6 +189,8 @@ bool frmMain::Form_Load()
         MMain::g_sShortcutsFile = MMain::g_sUserFolder + "/" + GetProfilePrefix() + "Shortcuts.ini";
         RequeryShortcuts();
         m_watch->ResetIEs();
+        if (!Docking::IsAvailable())
+            SetStatus("Not docked: the desktop bar needs an X11 session");
     } catch (const std::exception& e) {
         MMain::ReportError(MMain::ToFailure(e), "frmMain.Form_Load");
         return false;

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "mainwindow/Docking.h"
 #include "mainwindow/MessageBoxes.h"
 #include "mainwindow/Resources.h"
 #include "mainwindow/frmMain.h"
@@ -25,6 +26,7 @@ void OnTerminate(int)
 
 int main(int argc, char** argv)
 {
+    Docking::PreferX11();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vandrix"));
     InitVandrixResources();
