@@ -56,7 +56,7 @@ public:
               AnswerHandler onLate = {});
 
     // Handles what has arrived, without waiting.
-    void poll() { pump(Clock::time_point::min()); }
+    void poll() { pump(Clock::now()); }
 
     // Reads and handles messages until `done()` holds (true) or the deadline passes (false).
     bool pumpUntil(const std::function<bool()>& done, Clock::time_point deadline);
