@@ -22,6 +22,7 @@
 #include "mainwindow/MessageBoxes.h"
 #include "mainwindow/Resources.h"
 #include "mainwindow/frmMain.h"
+#include "tests/mainwindow/UserFolders.h"
 
 namespace {
 
@@ -57,11 +58,8 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::setenv("VANDRIX_BROWSER_MODEL", "memory", 1);
     const auto home = std::filesystem::temp_directory_path() / ("vandrix-bench-startup-" + std::to_string(::getpid()));
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"}) {
-        std::filesystem::create_directories(home / name);
-        std::filesystem::permissions(home / name, std::filesystem::perms::owner_all);
-        ::setenv(name, (home / name).c_str(), 1);
-    }
+    for (const auto& [name, folder] : testsupport::MakeUserFolders(home))
+        ::setenv(name.c_str(), folder.c_str(), 1);
     bench::WriteBenchList((home / "XDG_DATA_HOME").string());
 
     constexpr int kRuns = 5;

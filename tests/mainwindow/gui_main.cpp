@@ -1,6 +1,6 @@
 // A QApplication on the offscreen platform for the main-window tests. The settings store, the
-// runtime folder (single-instance lock) and the data folder point into a temporary folder for
-// the whole run, before anything reads them.
+// runtime folder (single-instance lock), the data folder and the temporary folder point into a
+// folder of this run, before anything reads them.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -10,17 +10,18 @@
 
 #include "mainwindow/MessageBoxes.h"
 #include "mainwindow/Resources.h"
+#include "mainwindow/UserFolders.h"
 #include "support/TestSupport.h"
 
 int main(int argc, char** argv)
 {
     static testsupport::TempDir home;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"}) {
-        const std::string folder = home / name;
-        std::filesystem::create_directories(folder);
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-        ::setenv(name, folder.c_str(), 1);
-    }
+    for (const auto& [name, folder] : testsupport::MakeUserFolders(home.path()))
+        ::setenv(name.c_str(), folder.c_str(), 1);
+    // The browser check's test file has a fixed name, and test processes run in parallel.
+    const std::string temporary = home / "tmp";
+    std::filesystem::create_directories(temporary);
+    ::setenv("TMPDIR", temporary.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     InitVandrixResources();

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "mainwindow/MainWindowFixture.h"
+#include "mainwindow/UserFolders.h"
 
 namespace {
 
@@ -197,12 +198,8 @@ protected:
     {
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("VANDRIX_BROWSER_MODEL", "memory");
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"}) {
-            const std::string folder = home / name;
-            std::filesystem::create_directories(folder);
-            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-            env.insert(name, QString::fromStdString(folder));
-        }
+        for (const auto& [name, folder] : testsupport::MakeUserFolders(home.path()))
+            env.insert(QString::fromStdString(name), QString::fromStdString(folder));
     }
     ~Program() override
     {
