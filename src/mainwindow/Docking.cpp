@@ -95,19 +95,23 @@ int ToLogical(const QWidget& window, std::int32_t pixels)
 {
     return static_cast<int>(std::lround(pixels / window.devicePixelRatioF()));
 }
-std::int32_t ToDevice(const QWidget& window, int logical)
-{
-    return static_cast<std::int32_t>(std::lround(logical * window.devicePixelRatioF()));
-}
 
-// The window's outer rectangle, frame included, in the order top, left, height, width.
+// The window's outer rectangle, frame included, in the order top, left, height, width. The
+// inside is placed, from the frame the window manager reports: a position that includes the
+// frame would be translated by Qt with the frame it last knew of, which lags behind while the
+// window manager takes the window up again.
 void PlaceFrame(const Desktop& desktop, QWidget& window, const RECT& rc)
 {
     const auto frame = desktop.Frame(static_cast<xcb_window_t>(window.winId()));
-    window.move(window.pos().x(), ToLogical(window, rc.top));
-    window.move(ToLogical(window, rc.left), window.pos().y());
-    window.resize(window.width(), ToLogical(window, rc.bottom - rc.top - frame.top - frame.bottom));
-    window.resize(ToLogical(window, rc.right - rc.left - frame.left - frame.right), window.height());
+    QRect inside = window.geometry();
+    inside.moveTop(ToLogical(window, rc.top + frame.top));
+    window.setGeometry(inside);
+    inside.moveLeft(ToLogical(window, rc.left + frame.left));
+    window.setGeometry(inside);
+    inside.setHeight(ToLogical(window, rc.bottom - rc.top - frame.top - frame.bottom));
+    window.setGeometry(inside);
+    inside.setWidth(ToLogical(window, rc.right - rc.left - frame.left - frame.right));
+    window.setGeometry(inside);
 }
 
 // SetWindowPos with HWND_TOPMOST and SWP_SHOWWINDOW.
@@ -142,6 +146,7 @@ void Dock(std::uint32_t edge, QWidget& window, APPBARDATA& abd)
     abd.hWnd = static_cast<std::uintptr_t>(window.winId());
     abd.cbSize = kRecordSize;
     abd.uCallbackMessage = kCallbackMessage;
+    const auto id = static_cast<xcb_window_t>(abd.hWnd);
 
     const auto desktop = ApplicationDesktop();
     if (!desktop) {
@@ -156,8 +161,9 @@ void Dock(std::uint32_t edge, QWidget& window, APPBARDATA& abd)
 
     // 3. Screen height and the bar's thickness, the window's outer width.
     const std::int32_t screenHeight = desktop->Screen().height();
-    const auto frame = desktop->Frame(static_cast<xcb_window_t>(abd.hWnd));
-    const std::int32_t thickness = ToDevice(window, window.width()) + frame.left + frame.right;
+    const auto frame = desktop->Frame(id);
+    // The width the X server has: Qt learns of a change only when the server reports it.
+    const std::int32_t thickness = desktop->Width(id) + frame.left + frame.right;
 
     // 4. A fresh registration.
     AppBarMessage(*desktop, ABM_REMOVE, abd);
@@ -177,12 +183,12 @@ void Dock(std::uint32_t edge, QWidget& window, APPBARDATA& abd)
     PumpMessages();
     PumpMessages();
 
-    // 8. Wait until the window manager has taken the strip out of the work area.
-    // The window manager reserves the strips of the windows it manages only: the strip of a
-    // hidden window is taken when step 9 shows it, and waiting for it before would be in vain.
+    // 8. Wait until the window manager has taken the strip out of the work area. It reserves
+    // the strips of the windows it manages only: the strip of a hidden window is taken when
+    // step 9 shows it, and waiting for it before would be in vain.
     RECT w2;
     ReadWorkArea(*desktop, w2);
-    if (desktop->Mapped(static_cast<xcb_window_t>(abd.hWnd))) {
+    if (desktop->Mapped(id)) {
         const auto deadline = std::chrono::steady_clock::now() + kWorkAreaWait;
         while (w2.right >= w0.right && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(kWorkAreaPoll);

@@ -28,3 +28,11 @@ if(VANDRIX_BUILD_GUI)
   vandrix_docking_test(test_docking_offscreen
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/docking_OffscreenTest.cpp)
 endif()
+
+if(VANDRIX_BUILD_GUI)
+  vandrix_docking_test(test_docking_mainwindow
+    SESSION --wm --screen 800x600 --
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/docking_MainWindowTest.cpp)
+  target_compile_definitions(test_docking_mainwindow PRIVATE VANDRIX_PROGRAM="$<TARGET_FILE:vandrix>")
+  add_dependencies(test_docking_mainwindow vandrix)
+endif()

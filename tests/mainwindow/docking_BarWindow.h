@@ -21,7 +21,9 @@ inline void ShowWithOuterWidth(QWidget& window, const XProbe& probe, int outerWi
     window.show();
     const auto id = window.winId();
     ASSERT_TRUE(WaitUntil([&] { return probe.Viewable(id); })) << "the window never appeared";
-    WaitUntil([&] { return probe.Framed(id); }, std::chrono::milliseconds(2000));
+    // Measured once the window manager has framed the window (if one runs at all).
+    WaitUntil([&] { return probe.Framed(id) && !WindowCardinals(id, "_NET_FRAME_EXTENTS").empty(); },
+              std::chrono::milliseconds(3000));
     const int frame = probe.OuterGeometry(id).width - probe.InnerGeometry(id).width;
     window.resize(outerWidth - frame, 428);
     ASSERT_TRUE(WaitUntil([&] { return probe.OuterGeometry(id).width == outerWidth; }))

@@ -44,7 +44,7 @@ protected:
 TEST_F(DockingUnderWindowManager, BesideABottomTaskbarTheBarTakesTheRightStripOverTheFullHeight)
 {
     AddPanel("bottom", 28, {0, 572, 800, 28}, {0, 0, 800, 572});
-    ShowWithOuterWidth(*window, *probe, 175);
+    ASSERT_NO_FATAL_FAILURE(ShowWithOuterWidth(*window, *probe, 175));
     // The main window hides itself right before docking: the window manager is still letting
     // it go when docking asks for its frame.
     window->hide();
@@ -82,7 +82,7 @@ TEST_F(DockingUnderWindowManager, BesideABottomTaskbarTheBarTakesTheRightStripOv
 TEST_F(DockingUnderWindowManager, APanelAlreadyOnTheRightEdgeKeepsItsStripAndTheBarLandsToItsLeft)
 {
     AddPanel("right", 30, {770, 0, 30, 600}, {0, 0, 770, 600});
-    ShowWithOuterWidth(*window, *probe, 175);
+    ASSERT_NO_FATAL_FAILURE(ShowWithOuterWidth(*window, *probe, 175));
 
     Docking::Dock(Docking::ABE_RIGHT, *window, abd);
 
@@ -94,7 +94,7 @@ TEST_F(DockingUnderWindowManager, APanelAlreadyOnTheRightEdgeKeepsItsStripAndThe
 
 TEST_F(DockingUnderWindowManager, UndockGivesTheStripBackAndDockingAgainTakesItOnceMore)
 {
-    ShowWithOuterWidth(*window, *probe, 175);
+    ASSERT_NO_FATAL_FAILURE(ShowWithOuterWidth(*window, *probe, 175));
     Docking::Dock(Docking::ABE_RIGHT, *window, abd);
     ASSERT_EQ(WorkArea(), (Geometry{0, 0, 625, 600}));
     const auto id = window->winId();

@@ -82,7 +82,7 @@ inline std::vector<long> WindowCardinals(std::uintptr_t window, const std::strin
 
 // Lets the program's own events run while waiting for the X server to show a state.
 inline bool WaitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(10000))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {

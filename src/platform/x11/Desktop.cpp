@@ -161,6 +161,13 @@ bool Desktop::AwaitMapped(xcb_window_t window) const
     return PollUntil([&] { return Mapped(window); }, kMapWait);
 }
 
+std::int32_t Desktop::Width(xcb_window_t window) const
+{
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
+    return geometry ? geometry->width + 2 * geometry->border_width : 0;
+}
+
 bool Desktop::Mapped(xcb_window_t window) const
 {
     Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(

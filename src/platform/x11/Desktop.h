@@ -46,6 +46,9 @@ public:
     // Gives the strip back; a window without one is left as it is.
     void ReleaseStrip(xcb_window_t window) const;
 
+    // The window's width as the X server has it (its border included, the frame not).
+    std::int32_t Width(xcb_window_t window) const;
+
     // Whether the window is mapped (shown, iconified windows included): window managers
     // reserve only the strips of the windows they manage.
     bool Mapped(xcb_window_t window) const;
