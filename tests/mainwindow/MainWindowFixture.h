@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QSettings>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,17 @@
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace testsupport {
+
+// Closes the modal dialog that is about to open, as a person closing it by its close box would.
+inline void CancelNextDialog(int attempts = 100)
+{
+    QTimer::singleShot(10, [attempts] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->close();
+        else if (attempts > 0)
+            CancelNextDialog(attempts - 1);
+    });
+}
 
 class MainWindowFixture : public ::testing::Test {
 protected:

@@ -104,6 +104,23 @@ TEST_F(ProfileBox, SwitchingReloadsTheListAndEveryBrowserWindow)
     EXPECT_FALSE(AppSettings::Read("Profile")) << "the selection is saved only at shutdown";
 }
 
+TEST_F(ProfileBox, CancelledNamesDialogStoresNothingButReloadsAll)
+{
+    MGeneric::WriteINI("Profiles", "Profile1", "Mine", MMain::g_sProfilesFile);
+    auto open = browser->shell().open(browser->newDocument("http://a.example/"), platform::memory::Delivery::Now);
+    Load();
+    window->show();
+    QApplication::processEvents();
+    const std::string before = testsupport::ReadFile(MMain::g_sProfilesFile);
+
+    testsupport::CancelNextDialog();
+    window->cmdProfiles_Click();
+    EXPECT_EQ(testsupport::ReadFile(MMain::g_sProfilesFile), before) << "Cancel stores no name";
+    EXPECT_EQ(window->cboProfiles->itemText(0), "Mine");
+    EXPECT_EQ(window->cboProfiles->currentIndex(), 0) << "the box keeps its selection";
+    EXPECT_EQ(open->refreshCount(), 1) << "selecting it again reloads the browser windows";
+}
+
 TEST_F(ProfileBox, SwitchToAnEmptyProfileKeepsTheVisitLabels)
 {
     Add(1, "Visited", "http://visited.example/");

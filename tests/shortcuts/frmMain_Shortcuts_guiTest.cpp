@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTimer>
 
 #include "mainwindow/MainWindowFixture.h"
 #include "shortcuts/ShortcutState.h"
@@ -287,17 +286,6 @@ TEST_F(ShortcutList, AddButtonIsOfferedOnlyForANewTitle)
     }
 }
 
-// Closes the modal dialog that is about to open, as a person pressing Cancel would.
-void CancelNextDialog(int attempts = 100)
-{
-    QTimer::singleShot(10, [attempts] {
-        if (QWidget* dialog = QApplication::activeModalWidget())
-            dialog->close();
-        else if (attempts > 0)
-            CancelNextDialog(attempts - 1);
-    });
-}
-
 TEST_F(ShortcutList, AddThenCancelRebuildsTheListUnchanged)
 {
     Add(1, "Existing", "http://existing.example/");
@@ -305,7 +293,7 @@ TEST_F(ShortcutList, AddThenCancelRebuildsTheListUnchanged)
     window->SetActiveTitle("New page");
     window->SetActiveURL("http://new.example/");
     const std::string before = ReadFile(MMain::g_sShortcutsFile);
-    CancelNextDialog();
+    testsupport::CancelNextDialog();
     window->cmdAddShortcut_Click();
     EXPECT_EQ(ReadFile(MMain::g_sShortcutsFile), before);
     EXPECT_EQ(Tags(), std::vector<int>{1});
