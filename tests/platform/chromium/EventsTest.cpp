@@ -1,1 +1,225 @@
+// Events of the window collection, the browser objects and the documents, from real input.
+
 #include "ChromiumFixture.h"
+
+namespace chromiumtest {
+namespace {
+
+const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+                       "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                       43);
+
+struct ShellEvents : platform::ShellWindowsEvents {
+    std::vector<std::int32_t> registered, revoked;
+    void WindowRegistered(std::int32_t c) override { registered.push_back(c); }
+    void WindowRevoked(std::int32_t c) override { revoked.push_back(c); }
+};
+
+class Events : public BrowserTest {
+protected:
+    // A window on a blank page of the server, ready to be navigated while listened to.
+    WebBrowserPtr blankWindow()
+    {
+        server().set("/blank.html", "<html><head><title>Blank</title></head><body></body></html>");
+        auto browser = open(server().url("/blank.html"));
+        // Its own load is over, announced to nobody: what the test listens to comes after.
+        BrowserEvents events;
+        auto subscription = browser->listen(events);
+        pump([&] { return !events.completions.empty(); }, 2s);
+        return browser;
+    }
+    void navigate(const WebBrowserPtr& browser, const std::string& url)
+    {
+        platform().CallForTests(browser->HWND(), "Page.navigate", nlohmann::json{{"url", url}}.dump());
+    }
+    void moveMouse(const WebBrowserPtr& browser, double x, double y)
+    {
+        platform().CallForTests(browser->HWND(), "Input.dispatchMouseEvent",
+                                nlohmann::json{{"type", "mouseMoved"}, {"x", x}, {"y", y}}.dump());
+    }
+};
+
+TEST_F(Events, WindowsAreRegisteredAndRevoked)
+{
+    ShellEvents events;
+    auto subscription = shell().listen(events);
+    auto first = blankWindow();
+    const auto hwnd = first->HWND();
+    ASSERT_TRUE(pump([&] { return std::count(events.registered.begin(), events.registered.end(), hwnd) == 1; }))
+        << "a new window is registered with its handle";
+    platform().CloseWindowForTests(hwnd);
+    ASSERT_TRUE(pump([&] { return !events.revoked.empty(); }));
+    EXPECT_EQ(events.revoked, std::vector<std::int32_t>{hwnd});
+    EXPECT_EQ(first->HWND(), 0) << "a closed window answers 0";
+    EXPECT_THROW(first->Document(), Failure);
+    EXPECT_THROW(first->LocationURL(), Failure);
+    for (auto& w : shell().windows())
+        EXPECT_NE(w->HWND(), hwnd) << "a closed window is no longer listed";
+    auto second = blankWindow();
+    EXPECT_GT(second->HWND(), hwnd) << "handles are never reused";
+    subscription.reset();
+    platform().CloseWindowForTests(second->HWND());
+    pump([&] { return second->HWND() == 0; });
+    EXPECT_EQ(events.revoked.size(), 1u) << "an ended subscription hears nothing";
+}
+
+TEST_F(Events, CompletionComesForEachSameSiteFrameAndLastForThePage)
+{
+    server().set("/child.html", "<html><head><title>Child</title></head><body>child</body></html>");
+    server().set("/late.html", "<html><head><title>Late</title></head><body>late</body></html>");
+    server().set("/cross.html", "<html><body>other site</body></html>");
+    server().set("/framed.html",
+                 "<html><head><title>Top</title></head><body><iframe src='/child.html'></iframe>"
+                 "<iframe src='" + server().otherSiteUrl("/cross.html") + "'></iframe>"
+                 "<script>onload = () => setTimeout(() => { const f = document.createElement('iframe');"
+                 " f.src = '/late.html'; document.body.appendChild(f); }, 200);</script></body></html>");
+    auto browser = blankWindow();
+    BrowserEvents events;
+    auto subscription = browser->listen(events);
+    navigate(browser, server().url("/framed.html"));
+    ASSERT_TRUE(pump([&] { return events.completions.size() >= 3; })) << "child, page and late frame";
+    pump([] { return false; }, 300ms);  // nothing more may come (the other site's frame is not announced)
+    std::vector<std::string> urls;
+    for (auto& c : events.completions)
+        urls.push_back(c.url);
+    EXPECT_EQ(urls, (std::vector<std::string>{server().url("/child.html"), server().url("/framed.html"),
+                                              server().url("/late.html")}));
+    auto childDoc = events.completions[0].pDisp->Document();
+    ASSERT_TRUE(childDoc) << "a frame's completion names a browser object whose document is the frame's";
+    EXPECT_EQ(childDoc->title(), "Child");
+    EXPECT_EQ(events.completions[1].pDisp->HWND(), browser->HWND()) << "the page's completion names the window";
+    EXPECT_EQ(events.completions[1].pDisp->Document(), browser->Document());
+    EXPECT_EQ(events.completions[2].pDisp->Document()->title(), "Late");
+}
+
+TEST_F(Events, ProgressFollowsTheRequestsUntilThePageIsComplete)
+{
+    std::string images;
+    for (int i = 0; i < 6; ++i) {
+        const std::string path = "/img" + std::to_string(i) + ".gif";
+        server().setPage(path, {"image/gif", kGif, std::chrono::milliseconds(50 * i), false, {}});
+        images += "<img src='" + path + "'>";
+    }
+    server().set("/progress.html", "<html><body>" + images + "</body></html>");
+    auto browser = blankWindow();
+    BrowserEvents events;
+    auto subscription = browser->listen(events);
+    navigate(browser, server().url("/progress.html"));
+    ASSERT_TRUE(pump([&] { return !events.completions.empty(); }));
+    const auto atCompletion = events.progress.size();
+    ASSERT_FALSE(events.progress.empty()) << "the load reports its progress";
+    for (auto [p, max] : events.progress) {
+        EXPECT_GT(max, 0);
+        EXPECT_LE(p, max);
+    }
+    EXPECT_EQ(events.progress.back().first, events.progress.back().second) << "every request ended";
+    EXPECT_GE(events.progress.back().second, 7) << "the document and its six images";
+    pump([] { return false; }, 200ms);
+    EXPECT_EQ(events.progress.size(), atCompletion) << "nothing after the page's completion";
+}
+
+TEST_F(Events, StatusTextFollowsTheLinkUnderThePointer)
+{
+    server().set("/links.html", "<html><body style='margin:0'><a href='/target.html?q=%C3%A9' "
+                                "style='position:absolute;left:0;top:0;width:100px;height:40px;display:block'>go</a>"
+                                "</body></html>");
+    auto browser = open(server().url("/links.html"));
+    BrowserEvents events;
+    auto subscription = browser->listen(events);
+    moveMouse(browser, 20, 20);
+    moveMouse(browser, 300, 300);
+    ASSERT_TRUE(pump([&] { return events.statusTexts.size() >= 2; }));
+    EXPECT_EQ(events.statusTexts, (std::vector<std::string>{server().url("/target.html?q=%C3%A9"), ""}));
+}
+
+TEST_F(Events, ClicksTypingAndOwnWrites)
+{
+    server().set("/typing.html", "<html><body><input name=a id=a><input name=b id=b>"
+                                 "<button id=btn onclick='void 0'>press</button></body></html>");
+    auto browser = open(server().url("/typing.html"));
+    auto doc = browser->Document();
+    DocumentEvents events;
+    auto subscription = doc->listen(events);
+
+    platform().ClickForTests(browser->HWND(), "#a");
+    platform().InsertTextForTests(browser->HWND(), "Jane");
+    doc->title();  // a call that reads the pipe delivers nothing
+    EXPECT_TRUE(events.seen.empty()) << "notifications wait for the event loop";
+    ASSERT_TRUE(pump([&] { return events.count("propertychange") >= 2 && events.count("click") == 1; }));
+    EXPECT_EQ(events.count("focusin"), 1);
+    EXPECT_EQ(doc->activeElement()->name(), "a");
+    EXPECT_EQ(doc->activeElement()->value(), "Jane");
+
+    events.seen.clear();
+    byName(doc, "input", "b")->setValue("by the program");
+    eval(browser, "document.getElementById('btn').click()");  // a page script's click is no visit
+    pump([] { return false; }, 200ms);
+    EXPECT_EQ(events.count("propertychange"), 0) << "the program's own write is not reported back";
+    EXPECT_EQ(events.count("click"), 0) << "only the user's clicks are reported";
+
+    platform().PressKeyForTests(browser->HWND(), "Tab");
+    ASSERT_TRUE(pump([&] { return events.count("focusin") == 1; })) << "the focus moved to b";
+    EXPECT_GE(events.count("propertychange"), 1) << "a focus move is a property change";
+}
+
+TEST_F(Events, ADoubleClicksDefaultFollowsTheAnswer)
+{
+    server().set("/words.html", "<html><body><p id=p style='font-size:40px'>Contest</p></body></html>");
+    auto browser = open(server().url("/words.html"));
+    auto doc = browser->Document();
+    DocumentEvents events;
+    auto subscription = doc->listen(events);
+    platform().ClickForTests(browser->HWND(), "#p", 2);
+    ASSERT_TRUE(pump([&] { return events.count("dblclick") == 1; }));
+    EXPECT_EQ(eval(browser, "getSelection().toString()"), "") << "answered false: the word is not selected";
+
+    events.dblclickAnswer = true;
+    pump([] { return false; }, 600ms);  // past the double-click interval
+    platform().ClickForTests(browser->HWND(), "#p", 2);
+    ASSERT_TRUE(pump([&] { return events.count("dblclick") == 2; }));
+    pump([] { return false; }, 600ms);
+    platform().ClickForTests(browser->HWND(), "#p", 2);
+    ASSERT_TRUE(pump([&] { return events.count("dblclick") == 3; }));
+    EXPECT_EQ(eval(browser, "getSelection().toString()"), "Contest") << "answered true: the default goes on";
+}
+
+TEST_F(Events, ReadyStateChangesWhileLoading)
+{
+    server().setPage("/slow.gif", {"image/gif", kGif, std::chrono::milliseconds(800), false, {}});
+    server().set("/loading.html", "<html><head><title>Loading</title></head><body><img src='/slow.gif'></body></html>");
+    auto browser = blankWindow();
+    navigate(browser, server().url("/loading.html"));
+    DocumentPtr doc;
+    ASSERT_TRUE(pump([&] {
+        try {
+            doc = browser->Document();
+            return doc && doc->title() == "Loading";
+        } catch (const Failure&) {
+            return false;
+        }
+    }));
+    EXPECT_NE(doc->readyState(), "complete") << "the image is still loading";
+    DocumentEvents events;
+    auto subscription = doc->listen(events);
+    ASSERT_TRUE(pump([&] { return events.count("readystatechange") >= 1 && doc->readyState() == "complete"; }));
+}
+
+TEST_F(Events, BringingATabToTheFrontActivatesItsDocument)
+{
+    auto first = blankWindow();
+    auto doc = first->Document();
+    // A second tab in the same window hides the first one.
+    auto created = nlohmann::json::parse(platform().CallForTests(
+        first->HWND(), "Target.createTarget", nlohmann::json{{"url", server().url("/blank.html")}}.dump()));
+    ASSERT_TRUE(pump([&] { return eval(first, "document.visibilityState") == "hidden"; }, 5s));
+    for (auto& w : shell().windows())
+        if (w->HWND() > first->HWND())
+            m_opened.push_back(w->HWND());
+    DocumentEvents events;
+    auto subscription = doc->listen(events);
+    platform().CallForTests(first->HWND(), "Page.bringToFront");
+    EXPECT_TRUE(pump([&] { return events.count("activate") >= 1; }, 3s)) << "window focus or visibility";
+}
+
+}  // namespace
+}  // namespace chromiumtest
