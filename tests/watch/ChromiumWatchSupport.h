@@ -1,0 +1,123 @@
+#pragma once
+// The watchers on a real headless Chromium: the browser, the pages served on 127.0.0.1, the
+// main window double and the window set, started as start-up starts them.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/chromium/ChromiumPlatform.h"
+#include "support/TestHttpServer.h"
+#include "watch/BrowserWatch.h"
+#include "watch/IEHolder.h"
+#include "WatchTestSupport.h"
+
+namespace watchtest {
+
+inline platform::chromium::Options HeadlessOptions(const std::string& profileFolder)
+{
+    platform::chromium::Options options;
+    options.extraArgs = {"--headless=new", "--disable-gpu", "--window-size=1000,700"};
+    options.profileFolder = profileFolder;
+    return options;
+}
+
+class ChromiumWatchTest : public ::testing::Test {
+protected:
+    using ms = std::chrono::milliseconds;
+
+    ChromiumWatchTest() : browser(HeadlessOptions(profile.path())), host(browser), watch(host, browser)
+    {
+        host.visible = false;
+        watch.CreateShellWindows();
+        watch.ResetIEs();
+        host.visible = true;
+    }
+
+    bool Pump(const std::function<bool()>& condition, ms timeout = ms(15000))
+    {
+        return browser.PumpUntil(condition, timeout);
+    }
+    // Lets events run for a while, for the checks that something did not happen.
+    void Settle(ms time = ms(800))
+    {
+        browser.PumpUntil([] { return false; }, time);
+    }
+
+    // The window of the watched holder that shows this address (0: none yet).
+    std::int32_t WindowOf(const std::string& url, std::int32_t other = 0)
+    {
+        for (std::size_t i = 1; i < watch.HolderCount(); ++i) {
+            const auto& ie = watch.Holder(i).InternetExplorer();
+            try {
+                if (ie && ie->HWND() != 0 && ie->HWND() != other && ie->LocationURL() == url &&
+                    watch.Holder(i).HTMLHolderCount() > 1)
+                    return ie->HWND();
+            } catch (const Failure&) {
+            }
+        }
+        return 0;
+    }
+
+    // Opens the address in a new window and waits until a holder has hooked its page and
+    // the page's announcements are over (its fill has run).
+    std::int32_t Open(const std::string& url, std::int32_t other = 0)
+    {
+        browser.OpenAddress(url);
+        std::int32_t hwnd = 0;
+        EXPECT_TRUE(Pump([&] { return (hwnd = WindowOf(url, other)) != 0; })) << "no watched window shows " << url;
+        Settle(ms(1200));
+        return hwnd;
+    }
+
+    nlohmann::json Eval(std::int32_t hwnd, const std::string& expression)
+    {
+        return nlohmann::json::parse(browser.EvaluateForTests(hwnd, expression));
+    }
+    std::string EvalText(std::int32_t hwnd, const std::string& expression)
+    {
+        auto value = Eval(hwnd, expression);
+        return value.is_string() ? value.get<std::string>() : value.dump();
+    }
+
+    // The user's actions, each followed by a moment of the event loop, as between a person's
+    // key strokes: the document holder reads the focused element when a change is delivered.
+    void Click(std::int32_t hwnd, const std::string& selector)
+    {
+        browser.ClickForTests(hwnd, selector);
+        Settle(ms(150));
+    }
+    void Key(std::int32_t hwnd, const std::string& key)
+    {
+        browser.PressKeyForTests(hwnd, key);
+        Settle(ms(150));
+    }
+    void Insert(std::int32_t hwnd, const std::string& text)
+    {
+        browser.InsertTextForTests(hwnd, text);
+        Settle(ms(150));
+    }
+    void Type(std::int32_t hwnd, const std::string& selector, const std::string& text)
+    {
+        Click(hwnd, selector);
+        Insert(hwnd, text);
+    }
+
+    // Waits until the stored value of the key for the address is the expected one.
+    bool StoredEventually(const std::string& url, const std::string& key, const std::string& expected)
+    {
+        return Pump([&] { return PageValue(data, url, key) == expected; }, ms(8000));
+    }
+
+    testsupport::DataFolder data;
+    testsupport::ErrorRecorder errors;
+    testsupport::TempDir profile;
+    testsupport::TestHttpServer server;
+    platform::chromium::ChromiumPlatform browser;
+    TestHost host;
+    watch::BrowserWatch watch;
+};
+
+}  // namespace watchtest

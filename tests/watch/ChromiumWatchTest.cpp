@@ -1,0 +1,260 @@
+// The form memory as a person uses it, on a real headless Chromium driven by real input events.
+#include <gtest/gtest.h>
+
+#include "ChromiumWatchSupport.h"
+
+using namespace std::chrono_literals;
+using watchtest::AnyValue;
+using watchtest::ChromiumWatchTest;
+using watchtest::PageValue;
+
+namespace {
+
+// A field whose page keeps its own copy of the value, as framework-controlled inputs do: a
+// write through the element's own property is seen as no change, and leaving the field puts
+// the page's copy back.
+const char* const kControlledScript = R"(<script>
+(function () {
+  var el = document.getElementById('ctl');
+  var native = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value');
+  var tracked = el.value, state = el.value;
+  Object.defineProperty(el, 'value', {configurable: true,
+    get: function () { return native.get.call(el); },
+    set: function (v) { tracked = String(v); native.set.call(el, v); }});
+  el.addEventListener('input', function () {
+    var now = native.get.call(el);
+    if (now !== tracked) { tracked = now; state = now; }
+  });
+  el.addEventListener('blur', function () { el.value = state; });
+})();
+</script>)";
+
+const std::string kContestForm = std::string(R"(<!doctype html><html><head><title>Contest</title></head><body>
+<form>
+<input id=first name=first>
+<input id=email type=email name=email>
+<input id=news type=checkbox name=news value=yes>
+<input id=sizeS type=radio name=size value=S checked><input id=sizeM type=radio name=size value=M>
+<select id=state name=state><option value=OH>Ohio</option><option value=NY>New York</option></select>
+<select id=plain name=plain><option>alpha</option><option>beta</option><option>gamma</option></select>
+<textarea id=why name=why></textarea>
+<input id=pw type=password name=pw>
+<input id=token type=hidden name=token value=t0>
+<input id=ctl name=ctl>
+<input id=last name=last>
+</form>)") + kControlledScript + "</body></html>";
+
+// The time of day fixed for the life of the object; the monotonic clock keeps running.
+struct DayClock {
+    explicit DayClock(DateTime::Date now) { DateTime::SetClockForTests([now] { return now; }); }
+    ~DayClock() { DateTime::SetClockForTests(nullptr); }
+    DayClock(const DayClock&) = delete;
+    DayClock& operator=(const DayClock&) = delete;
+};
+
+}  // namespace
+
+TEST_F(ChromiumWatchTest, ContestFormTypedOnceComesBackInANewWindow)
+{
+    server.set("/contest.html", kContestForm);
+    const std::string url = server.url("/contest.html");
+    const auto w1 = Open(url);
+    ASSERT_NE(w1, 0);
+
+    Type(w1, "#first", "Jane");
+    Type(w1, "#email", "jane@example.org");
+    Click(w1, "#news");
+    Click(w1, "#sizeM");
+    Key(w1, "Tab");  // into the select
+    Key(w1, "N");
+    Key(w1, "Tab");
+    Key(w1, "g");
+    Type(w1, "#why", "Because\nI can");
+    Type(w1, "#pw", "secret");
+    Type(w1, "#ctl", "kept");
+    Click(w1, "#last");
+    ASSERT_TRUE(StoredEventually(url, "ctl", "kept"));
+
+    EXPECT_EQ(PageValue(data, url, "first"), "Jane");
+    EXPECT_EQ(PageValue(data, url, "email"), "jane@example.org") << "an email field is remembered";
+    EXPECT_EQ(PageValue(data, url, "news_yes"), "True");
+    EXPECT_EQ(PageValue(data, url, "size_M"), "True");
+    EXPECT_EQ(PageValue(data, url, "size_S"), "False") << "the group's other button is no longer chosen";
+    EXPECT_EQ(PageValue(data, url, "state"), "NY");
+    EXPECT_EQ(PageValue(data, url, "state SelectedIndex"), "1");
+    EXPECT_EQ(PageValue(data, url, "plain SelectedIndex"), "2");
+    EXPECT_EQ(PageValue(data, url, "why"), "Because<VBLF>I can");
+    EXPECT_EQ(PageValue(data, url, "pw"), "<missing>") << "passwords are never stored";
+    EXPECT_EQ(PageValue(data, url, "token"), "<missing>");
+    EXPECT_EQ(AnyValue(data, "email"), "jane@example.org") << "and in the profile's fallback file";
+    EXPECT_TRUE(host.has("email = jane@example.org"));
+    EXPECT_EQ(MMain::GetTotalVisits(url), 1) << "the clicks counted one visit";
+
+    // The next day, in a new window.
+    const DayClock tomorrow(DateTime::Now() + 1.0);
+    const std::size_t statusesBefore = host.statuses.size();
+    const auto w2 = Open(url, w1);
+    ASSERT_NE(w2, 0);
+    ASSERT_TRUE(Pump([&] { return Eval(w2, "document.getElementById('ctl').value") == "kept"; }, 8s));
+    const auto fields = Eval(w2, "(() => { const v = id => document.getElementById(id); return ["
+                                 "v('first').value, v('email').value, v('news').checked, v('sizeM').checked,"
+                                 "v('sizeS').checked, v('state').value, v('plain').selectedIndex, v('why').value,"
+                                 "v('pw').value, v('token').value]; })()");
+    EXPECT_EQ(fields, nlohmann::json::parse(R"(["Jane","jane@example.org",true,true,false,"NY",2,"Because\nI can","","t0"])"));
+
+    for (std::size_t i = statusesBefore; i < host.statuses.size(); ++i)
+        EXPECT_EQ(host.statuses[i].find(" = "), std::string::npos)
+            << "the fill's writes were captured back: " << host.statuses[i];
+    EXPECT_EQ(MMain::GetTotalVisits(url), 1) << "the fill's clicks count no visit";
+
+    // Tabbing through the form leaves the framework-controlled field filled.
+    Click(w2, "#pw");
+    Key(w2, "Tab");
+    Key(w2, "Tab");
+    Key(w2, "Tab");
+    Settle(400ms);
+    EXPECT_EQ(EvalText(w2, "document.getElementById('ctl').value"), "kept") << "the page saw the filled value";
+
+    EXPECT_TRUE(errors.empty()) << errors.reports().front().first;
+}
+
+TEST_F(ChromiumWatchTest, FallbackFillsAnotherPageAndAnEmptiedField)
+{
+    server.set("/a.html", "<title>A</title><input id=nick name=nick>");
+    server.set("/b.html", "<title>B</title><input id=nick name=nick value=shown>");
+    const auto a = Open(server.url("/a.html"));
+    Type(a, "#nick", "jj");
+    ASSERT_TRUE(StoredEventually(server.url("/a.html"), "nick", "jj"));
+
+    const auto b = Open(server.url("/b.html"));
+    EXPECT_TRUE(Pump([&] { return EvalText(b, "document.getElementById('nick').value") == "jj"; }, 5s))
+        << "a field of the same name on another page gets the value";
+
+    // Emptied on page b: b stores "", the fallback keeps "jj", and b refills from it.
+    Click(b, "#nick");
+    browser.EvaluateForTests(b, "document.getElementById('nick').select()");
+    Key(b, "Backspace");
+    Click(b, "body");
+    ASSERT_TRUE(StoredEventually(server.url("/b.html"), "nick", ""));
+    const auto b2 = Open(server.url("/b.html"), b);
+    EXPECT_TRUE(Pump([&] { return EvalText(b2, "document.getElementById('nick').value") == "jj"; }, 5s));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ChromiumWatchTest, FrameFieldsUnderTheFramesAddressAndCrossSiteFrameLeftAlone)
+{
+    server.set("/inner.html", "<title>Inner</title><input id=nick name=nick>");
+    server.set("/x.html", "<title>Other site</title><input id=secret name=nick>");
+    server.set("/outer.html", "<title>Outer</title><input id=top name=top><iframe id=f src='/inner.html'></iframe>"
+                              "<iframe id=x src='" + server.otherSiteUrl("/x.html") + "'></iframe>");
+    const std::string inner = server.url("/inner.html");
+    const auto w = Open(server.url("/outer.html"));
+    ASSERT_NE(w, 0);
+    Click(w, "#f");
+    const std::string frameField = "document.getElementById('f').contentDocument.getElementById('nick')";
+    browser.EvaluateForTests(w, frameField + ".focus()");
+    Insert(w, "jj");
+    Click(w, "#top");
+    ASSERT_TRUE(StoredEventually(inner, "nick", "jj"));
+    EXPECT_EQ(PageValue(data, server.url("/outer.html"), "nick"), "<missing>") << "not under the page's address";
+
+    const auto w2 = Open(server.url("/outer.html"), w);
+    EXPECT_TRUE(Pump([&] { return EvalText(w2, frameField + ".value") == "jj"; }, 5s)) << "the frame is filled";
+    EXPECT_FALSE(std::filesystem::exists(data.file(MMain::URL2INIFile(server.otherSiteUrl("/x.html")))))
+        << "another site's frame is left alone";
+    EXPECT_TRUE(errors.empty()) << errors.reports().front().first;
+}
+
+TEST_F(ChromiumWatchTest, PauseStopsCaptureAndFillButNotVisitsOrTheActivePage)
+{
+    server.set("/p.html", "<title>Paused page</title><input id=nick name=nick>");
+    const std::string url = server.url("/p.html");
+    MMain::SetValue(url, "nick", "stored");
+    host.paused = true;
+    const auto w = Open(url);
+    EXPECT_EQ(EvalText(w, "document.getElementById('nick').value"), "") << "no fill while paused";
+    Type(w, "#nick", "typed");
+    Click(w, "body");
+    EXPECT_TRUE(Pump([&] { return MMain::GetTotalVisits(url) == 1; }, 5s)) << "visits still count";
+    Settle();
+    EXPECT_EQ(PageValue(data, url, "nick"), "stored") << "no capture while paused";
+    EXPECT_EQ(host.activeTitle, "Paused page");
+    EXPECT_EQ(host.activeURL, url);
+}
+
+TEST_F(ChromiumWatchTest, AutoJumpScrollsTheFirstChangedTextFieldToTheTop)
+{
+    std::string page = "<title>Long</title>";
+    for (int i = 0; i < 6; ++i)
+        page += "<div style='height:900px'></div><input id=f" + std::to_string(i) + " name=f" + std::to_string(i) + ">";
+    page += "<div style='height:900px'></div>";
+    server.set("/long.html", page);
+    const std::string url = server.url("/long.html");
+    MMain::SetValue(url, "f2", "third");
+    MMain::SetValue(url, "f4", "fifth");
+    host.autoJump = 1;
+    const auto w = Open(url);
+    const double top = Eval(w, "document.getElementById('f2').getBoundingClientRect().top").get<double>();
+    EXPECT_NEAR(top, 0.0, 2.0) << "the first changed field is at the top of the view";
+    EXPECT_EQ(EvalText(w, "document.getElementById('f4').value"), "fifth");
+}
+
+TEST_F(ChromiumWatchTest, ClickCountsAVisitOncePerDayAndRedrawsTheShortcut)
+{
+    server.set("/v.html", "<title>Visit</title><p id=p>text</p>");
+    const std::string url = server.url("/v.html");
+    const auto w = Open(url);
+    Click(w, "#p");
+    Click(w, "#p");
+    ASSERT_TRUE(Pump([&] { return host.shortcutUpdates.size() == 2; }, 5s));
+    EXPECT_EQ(MMain::GetTotalVisits(url), 1) << "two clicks on one day are one visit";
+    EXPECT_EQ(host.shortcutUpdates.back().second, url);
+    EXPECT_GE(host.shortcutUpdates.back().first, 1);
+}
+
+TEST_F(ChromiumWatchTest, ProfileSwitchReloadsAndFillsFromTheNewProfile)
+{
+    server.set("/s.html", "<title>Switch</title><input id=nick name=nick>");
+    const std::string url = server.url("/s.html");
+    MMain::SetValue(url, "nick", "first");
+    data.setProfile(1);
+    MMain::SetValue(url, "nick", "second");
+    data.setProfile(0);
+    const auto w = Open(url);
+    ASSERT_EQ(EvalText(w, "document.getElementById('nick').value"), "first");
+
+    data.setProfile(1);
+    watch.RefreshAll();
+    EXPECT_TRUE(Pump([&] {
+        try {
+            return EvalText(w, "document.getElementById('nick').value") == "second";
+        } catch (const Failure&) {
+            return false;  // the page is reloading
+        }
+    }, 8s));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ChromiumWatchTest, ActivePageFollowsFocusBetweenWindowsAndIntoAFrame)
+{
+    // Two sites, so that the first page's cookie is not the second's.
+    server.set("/inner.html", "<title>Inner</title><input id=b name=b>");
+    server.set("/two.html", "<title>Two</title><input id=a name=a><iframe id=f src='/inner.html'></iframe>");
+    server.setPage("/one.html", {.body = "<title>One</title><input id=a name=a>", .headers = {{"Set-Cookie", "sid=SECRET"}}});
+    const auto one = Open(server.url("/one.html"));
+    const auto two = Open(server.otherSiteUrl("/two.html"), one);
+
+    Click(one, "#a");
+    ASSERT_TRUE(Pump([&] { return host.activeTitle == "One"; }, 5s));
+    EXPECT_EQ(host.activeURL, server.url("/one.html"));
+    EXPECT_TRUE(host.cookieVisible);
+    EXPECT_EQ(host.cookieTooltip, "This page uses cookies: sid") << "names only, never the value";
+
+    Click(two, "#a");
+    ASSERT_TRUE(Pump([&] { return host.activeTitle == "Two"; }, 5s));
+    EXPECT_FALSE(host.cookieVisible);
+
+    Click(two, "#f");
+    EXPECT_TRUE(Pump([&] { return host.activeTitle == "Inner"; }, 5s)) << "focus in the frame shows the frame";
+    EXPECT_EQ(host.activeURL, server.otherSiteUrl("/inner.html"));
+}
