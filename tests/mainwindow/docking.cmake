@@ -36,3 +36,13 @@ if(VANDRIX_BUILD_GUI)
   target_compile_definitions(test_docking_mainwindow PRIVATE VANDRIX_PROGRAM="$<TARGET_FILE:vandrix>")
   add_dependencies(test_docking_mainwindow vandrix)
 endif()
+
+if(VANDRIX_BUILD_GUI)
+  vandrix_docking_test(test_docking_screenshot
+    SESSION --wm --screen 1280x800 --
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/docking_ScreenshotTest.cpp)
+  target_compile_definitions(test_docking_screenshot PRIVATE
+    VANDRIX_PROGRAM="$<TARGET_FILE:vandrix>"
+    VANDRIX_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+  add_dependencies(test_docking_screenshot vandrix)
+endif()

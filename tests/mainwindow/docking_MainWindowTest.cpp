@@ -3,10 +3,9 @@
 // docked, and when it closes.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStatusBar>
 
+#include "docking_Program.h"
 #include "docking_XProbe.h"
 #include "mainwindow/MainWindowFixture.h"
 #include "support/TestSupport.h"
@@ -126,26 +125,14 @@ TEST(ProgramDocking, TheProgramDocksAtStartAndLeavesNoStripWhenItEnds)
 {
     ASSERT_EQ(WorkArea(), kFullScreen);
     testsupport::TempDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VANDRIX_BROWSER_MODEL", "memory");
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"}) {
-        const std::string folder = home / name;
-        std::filesystem::create_directories(folder);
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-        env.insert(name, QString::fromStdString(folder));
-    }
     QProcess program;
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(VANDRIX_PROGRAM), {});
-    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, home));
 
     EXPECT_TRUE(WaitUntil([] { return WorkArea().width < 800; }, milliseconds(15000)))
         << "the program docks: work area " << WorkArea();
     EXPECT_EQ(WorkArea().height, 600);
 
-    program.terminate();  // closes the window as the close box would
-    EXPECT_TRUE(program.waitForFinished(10000));
+    EndProgram(program);
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(WaitUntil([] { return WorkArea() == kFullScreen; })) << "work area " << WorkArea();
