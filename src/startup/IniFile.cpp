@@ -1,5 +1,10 @@
 #include "startup/IniFile.h"
 
+#include <algorithm>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 
 #include "startup/TextRules.h"
@@ -9,8 +14,105 @@ namespace IniFile {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-// Sections with more keys than this get a hash index once the file is looked up repeatedly.
-constexpr std::size_t kIndexedSectionKeys = 16;
+// A file gets an index of its names after this many lookups by scanning.
+constexpr unsigned kScansBeforeIndex = 4;
+constexpr std::size_t kMaxIndexedBytes = 16 * 1024 * 1024;
+
+// Walks the lines of a text. Line breaks are found 64 bytes at a time as a bit mask, so the
+// walk costs a few instructions per line, whatever the lines' lengths.
+class LineCursor {
+public:
+    LineCursor(std::string_view text, std::size_t start)
+        : m_base(text.data()), m_size(text.size()), m_pos(start), m_block(start & ~std::size_t{63})
+    {
+        m_mask = maskAt(m_block) & (~std::uint64_t{0} << (start - m_block));
+    }
+
+    // The next line: its content [begin, end) and where the one after it starts.
+    bool next(std::size_t& begin, std::size_t& end)
+    {
+        if (m_pos >= m_size)
+            return false;
+        begin = m_pos;
+        end = nextBreak();
+        m_pos = end + 1;
+        if (end + 1 < m_size && m_base[end] == '\r' && m_base[end + 1] == '\n') {
+            nextBreak();  // the LF of the CRLF
+            m_pos = end + 2;
+        }
+        return true;
+    }
+    std::size_t position() const noexcept { return m_pos; }
+
+private:
+    std::size_t nextBreak() noexcept
+    {
+        while (m_mask == 0) {
+            m_block += 64;
+            if (m_block >= m_size)
+                return m_size;
+            m_mask = maskAt(m_block);
+        }
+        const std::size_t at = m_block + static_cast<std::size_t>(std::countr_zero(m_mask));
+        m_mask &= m_mask - 1;
+        return at;
+    }
+
+    // Bit i set when byte block + i is a CR or an LF.
+    std::uint64_t maskAt(std::size_t block) const noexcept
+    {
+        std::uint64_t mask = 0;
+#if defined(__SSE2__)
+        if (block + 64 <= m_size) {
+            const __m128i lf = _mm_set1_epi8('\n');
+            const __m128i cr = _mm_set1_epi8('\r');
+            for (int part = 0; part < 4; ++part) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_base + block + 16 * part));
+                const auto bits = static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+                mask |= std::uint64_t{bits} << (16 * part);
+            }
+            return mask;
+        }
+#endif
+        const std::size_t stop = std::min(block + 64, m_size);
+        for (std::size_t i = block; i < stop; ++i)
+            if (m_base[i] == '\n' || m_base[i] == '\r')
+                mask |= std::uint64_t{1} << (i - block);
+        return mask;
+    }
+
+    const char* m_base;
+    std::size_t m_size;
+    std::size_t m_pos;
+    std::size_t m_block;
+    std::uint64_t m_mask = 0;
+};
+
+// The first eight bytes of a folded name, to rule out most lines with one comparison.
+struct Prefix {
+    explicit Prefix(std::string_view folded) : length(std::min<std::size_t>(folded.size(), 8))
+    {
+        std::memcpy(&bytes, folded.data(), length);
+        mask = length == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
+        ascii = (bytes & 0x8080808080808080ull) == 0;
+    }
+    // False only when the text at p (with at least eight bytes) cannot start with the name.
+    bool mayMatch(const char* p) const noexcept
+    {
+        if (!ascii)
+            return true;
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t highs = 0x8080808080808080ull;
+        const std::uint64_t low = word & ~highs;
+        const std::uint64_t lower = (low + 0x1F1F1F1F1F1F1F1Full) & ~(low + 0x0505050505050505ull) & highs & ~word;
+        return ((word ^ (lower >> 2)) & mask) == bytes;
+    }
+    std::uint64_t bytes = 0, mask = 0;
+    std::size_t length;
+    bool ascii;
+};
 
 constexpr bool IsControl(unsigned char c) noexcept { return c < 0x20 || c == 0x7F; }
 
@@ -97,162 +199,215 @@ std::string_view Document::lineEnd() const noexcept
                                                                : std::string_view("\r");
 }
 
-const Document::Parsed& Document::parsed() const
+std::size_t Document::firstLine() const noexcept
 {
-    if (m_parsed)
-        return *m_parsed;
-    auto result = std::make_shared<Parsed>();
-    const char* const base = m_text.data();
-    const std::size_t size = m_text.size();
-    std::size_t pos = (std::string_view(m_text).substr(0, 3) == kUtf8Bom) ? 3 : 0;
-    // The next CR is found once and reused until passed: CR-only files are rare, and two memchr
-    // calls per line keep the scan as fast as the bytes can be read.
-    const char* nextCr = nullptr;
-    bool inSection = false;
-    while (pos < size) {
-        const char* lf = static_cast<const char*>(std::memchr(base + pos, '\n', size - pos));
-        if (nextCr == nullptr || nextCr < base + pos) {
-            nextCr = static_cast<const char*>(std::memchr(base + pos, '\r', size - pos));
-            if (nextCr == nullptr)
-                nextCr = base + size;
-        }
-        const char* stop = lf ? lf : base + size;
-        if (nextCr < stop)
-            stop = nextCr;
-        const std::size_t lineEnd = static_cast<std::size_t>(stop - base);
-        std::size_t next = lineEnd + 1;
-        if (lineEnd < size && base[lineEnd] == '\r' && lineEnd + 1 < size && base[lineEnd + 1] == '\n')
-            next = lineEnd + 2;
+    return std::string_view(m_text).substr(0, 3) == kUtf8Bom ? 3 : 0;
+}
 
-        std::size_t b = pos, e = lineEnd;
-        while (b < e && TextRules::IsBlank(base[b]))
+std::optional<std::string_view> Document::sectionName(const Line& line) const noexcept
+{
+    const std::string_view content = TextRules::TrimBlanks(std::string_view(m_text).substr(line.begin, line.end - line.begin));
+    if (content.empty() || content[0] != '[')
+        return std::nullopt;
+    const std::size_t close = content.rfind(']');
+    const std::string_view inner = close == 0 || close == std::string_view::npos ? content.substr(1)
+                                                                                  : content.substr(1, close - 1);
+    return TextRules::TrimBlanks(inner);
+}
+
+Document::Location Document::locate(std::string_view foldedSection, std::string_view foldedKey,
+                                    bool wantInsertPoint) const
+{
+    Location where;
+    const char* const base = m_text.data();
+    LineCursor lines(m_text, firstLine());
+    Line line{};
+    // The first section of the name.
+    while (lines.next(line.begin, line.end)) {
+        if (const auto name = sectionName(line); name && TextRules::EqualsFolded(*name, foldedSection)) {
+            where.sectionFound = true;
+            where.insertAt = line.end;
+            break;
+        }
+    }
+    if (!where.sectionFound)
+        return where;
+#if defined(__SSE2__)
+    if (!wantInsertPoint && !foldedKey.empty() && static_cast<unsigned char>(foldedKey.front()) < 0x80
+        && static_cast<unsigned char>(foldedKey.back()) < 0x80)
+        return locateKeyBySearch(lines.position(), foldedKey, where);
+#endif
+    // Its first key of the name: the trimmed text before the first '=' on a line.
+    const Prefix prefix(foldedKey);
+    while (lines.next(line.begin, line.end)) {
+        std::size_t b = line.begin;
+        while (b < line.end && TextRules::IsBlank(base[b]))
             ++b;
-        while (e > b && TextRules::IsBlank(base[e - 1]))
-            --e;
-        if (b < e) {
-            if (base[b] == '[') {
-                std::size_t close = e;
-                while (close > b + 1 && base[close - 1] != ']')
-                    --close;
-                std::size_t nb = b + 1, ne = (close > b + 1) ? close - 1 : e;
-                while (nb < ne && TextRules::IsBlank(base[nb]))
-                    ++nb;
-                while (ne > nb && TextRules::IsBlank(base[ne - 1]))
-                    --ne;
-                result->sections.push_back(static_cast<std::uint32_t>(result->entries.size()));
-                result->entries.push_back({static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(lineEnd),
-                                           static_cast<std::uint32_t>(nb), static_cast<std::uint32_t>(ne), 0, true});
-                inSection = true;
-            } else if (base[b] != ';' && inSection) {
-                const char* eq = static_cast<const char*>(std::memchr(base + b, '=', e - b));
-                if (eq) {
-                    std::size_t ne = static_cast<std::size_t>(eq - base);
-                    while (ne > b && TextRules::IsBlank(base[ne - 1]))
-                        --ne;
-                    result->entries.push_back({static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(lineEnd),
-                                               static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(ne),
-                                               static_cast<std::uint32_t>(eq - base + 1), false});
-                }
+        if (b == line.end || base[b] == ';')
+            continue;
+        if (base[b] == '[')
+            break;  // the next section
+        if (line.end - b > foldedKey.size() && (line.end - b < 8 || prefix.mayMatch(base + b))
+            && TextRules::EqualsFolded(std::string_view(base + b, foldedKey.size()), foldedKey)) {
+            std::size_t q = b + foldedKey.size();
+            while (q < line.end && TextRules::IsBlank(base[q]))
+                ++q;
+            if (q < line.end && base[q] == '=') {
+                where.keyFound = true;
+                where.valueBegin = q + 1;
+                where.lineEnd = line.end;
+                return where;
             }
         }
-        pos = next;
+        if (wantInsertPoint && std::memchr(base + b, '=', line.end - b))
+            where.insertAt = line.end;
     }
-    result->keyIndex.resize(result->sections.size());
-    m_parsed = std::move(result);
-    return *m_parsed;
+    return where;
 }
 
-std::ptrdiff_t Document::findSection(std::string_view folded) const
+bool Document::startsLine(std::size_t at, std::size_t lineStart) const noexcept
 {
-    const Parsed& p = parsed();
-    if (p.lookups >= 2 && !p.sectionIndex) {
-        auto index = std::make_unique<std::unordered_map<std::string, std::uint32_t>>();
-        index->reserve(p.sections.size());
-        for (std::size_t slot = 0; slot < p.sections.size(); ++slot)
-            index->emplace(TextRules::FoldCase(nameOf(p.entries[p.sections[slot]])),
-                           static_cast<std::uint32_t>(slot));
-        p.sectionIndex = std::move(index);
-    }
-    if (p.sectionIndex) {
-        const auto it = p.sectionIndex->find(std::string(folded));
-        return it == p.sectionIndex->end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
-    }
-    for (std::size_t slot = 0; slot < p.sections.size(); ++slot)
-        if (TextRules::EqualsFolded(nameOf(p.entries[p.sections[slot]]), folded))
-            return static_cast<std::ptrdiff_t>(slot);
-    return -1;
+    while (at > lineStart && m_text[at - 1] != '\r' && m_text[at - 1] != '\n' && TextRules::IsBlank(m_text[at - 1]))
+        --at;
+    return at == lineStart || m_text[at - 1] == '\r' || m_text[at - 1] == '\n';
 }
 
-std::ptrdiff_t Document::findKey(std::size_t slot, std::string_view folded) const
+#if defined(__SSE2__)
+// Finds the key without walking every line: sixteen positions at a time are tested for the key's
+// first and last bytes (ASCII, compared with bit 5 cleared from both sides, which only lets
+// more positions through), and each position that passes is checked in full. The first key that
+// checks out counts when no section header comes before it.
+Document::Location Document::locateKeyBySearch(std::size_t bodyStart, std::string_view foldedKey,
+                                               Location where) const
 {
-    const Parsed& p = parsed();
-    const std::size_t first = p.sections[slot] + 1;
-    const std::size_t end = slot + 1 < p.sections.size() ? p.sections[slot + 1] : p.entries.size();
-    auto& index = p.keyIndex[slot];
-    if (!index && p.lookups >= 2 && end - first > kIndexedSectionKeys) {
-        index = std::make_unique<std::unordered_map<std::string, std::uint32_t>>();
-        index->reserve(end - first);
-        for (std::size_t i = first; i < end; ++i)
-            index->emplace(TextRules::FoldCase(nameOf(p.entries[i])), static_cast<std::uint32_t>(i));
+    const char* const base = m_text.data();
+    const std::size_t size = m_text.size();
+    const std::size_t last = foldedKey.size() - 1;
+    const auto caseless = [](char c) { return static_cast<char>(c | 0x20); };
+    const __m128i bit5 = _mm_set1_epi8(0x20);
+    const __m128i first16 = _mm_set1_epi8(caseless(foldedKey.front()));
+    const __m128i last16 = _mm_set1_epi8(caseless(foldedKey.back()));
+
+    const auto keyAt = [&](std::size_t p) -> bool {
+        if (!startsLine(p, bodyStart)
+            || !TextRules::EqualsFolded(std::string_view(base + p, foldedKey.size()), foldedKey))
+            return false;
+        std::size_t q = p + foldedKey.size();
+        while (q < size && base[q] != '\r' && base[q] != '\n' && TextRules::IsBlank(base[q]))
+            ++q;
+        if (q >= size || base[q] != '=')
+            return false;
+        // A header between the section's start and the key ends the section first.
+        for (const char* open = static_cast<const char*>(std::memchr(base + bodyStart, '[', p - bodyStart)); open;
+             open = static_cast<const char*>(std::memchr(open + 1, '[', static_cast<std::size_t>(base + p - open - 1)))) {
+            if (startsLine(static_cast<std::size_t>(open - base), bodyStart))
+                return false;
+        }
+        where.keyFound = true;
+        where.valueBegin = q + 1;
+        std::size_t end = q + 1;
+        while (end < size && base[end] != '\r' && base[end] != '\n')
+            ++end;
+        where.lineEnd = end;
+        return true;
+    };
+
+    std::size_t p = bodyStart;
+    for (; p + last + 16 <= size; p += 16) {
+        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + p)), bit5);
+        const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + p + last)), bit5);
+        auto candidates = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first16), _mm_cmpeq_epi8(b, last16))));
+        while (candidates) {
+            const std::size_t at = p + static_cast<std::size_t>(std::countr_zero(candidates));
+            candidates &= candidates - 1;
+            if (keyAt(at))
+                return where;
+            if (where.keyFound)
+                break;
+        }
+        if (where.keyFound)
+            break;
     }
-    if (index) {
-        const auto it = index->find(std::string(folded));
-        return it == index->end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
+    for (; p + last < size; ++p)
+        if (caseless(base[p]) == caseless(foldedKey.front()) && caseless(base[p + last]) == caseless(foldedKey.back())
+            && keyAt(p))
+            return where;
+    return where;
+}
+#endif
+
+void Document::buildIndex() const
+{
+    auto index = std::make_shared<Index>();
+    const std::string_view text(m_text);
+    Index::Keys* current = nullptr;  // null in lines before the first section and in repeats
+    LineCursor lines(m_text, firstLine());
+    Line line{};
+    while (lines.next(line.begin, line.end)) {
+        if (const auto name = sectionName(line)) {
+            const auto [it, added] = index->sections.try_emplace(TextRules::FoldCase(*name));
+            current = added ? &it->second : nullptr;
+            continue;
+        }
+        if (!current)
+            continue;
+        const std::string_view content = TextRules::TrimLeadingBlanks(text.substr(line.begin, line.end - line.begin));
+        if (content.empty() || content[0] == ';')
+            continue;
+        const std::size_t eq = content.find('=');
+        if (eq == std::string_view::npos)
+            continue;
+        const std::size_t valueBegin = static_cast<std::size_t>(content.data() - m_text.data()) + eq + 1;
+        current->values.try_emplace(TextRules::FoldCase(TextRules::TrimTrailingBlanks(content.substr(0, eq))),
+                                    static_cast<std::uint32_t>(valueBegin), static_cast<std::uint32_t>(line.end));
     }
-    for (std::size_t i = first; i < end; ++i)
-        if (TextRules::EqualsFolded(nameOf(p.entries[i]), folded))
-            return static_cast<std::ptrdiff_t>(i);
-    return -1;
+    m_index = std::move(index);
 }
 
 std::optional<std::string_view> Document::Find(std::string_view section, std::string_view key) const
 {
-    const Parsed& p = parsed();
-    const std::ptrdiff_t slot = findSection(TextRules::FoldCase(section));
-    std::optional<std::string_view> result;
-    if (slot >= 0) {
-        const std::ptrdiff_t at = findKey(static_cast<std::size_t>(slot), TextRules::FoldCase(key));
-        if (at >= 0) {
-            const Entry& e = p.entries[static_cast<std::size_t>(at)];
-            result = std::string_view(m_text).substr(e.valueBegin, e.lineEnd - e.valueBegin);
-        }
+    const std::string foldedSection = TextRules::FoldCase(section);
+    const std::string foldedKey = TextRules::FoldCase(key);
+    // A scan costs one pass over the text; a file looked up again and again gets an index.
+    if (!m_index && ++m_lookups > kScansBeforeIndex && m_text.size() <= kMaxIndexedBytes)
+        buildIndex();
+    if (m_index) {
+        const auto s = m_index->sections.find(foldedSection);
+        if (s == m_index->sections.end())
+            return std::nullopt;
+        const auto k = s->second.values.find(foldedKey);
+        if (k == s->second.values.end())
+            return std::nullopt;
+        return std::string_view(m_text).substr(k->second.first, k->second.second - k->second.first);
     }
-    ++p.lookups;
-    return result;
+    const Location where = locate(foldedSection, foldedKey, false);
+    if (!where.keyFound)
+        return std::nullopt;
+    return std::string_view(m_text).substr(where.valueBegin, where.lineEnd - where.valueBegin);
 }
 
 std::string Document::WithValue(std::string_view section, std::string_view key,
                                 std::string_view value) const
 {
-    const Parsed& p = parsed();
     const std::string_view eol = lineEnd();
+    const std::string_view text(m_text);
+    const Location where = locate(TextRules::FoldCase(section), TextRules::FoldCase(key), true);
     std::string out;
-    const std::ptrdiff_t slot = findSection(TextRules::FoldCase(section));
-    if (slot < 0) {
-        out.reserve(m_text.size() + section.size() + key.size() + value.size() + 8);
+    out.reserve(m_text.size() + section.size() + key.size() + value.size() + 8);
+    if (!where.sectionFound) {
         out = m_text;
         if (!out.empty() && out.back() != '\n' && out.back() != '\r')
             out += eol;
         out.append("[").append(section).append("]").append(eol);
         out.append(key).append("=").append(value).append(eol);
-        return out;
+    } else if (where.keyFound) {
+        out.append(text.substr(0, where.valueBegin)).append(value).append(text.substr(where.lineEnd));
+    } else {
+        // After the last key line of the section (or its header), keeping that line's terminator.
+        out.append(text.substr(0, where.insertAt)).append(eol).append(key).append("=").append(value);
+        out.append(text.substr(where.insertAt));
     }
-    const std::ptrdiff_t at = findKey(static_cast<std::size_t>(slot), TextRules::FoldCase(key));
-    const std::string_view text(m_text);
-    if (at >= 0) {
-        const Entry& e = p.entries[static_cast<std::size_t>(at)];
-        out.reserve(m_text.size() + value.size());
-        out.append(text.substr(0, e.valueBegin)).append(value).append(text.substr(e.lineEnd));
-        return out;
-    }
-    // After the last key line of the section (or its header), keeping that line's terminator.
-    const std::size_t sectionEnd = static_cast<std::size_t>(slot) + 1 < p.sections.size()
-                                       ? p.sections[static_cast<std::size_t>(slot) + 1]
-                                       : p.entries.size();
-    const std::size_t insertAt = p.entries[sectionEnd - 1].lineEnd;
-    out.reserve(m_text.size() + key.size() + value.size() + 4);
-    out.append(text.substr(0, insertAt)).append(eol).append(key).append("=").append(value);
-    out.append(text.substr(insertAt));
     return out;
 }
 

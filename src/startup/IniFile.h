@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace IniFile {
@@ -54,36 +55,40 @@ public:
     std::string_view lineEnd() const noexcept;
 
 private:
-    struct Entry {
-        std::uint32_t lineBegin, lineEnd;  // the line without its terminator
-        std::uint32_t nameBegin, nameEnd;  // trimmed name
-        std::uint32_t valueBegin;          // after '=' (key lines); valueEnd is lineEnd
-        bool isSection;
+    // One line: its content [begin, end) without the terminator.
+    struct Line {
+        std::size_t begin, end;
     };
-    struct Parsed {
-        std::vector<Entry> entries;
-        std::vector<std::uint32_t> sections;  // indices of section entries, in file order
-        // Built after repeated lookups: folded name -> first matching index.
-        mutable std::unique_ptr<std::unordered_map<std::string, std::uint32_t>> sectionIndex;
-        mutable std::vector<std::unique_ptr<std::unordered_map<std::string, std::uint32_t>>> keyIndex;
-        mutable unsigned lookups = 0;
+    // Where a key lives: its value [valueBegin, lineEnd), or, when it is missing from its
+    // section, where a new key line goes (insertAt, after the last key line or the header).
+    struct Location {
+        bool sectionFound = false;
+        bool keyFound = false;
+        std::size_t valueBegin = 0, lineEnd = 0, insertAt = 0;
+    };
+    // The first section and key of each name, built once a file is looked up repeatedly.
+    struct Index {
+        struct Keys {
+            std::unordered_map<std::string, std::pair<std::uint32_t, std::uint32_t>> values;
+        };
+        std::unordered_map<std::string, Keys> sections;
     };
 
-    const Parsed& parsed() const;
-    std::string_view nameOf(const Entry& e) const
-    {
-        return std::string_view(m_text).substr(e.nameBegin, e.nameEnd - e.nameBegin);
-    }
-    // Index into sections of the first section called `folded`, or -1.
-    std::ptrdiff_t findSection(std::string_view folded) const;
-    // Index into entries of the first key called `folded` in that section, or -1.
-    std::ptrdiff_t findKey(std::size_t sectionSlot, std::string_view folded) const;
+    std::size_t firstLine() const noexcept;
+    // The trimmed name of a section header line, or nothing when the line is no header.
+    std::optional<std::string_view> sectionName(const Line& line) const noexcept;
+    // Scans the text for the key (names already escaped and folded).
+    Location locate(std::string_view foldedSection, std::string_view foldedKey, bool wantInsertPoint) const;
+    Location locateKeyBySearch(std::size_t bodyStart, std::string_view foldedKey, Location where) const;
+    // True when only blanks stand between the start of at's line (no earlier than lineStart) and at.
+    bool startsLine(std::size_t at, std::size_t lineStart) const noexcept;
     void buildIndex() const;
 
     std::string m_text;
     std::string m_original;
     bool m_fromCp1252 = false;
-    mutable std::shared_ptr<Parsed> m_parsed;
+    mutable unsigned m_lookups = 0;
+    mutable std::shared_ptr<const Index> m_index;
 };
 
 // Reading and writing whole files. Parsed files are kept in memory, and every call first checks

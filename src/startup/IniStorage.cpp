@@ -139,11 +139,13 @@ ReadOutcome ReadWhole(const std::string& path, std::string& bytes, Identity& ide
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes)
         return ReadOutcome::Unreadable;
-    bytes.resize(static_cast<std::size_t>(st.st_size));
+    // One byte more than the file holds, so that the end of the file shows without a second
+    // buffer; a file that grew meanwhile gets more room.
+    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t done = 0;
     while (true) {
         if (done == bytes.size())
-            bytes.resize(bytes.size() + 4096);  // the file grew since fstat
+            bytes.resize(bytes.size() * 2);
         const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR)
@@ -157,8 +159,8 @@ ReadOutcome ReadWhole(const std::string& path, std::string& bytes, Identity& ide
             return ReadOutcome::Unreadable;
     }
     bytes.resize(done);
-    if (::fstat(fd.get(), &st) != 0)
-        return ReadOutcome::Unreadable;
+    // The identity from before the read: a change during the read moves the file's times past
+    // it, so the next check reads the file again.
     identity = IdentityOf(st);
     return ReadOutcome::Read;
 }

@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace TextRules {
 
@@ -156,8 +159,23 @@ bool EqualsFolded(std::string_view text, std::string_view folded) noexcept
 {
     if (text.size() != folded.size())
         return false;
+    // Names are mostly ASCII: compare eight bytes at a time, upper-casing them together.
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, text.data() + i, 8);
+        std::memcpy(&b, folded.data() + i, 8);
+        if ((a | b) & kHighs)
+            break;
+        // For bytes below 0x80 the sums keep within their byte: the high bit shows 'a' or above,
+        // and '{' or above.
+        const std::uint64_t lower = (a + 0x1F1F1F1F1F1F1F1Full) & ~(a + 0x0505050505050505ull) & kHighs;
+        if ((a ^ (lower >> 2)) != b)
+            return false;
+    }
     char buf[2];
-    for (std::size_t i = 0; i < text.size();) {
+    while (i < text.size()) {
         const std::size_t n = FoldAt(text, i, buf);
         if (n == 0) {
             if (text[i] != folded[i])
@@ -177,13 +195,23 @@ bool IsValidUtf8(std::string_view bytes) noexcept
     std::size_t i = 0;
     const std::size_t size = bytes.size();
     while (i < size) {
-        // Data files are mostly ASCII: skip eight plain bytes at a time.
-        while (i + 8 <= size) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, bytes.data() + i, 8);
-            if (chunk & 0x8080808080808080ull)
+        // Data files are mostly ASCII: skip plain bytes 64 or 32 at a time.
+#if defined(__SSE2__)
+        while (i + 64 <= size) {
+            const auto* p = reinterpret_cast<const __m128i*>(bytes.data() + i);
+            const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                             _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+            if (_mm_movemask_epi8(any))
                 break;
-            i += 8;
+            i += 64;
+        }
+#endif
+        while (i + 32 <= size) {
+            std::uint64_t chunk[4];
+            std::memcpy(chunk, bytes.data() + i, 32);
+            if ((chunk[0] | chunk[1] | chunk[2] | chunk[3]) & 0x8080808080808080ull)
+                break;
+            i += 32;
         }
         if (i >= size)
             break;

@@ -219,4 +219,43 @@ TEST(Fuzz, RandomBytesNeverBreakReadsOrLaterWrites)
     }
 }
 
+// The reader finds a key three ways: by a line walk (writes), by a search for the key's bytes
+// (first reads) and through an index (files read again and again). On files made of pieces that
+// stress the rules, all three must agree.
+TEST(Fuzz, EveryWayOfFindingAKeyAgrees)
+{
+    std::mt19937 random(7);
+    const char* const pieces[] = {"[S]", " [s] x", "[T]", "[S", "k=1", "K = 2", " k=3", ";k=4", "kk=5", "k", "xk=6",
+                                  "k\t=7", "=8", "[k=9]", "k=[10]", "\xC3\xA9=11", "\xC3\x89=12", "k;=13"};
+    const char* const breaks[] = {"\r\n", "\n", "\r", "\r\r\n", " "};
+    const std::pair<const char*, const char*> probes[] = {
+        {"S", "k"}, {"T", "k"}, {"S", "kk"}, {"S", ""}, {"k=9", "k"}, {"S", "\xC3\xA9"}, {"T", "xk"}, {"s", "k;"}};
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        for (int n = static_cast<int>(random() % 12); n > 0; --n)
+            text += std::string(pieces[random() % std::size(pieces)]) + breaks[random() % std::size(breaks)];
+        const auto scanned = IniFile::Document::FromBytes(text);
+        auto indexed = IniFile::Document::FromBytes(text);
+        for (int warm = 0; warm < 8; ++warm)
+            indexed.Find("warm", "up");
+        for (const auto& [section, key] : probes) {
+            const std::string fs = IniFile::EscapeSectionName(section), fk = IniFile::EscapeKeyName(key);
+            const auto fresh = IniFile::Document::FromBytes(text);  // not yet indexed
+            const auto byScan = fresh.Find(fs, fk);
+            const auto byIndex = indexed.Find(fs, fk);
+            const std::string context = ::testing::PrintToString(text) + " [" + section + "] " + key;
+            ASSERT_EQ(byScan.has_value(), byIndex.has_value()) << context;
+            if (byScan)
+                EXPECT_EQ(*byScan, *byIndex) << context;
+            // A write replaces exactly the value that a read finds.
+            const auto rewritten = IniFile::Document::FromBytes(scanned.WithValue(fs, fk, "NEW"));
+            const auto after = rewritten.Find(fs, fk);
+            ASSERT_TRUE(after.has_value()) << context;
+            EXPECT_EQ(*after, "NEW") << context;
+            if (byScan)
+                EXPECT_EQ(rewritten.text().size(), text.size() - byScan->size() + 3) << context;
+        }
+    }
+}
+
 }  // namespace
