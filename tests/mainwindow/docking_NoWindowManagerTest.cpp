@@ -10,6 +10,7 @@
 #include "docking_BarWindow.h"
 #include "docking_XProbe.h"
 #include "mainwindow/Docking.h"
+#include "platform/x11/Desktop.h"
 
 namespace docking_test {
 namespace {
@@ -89,6 +90,34 @@ TEST_F(DockingWithoutWindowManager, TheBarTakesTheStripThatTheWindowManagersWork
         EXPECT_TRUE(WaitUntil([&] { return probe.OuterGeometry(id) == c.bar; }))
             << "the window covers the adjusted strip: " << probe.OuterGeometry(id);
     }
+}
+
+TEST_F(DockingWithoutWindowManager, AStripOnEachEdgeIsReservedAsItsDepthAndItsExtentAlongTheEdge)
+{
+    using platform::x11::Edge;
+    struct Case {
+        Edge edge;
+        platform::x11::Rect strip;
+        std::vector<long> partial;
+    };
+    const Case cases[] = {
+        {Edge::Left, {0, 100, 40, 300}, {40, 0, 0, 0, 100, 299, 0, 0, 0, 0, 0, 0}},
+        {Edge::Right, {625, 0, 800, 600}, {0, 175, 0, 0, 0, 0, 0, 599, 0, 0, 0, 0}},
+        {Edge::Top, {200, 0, 500, 30}, {0, 0, 30, 0, 0, 0, 0, 0, 200, 499, 0, 0}},
+        {Edge::Bottom, {0, 572, 800, 600}, {0, 0, 0, 28, 0, 0, 0, 0, 0, 0, 0, 799}},
+    };
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const platform::x11::Desktop desktop(connection, 0);
+    const auto id = window.winId();
+    for (const Case& c : cases) {
+        desktop.ReserveStrip(id, c.edge, c.strip);
+        EXPECT_EQ(WindowCardinals(id, "_NET_WM_STRUT_PARTIAL"), c.partial);
+        EXPECT_EQ(WindowCardinals(id, "_NET_WM_STRUT"), std::vector<long>(c.partial.begin(), c.partial.begin() + 4));
+    }
+    desktop.ReleaseStrip(id);
+    EXPECT_TRUE(WindowCardinals(id, "_NET_WM_STRUT_PARTIAL").empty());
+    EXPECT_TRUE(WindowCardinals(id, "_NET_WM_STRUT").empty());
+    xcb_disconnect(connection);
 }
 
 }  // namespace

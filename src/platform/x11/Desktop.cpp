@@ -96,28 +96,27 @@ bool Desktop::HasWindowManager() const
 void Desktop::ReserveStrip(xcb_window_t window, Edge edge, const Rect& strip) const
 {
     const Rect screen = Screen();
-    auto distance = [](std::int32_t d) { return static_cast<std::uint32_t>(std::max(d, 0)); };
-    auto last = [](std::int32_t end) { return static_cast<std::uint32_t>(std::max(end - 1, 0)); };
-    // left, right, top, bottom, then the start and end of each strip along its edge.
+    // How far the strip reaches in from its edge of the screen, and where it begins and ends
+    // along that edge; `index` is the edge's place in the property: left, right, top, bottom.
+    struct Reach {
+        std::size_t index;
+        std::int32_t depth, from, to;
+    };
+    const Reach reach = [&] {
+        switch (edge) {
+        case Edge::Left: return Reach{0, strip.right - screen.left, strip.top, strip.bottom};
+        case Edge::Right: return Reach{1, screen.right - strip.left, strip.top, strip.bottom};
+        case Edge::Top: return Reach{2, strip.bottom - screen.top, strip.left, strip.right};
+        case Edge::Bottom: break;
+        }
+        return Reach{3, screen.bottom - strip.top, strip.left, strip.right};
+    }();
+    auto cardinal = [](std::int32_t v) { return static_cast<std::uint32_t>(std::max(v, 0)); };
+    // The four depths, then the first and last pixel of each strip along its edge.
     std::array<std::uint32_t, 12> partial{};
-    switch (edge) {
-    case Edge::Left:
-        partial[0] = distance(strip.right - screen.left);
-        partial[4] = distance(strip.top), partial[5] = last(strip.bottom);
-        break;
-    case Edge::Right:
-        partial[1] = distance(screen.right - strip.left);
-        partial[6] = distance(strip.top), partial[7] = last(strip.bottom);
-        break;
-    case Edge::Top:
-        partial[2] = distance(strip.bottom - screen.top);
-        partial[8] = distance(strip.left), partial[9] = last(strip.right);
-        break;
-    case Edge::Bottom:
-        partial[3] = distance(screen.bottom - strip.top);
-        partial[10] = distance(strip.left), partial[11] = last(strip.right);
-        break;
-    }
+    partial[reach.index] = cardinal(reach.depth);
+    partial[4 + 2 * reach.index] = cardinal(reach.from);
+    partial[5 + 2 * reach.index] = cardinal(reach.to - 1);
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, m_atoms[StrutPartial],
                         XCB_ATOM_CARDINAL, 32, partial.size(), partial.data());
     // Window managers that predate the partial strut reserve the whole edge.
