@@ -174,16 +174,10 @@ void ChromiumPlatform::ClickForTests(std::int32_t hwnd, const std::string& selec
         press["type"] = "mouseReleased";
         press["buttons"] = 0;
         // The release may open a dialog box, which holds its answer back until it closes.
-        if (k == clickCount) {
-            try {
-                m_engine->sessionCall(session, "Input.dispatchMouseEvent", press, member, true);
-            } catch (const Failure&) {
-                if (!m_engine->running())
-                    throw;
-            }
-        } else {
+        if (k == clickCount)
+            m_engine->postRaw(session, "Input.dispatchMouseEvent", press);
+        else
             m_engine->sessionCall(session, "Input.dispatchMouseEvent", press, member, true);
-        }
     }
 }
 

@@ -216,6 +216,12 @@ Json Engine::sessionCall(SessionState& s, const std::string& method, const Json&
     return result;
 }
 
+void Engine::postRaw(SessionState& s, const std::string& method, const Json& params)
+{
+    if (running())
+        m_connection->post(method, params, s.id);
+}
+
 Json Engine::evaluate(ChromeDocument& document, const std::string& expression, const char* member)
 {
     if (!document.alive)

@@ -112,6 +112,8 @@ public:
                    bool changesValues = true);
     Json sessionCall(SessionState& session, const std::string& method, const Json& params, const char* member,
                      bool raw = false);
+    // Sends a call to the session without waiting for (or looking at) its answer.
+    void postRaw(SessionState& session, const std::string& method, const Json& params);
 
     // Counts the deliveries of notifications: bulk reads answer from their snapshot only
     // within one count.

@@ -1,1 +1,162 @@
+// What happens when the page or the browser does not play along: a script that never ends, a
+// dialog box, a write the page refuses, a crashed page, the browser killed, the platform gone.
+
+#include <signal.h>
+
 #include "ChromiumFixture.h"
+
+namespace chromiumtest {
+namespace {
+
+constexpr auto kTimeout = std::chrono::milliseconds(1500);
+
+class Failures : public BrowserTest {
+public:
+    static void SetUpTestSuite()
+    {
+        s_server = std::make_unique<testsupport::TestHttpServer>();
+        s_profile = std::make_unique<testsupport::TempDir>();
+        auto options = HeadlessOptions(s_profile->path());
+        options.callTimeout = kTimeout;
+        s_platform = std::make_unique<ChromiumPlatform>(options);
+        s_shell = s_platform->CreateShellWindows();
+    }
+
+protected:
+    // The time a call takes to fail, and its failure.
+    template <class F>
+    std::pair<std::chrono::milliseconds, std::string> failure(F&& call)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::string what = "(no failure)";
+        try {
+            call();
+        } catch (const Failure& f) {
+            what = f.description();
+        }
+        return {std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start), what};
+    }
+
+    WebBrowserPtr other()
+    {
+        server().set("/other.html", "<html><head><title>Other</title></head><body></body></html>");
+        return open(server().url("/other.html"));
+    }
+};
+
+TEST_F(Failures, AHungPageFailsWithinTheTimeoutAndRecovers)
+{
+    server().set("/hang.html", "<html><head><title>spinning</title></head><body>"
+                               "<button id=b onclick='while (true) {}'>spin</button></body></html>");
+    auto hung = open(server().url("/hang.html"));
+    auto calm = other();
+    auto doc = hung->Document();
+    platform().ClickForTests(hung->HWND(), "#b");
+    // The click reaches the page after a moment; the first calls may still be answered.
+    std::pair<std::chrono::milliseconds, std::string> result;
+    for (int i = 0; i < 50 && (result = failure([&] { doc->title(); })).second == "(no failure)"; ++i)
+        pump([] { return false; }, 20ms);
+    auto [took, what] = result;
+    EXPECT_NE(what.find("HTMLDocument.title"), std::string::npos) << what;
+    EXPECT_LT(took, kTimeout + 1000ms) << "the call gives up after its timeout";
+    EXPECT_EQ(calm->Document()->title(), "Other") << "the rest of the browser answers meanwhile";
+    EXPECT_TRUE(pump([&] {
+        try {
+            return doc->title() == "spinning";
+        } catch (const Failure&) {
+            return false;
+        }
+    }, 5s)) << "the endless script was stopped and the page answers again";
+}
+
+TEST_F(Failures, AnOpenDialogFailsCallsToItsPageAtOnce)
+{
+    server().set("/alert.html", "<html><head><title>before</title></head><body>"
+                                "<button id=b onclick='alert(\"Hello\"); document.title=\"after\"'>alert</button></body></html>");
+    auto page = open(server().url("/alert.html"));
+    auto calm = other();
+    auto doc = page->Document();
+    auto field = doc->activeElement();
+    platform().ClickForTests(page->HWND(), "#b");
+    ASSERT_TRUE(pump([&] { return failure([&] { doc->title(); }).second.find("dialog") != std::string::npos; }, 5s))
+        << "the dialog is seen";
+    auto [took, what] = failure([&] { doc->readyState(); });
+    EXPECT_LT(took, 100ms) << "no waiting for a page that cannot answer: " << what;
+    EXPECT_NE(what.find("dialog"), std::string::npos) << what;
+    EXPECT_THROW(field->scrollIntoView(), Failure) << "writes fail at once as well";
+    EXPECT_EQ(calm->Document()->title(), "Other");
+    platform().CallForTests(page->HWND(), "Page.handleJavaScriptDialog", R"({"accept": true})");
+    EXPECT_TRUE(pump([&] {
+        try {
+            return doc->title() == "after";
+        } catch (const Failure&) {
+            return false;
+        }
+    }, 5s)) << "the page goes on once the dialog is closed";
+}
+
+TEST_F(Failures, ARefusedWriteFailsTheNextCallToThatPage)
+{
+    server().set("/file.html", "<html><body><input type=file name=f><input name=t></body></html>");
+    auto page = open(server().url("/file.html"));
+    auto doc = page->Document();
+    auto inputs = doc->all()->tags("input");
+    inputs[0]->setValue("/etc/passwd");  // sent without waiting: the page refuses it
+    auto [took, what] = failure([&] { inputs[1]->value(); });
+    EXPECT_NE(what.find("HTMLElement.value"), std::string::npos) << "the write's own failure: " << what;
+    EXPECT_EQ(inputs[1]->value(), "") << "reported once; the page answers on";
+}
+
+TEST_F(Failures, ACrashedPageFailsItsCalls)
+{
+    server().set("/crash.html", "<html><head><title>crash</title></head><body></body></html>");
+    auto page = open(server().url("/crash.html"));
+    auto doc = page->Document();
+    auto calm = other();
+    failure([&] { platform().CallForTests(page->HWND(), "Page.crash"); });  // never answers
+    ASSERT_TRUE(pump([&] { return failure([&] { doc->title(); }).first < 100ms; }, 5s));
+    EXPECT_THROW(doc->title(), Failure);
+    EXPECT_EQ(calm->Document()->title(), "Other");
+}
+
+TEST_F(Failures, TheBrowserKilledRevokesEveryWindowAndStartsAgain)
+{
+    struct Revocations : platform::ShellWindowsEvents {
+        int revoked = 0;
+        void WindowRegistered(std::int32_t) override {}
+        void WindowRevoked(std::int32_t) override { ++revoked; }
+    } events;
+    auto subscription = shell().listen(events);
+    auto page = other();
+    auto doc = page->Document();
+    const auto count = static_cast<int>(shell().windows().size());
+    const auto oldHwnd = page->HWND();
+    platform().KillBrowserForTests();
+    ASSERT_TRUE(pump([&] { return !platform().BrowserRunning(); }, 10s)) << "the pipe's end is seen";
+    ASSERT_TRUE(pump([&] { return events.revoked >= count; }, 2s));
+    EXPECT_TRUE(shell().windows().empty());
+    EXPECT_EQ(page->HWND(), 0);
+    EXPECT_THROW(doc->title(), Failure);
+    EXPECT_THROW(page->Document(), Failure);
+    m_opened.clear();
+
+    auto again = other();  // opening an address starts the browser again
+    EXPECT_TRUE(platform().BrowserRunning());
+    EXPECT_GT(again->HWND(), oldHwnd) << "handles are never reused, not even across restarts";
+    EXPECT_EQ(again->Document()->title(), "Other");
+}
+
+TEST_F(Failures, TheBrowserEndsWithThePlatform)
+{
+    testsupport::TempDir profile;
+    auto own = std::make_unique<ChromiumPlatform>(HeadlessOptions(profile.path()));
+    own->StartBrowser();
+    const int pid = own->BrowserPid();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), 0) << "running";
+    own.reset();
+    EXPECT_NE(::kill(pid, 0), 0) << "the browser has ended and been reaped";
+}
+
+}  // namespace
+}  // namespace chromiumtest
