@@ -105,8 +105,8 @@ LoadResult Load(const std::string& path);
 // failed; the file is then as it was.
 bool Save(const std::string& path, std::string text);
 
-// Forgets every parsed file (tests that change files behind the program's back in ways the
-// checks cannot see, such as a rewrite within the same clock tick, call it).
+// Forgets every parsed file, so that the next call reads the file again (tests and benchmarks
+// that measure or compare a first read).
 void ClearCache();
 
 }  // namespace IniFile

@@ -14,6 +14,7 @@
 namespace fs = std::filesystem;
 using testsupport::DataFolder;
 using testsupport::ErrorRecorder;
+using testsupport::FileMode;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -47,13 +48,6 @@ private:
     std::optional<std::string> m_old;
 };
 
-unsigned ModeOf(const std::string& path)
-{
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 0777;
-}
-
 TEST(GetUserFolder, FollowsXdgDataHomeThenHomeThenTheProgramFolder)
 {
     TempDir dir;
@@ -63,7 +57,7 @@ TEST(GetUserFolder, FollowsXdgDataHomeThenHomeThenTheProgramFolder)
         EXPECT_EQ(folder, dir / "xdg/Vandrix Data");
         EXPECT_TRUE(fs::is_directory(folder));
         EXPECT_TRUE(fs::is_empty(folder)) << "the folder holds no files until the first write";
-        EXPECT_EQ(ModeOf(folder), 0700u) << "the data folder is readable by the user alone";
+        EXPECT_EQ(FileMode(folder), 0700u) << "the data folder is readable by the user alone";
         EXPECT_EQ(MMain::GetUserFolder(), folder) << "an existing folder is no failure";
     }
     {

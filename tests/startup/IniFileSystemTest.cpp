@@ -20,18 +20,12 @@
 namespace fs = std::filesystem;
 using MGeneric::ReadINI;
 using MGeneric::WriteINI;
+using testsupport::FileMode;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
 namespace {
-
-unsigned ModeOf(const std::string& path)
-{
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 07777;
-}
 
 std::size_t EntriesIn(const std::string& folder)
 {
@@ -75,11 +69,11 @@ TEST_F(IniFiles, NewFilesAreForTheUserAloneAndExistingFilesKeepTheirMode)
 {
     const mode_t oldMask = ::umask(0);
     WriteINI("S", "k", "v", file);
-    EXPECT_EQ(ModeOf(file), 0600u) << "a new data file is readable by the user alone";
+    EXPECT_EQ(FileMode(file), 0600u) << "a new data file is readable by the user alone";
     ::umask(oldMask);
     ::chmod(file.c_str(), 0640);
     WriteINI("S", "k", "w", file);
-    EXPECT_EQ(ModeOf(file), 0640u) << "a file that exists keeps its mode";
+    EXPECT_EQ(FileMode(file), 0640u) << "a file that exists keeps its mode";
     EXPECT_EQ(EntriesIn(dir.path()), 1u) << "no temporary file is left behind";
 }
 

@@ -51,6 +51,14 @@ inline std::string ReadFile(const std::string& path)
     return out.str();
 }
 
+// The permission bits of a file or folder (0 when it is missing).
+inline unsigned FileMode(const std::string& path)
+{
+    std::error_code ec;
+    const auto perms = fs::status(path, ec).permissions();
+    return ec ? 0u : static_cast<unsigned>(perms) & 07777u;
+}
+
 inline void WriteFile(const std::string& path, const std::string& content)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
