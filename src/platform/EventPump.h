@@ -1,7 +1,8 @@
 #pragma once
 // Delivers the browser's notifications from the Qt event loop: when the browser's pipe is
 // readable, and when the object model asks to be woken (notifications that arrived while a
-// call waited for its answer).
+// call waited for its answer). The platform's descriptor stays the same for the platform's
+// life, also when the browser behind it is restarted, so one notifier serves throughout.
 
 #include <QObject>
 #include <QSocketNotifier>

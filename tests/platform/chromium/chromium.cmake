@@ -13,3 +13,15 @@ foreach(name Documents Events Failures)
   add_test(NAME test_chromium_${name} COMMAND test_chromium_${name})
   set_tests_properties(test_chromium_${name} PROPERTIES TIMEOUT 90)
 endforeach()
+
+# The Qt event loop delivering the browser's notifications, also after the browser restarted.
+if(VANDRIX_BUILD_GUI)
+  find_package(Qt6 REQUIRED COMPONENTS Core)
+  add_executable(test_chromium_EventPump ${CMAKE_CURRENT_LIST_DIR}/EventPumpTest.cpp
+                 ${CMAKE_SOURCE_DIR}/src/platform/EventPump.h ${CMAKE_SOURCE_DIR}/src/platform/EventPump.cpp)
+  set_target_properties(test_chromium_EventPump PROPERTIES AUTOMOC ON)
+  target_link_libraries(test_chromium_EventPump PRIVATE vandrix_browser vandrix_test_support
+                        nlohmann_json::nlohmann_json Qt6::Core GTest::gtest)
+  add_test(NAME test_chromium_EventPump COMMAND test_chromium_EventPump)
+  set_tests_properties(test_chromium_EventPump PROPERTIES TIMEOUT 90 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endif()
