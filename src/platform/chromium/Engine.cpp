@@ -170,22 +170,41 @@ void Engine::drain()
         m_connection->poll();
 }
 
-Json Engine::sessionCall(SessionState& s, const std::string& method, const Json& params, const char* member, bool raw)
+void Engine::checkUsable(const SessionState& s, const char* member, bool raw) const
 {
     if (!running())
         Fail(member, "the browser has closed");
-    auto usable = [&s, member, raw] {
-        if (s.detached)
-            Fail(member, s.isPage ? "the window has been closed" : "the frame has gone away");
-        if (s.crashed)
-            Fail(member, "the page has crashed");
+    if (s.detached)
+        Fail(member, s.isPage ? "the window has been closed" : "the frame has gone away");
+    if (s.crashed)
+        Fail(member, "the page has crashed");
+    if (raw)
+        return;
+    if (auto tab = s.tab.lock(); tab && tab->dialogOpen)
+        Fail(member, "the page shows a dialog box");
+    if (Clock::now() < s.quietUntil)
+        Fail(member, "the page does not answer");
+}
+
+void Engine::throwWriteFailure(SessionState& s)
+{
+    if (s.writeFailures.empty())
+        return;
+    std::string why = std::move(s.writeFailures.front());
+    s.writeFailures.erase(s.writeFailures.begin());
+    throw Failure(Failure::Automation, why);
+}
+
+Json Engine::sessionCall(SessionState& s, const std::string& method, const Json& params, const char* member, bool raw)
+{
+    checkUsable(s, member, raw);
+    // While the call waits, a dialog may open or the page may go: the call ends at once then.
+    auto usable = [this, &s, member, raw] {
+        checkUsable(s, member, true);
         if (!raw)
             if (auto tab = s.tab.lock(); tab && tab->dialogOpen)
                 Fail(member, "the page shows a dialog box");
     };
-    usable();
-    if (!raw && Clock::now() < s.quietUntil)
-        Fail(member, "the page does not answer");
 
     std::weak_ptr<SessionState> weak;
     if (auto it = m_sessions.find(s.id); it != m_sessions.end())
@@ -208,11 +227,8 @@ Json Engine::sessionCall(SessionState& s, const std::string& method, const Json&
         }
         Fail(member, e.what());
     }
-    if (!raw && !s.writeFailures.empty()) {
-        std::string why = s.writeFailures.front();
-        s.writeFailures.erase(s.writeFailures.begin());
-        throw Failure(Failure::Automation, why);
-    }
+    if (!raw)
+        throwWriteFailure(s);
     return result;
 }
 
@@ -243,19 +259,8 @@ void Engine::postWrite(ChromeDocument& document, const std::string& expression, 
     drain();  // answers of earlier writes
     if (!document.alive)
         Fail(member, "the document has gone away");
-    if (!running())
-        Fail(member, "the browser has closed");
-    if (s.detached || s.crashed)
-        Fail(member, s.crashed ? "the page has crashed" : "the document has gone away");
-    if (auto tab = s.tab.lock(); tab && tab->dialogOpen)
-        Fail(member, "the page shows a dialog box");
-    if (Clock::now() < s.quietUntil)
-        Fail(member, "the page does not answer");
-    if (!s.writeFailures.empty()) {
-        std::string why = s.writeFailures.front();
-        s.writeFailures.erase(s.writeFailures.begin());
-        throw Failure(Failure::Automation, why);
-    }
+    checkUsable(s, member, false);
+    throwWriteFailure(s);
     std::weak_ptr<SessionState> weak;
     if (auto it = m_sessions.find(s.id); it != m_sessions.end())
         weak = it->second;
@@ -384,7 +389,6 @@ std::shared_ptr<TabState> Engine::ensureTab(const Json& info)
     tab->browser = std::make_shared<TabBrowser>(weak_from_this(), tab);
     m_tabs.push_back(tab);
     const std::int32_t hwnd = tab->hwnd;
-    std::weak_ptr<Engine> self = weak_from_this();
     enqueue([this, hwnd] { m_shellListeners.each([hwnd](ShellWindowsEvents& sink) { sink.WindowRegistered(hwnd); }); });
     return tab;
 }
@@ -722,7 +726,6 @@ void Engine::bindingCalled(SessionState& s, const Json& params)
 void Engine::notifyDocument(const std::shared_ptr<ChromeDocument>& document, const std::string& kind)
 {
     std::weak_ptr<ChromeDocument> weak = document;
-    std::weak_ptr<Engine> self = weak_from_this();
     auto deliver = [weak](auto&& call) {
         if (auto d = weak.lock(); d && d->alive)
             d->listeners().each(call);

@@ -130,6 +130,11 @@ public:
     std::chrono::milliseconds callTimeout() const { return m_settings.callTimeout; }
 
 private:
+    // Fails at once when a call to the session cannot be answered now (raw: only when it
+    // cannot be answered at all).
+    void checkUsable(const SessionState& session, const char* member, bool raw) const;
+    // A failed write of earlier, reported as the failure of the call that found it.
+    static void throwWriteFailure(SessionState& session);
     void onEvent(const Json& message);
     void onClosed();
     void enqueue(std::function<void()> notification);
