@@ -25,3 +25,13 @@ if(VANDRIX_BUILD_GUI)
   add_test(NAME test_chromium_EventPump COMMAND test_chromium_EventPump)
   set_tests_properties(test_chromium_EventPump PROPERTIES TIMEOUT 90 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endif()
+
+# Windows of a headed browser under a private X server with a window manager.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+add_executable(test_chromium_X11 ${CMAKE_CURRENT_LIST_DIR}/X11Test.cpp)
+target_link_libraries(test_chromium_X11 PRIVATE vandrix_browser vandrix_test_support
+                      nlohmann_json::nlohmann_json PkgConfig::XCB GTest::gtest_main)
+add_test(NAME test_chromium_X11
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with-x-session --wm --screen 1280x800 $<TARGET_FILE:test_chromium_X11>)
+set_tests_properties(test_chromium_X11 PROPERTIES TIMEOUT 90)
