@@ -159,7 +159,10 @@ void Dock(std::uint32_t edge, QWidget& window, APPBARDATA& abd)
     RECT w1;
     ReadWorkArea(*desktop, w1);
 
-    // 3. Screen height and the bar's thickness, the window's outer width.
+    // 3. Screen height and the bar's thickness, the window's outer width. A window shown and
+    // hidden again just before is measured once the window manager is through with both:
+    // a map it handles late would otherwise outlast the show below, which then maps nothing.
+    desktop->SyncWithWindowManager();
     const std::int32_t screenHeight = desktop->Screen().height();
     const auto frame = desktop->Frame(id);
     // The width the X server has: Qt learns of a change only when the server reports it.

@@ -39,7 +39,8 @@ protected:
     std::string Situation() const
     {
         std::ostringstream out;
-        out << "window " << probe.OuterGeometry(id) << ", work area " << WorkArea();
+        out << "window " << probe.OuterGeometry(id) << (probe.Viewable(id) ? " shown" : " not shown")
+            << (probe.Framed(id) ? " framed" : " unframed") << ", work area " << WorkArea();
         return out.str();
     }
     bool ListReachesTheBottomPanel() const

@@ -40,7 +40,7 @@ public:
             "--disable-sync", "--no-default-browser-check", "--disable-default-apps",
             "--disable-domain-reliability", "--disable-client-side-phishing-detection",
             "--disable-breakpad", "--metrics-recording-only", "--no-pings",
-            "--password-store=basic", "--use-mock-keychain", "--disable-gpu",
+            "--password-store=basic", "--use-mock-keychain", "--disable-gpu", "--disable-dev-shm-usage",
             "--disable-features=Translate,OptimizationHints,MediaRouter,AutofillServerCommunication",
             "--start-maximized", "--user-data-dir=" + QString::fromStdString(m_profile.path()),
             "data:text/html,<title>Summer contest</title><body style='font:20px sans-serif'>"

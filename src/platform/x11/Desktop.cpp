@@ -132,27 +132,52 @@ void Desktop::ReleaseStrip(xcb_window_t window) const
     xcb_flush(m_connection);
 }
 
-FrameExtents Desktop::Frame(xcb_window_t window) const
+std::optional<FrameExtents> Desktop::ReadFrame(xcb_window_t window) const
 {
-    auto read = [&]() -> std::optional<FrameExtents> {
-        const auto values = Cardinals(window, FrameExtentsAtom);
-        if (!values || values->size() < 4)
-            return std::nullopt;
-        auto v = [&](std::size_t i) { return static_cast<std::int32_t>((*values)[i]); };
-        return FrameExtents{v(0), v(1), v(2), v(3)};
-    };
-    if (!HasWindowManager())
-        return {};
-    if (Mapped(window))
-        return read().value_or(FrameExtents{});
-    // What is left on a window that is not mapped may be stale: openbox empties it when it lets
-    // a window go, perhaps only after this request went out. Only a frame counts as the answer,
-    // and a window manager that draws none is known by its silence.
+    const auto values = Cardinals(window, FrameExtentsAtom);
+    if (!values || values->size() < 4)
+        return std::nullopt;
+    auto v = [&](std::size_t i) { return static_cast<std::int32_t>((*values)[i]); };
+    return FrameExtents{v(0), v(1), v(2), v(3)};
+}
+
+std::optional<FrameExtents> Desktop::RequestFrame(xcb_window_t window) const
+{
+    // Only a frame counts as the answer: openbox empties the property when it lets a window go,
+    // perhaps only after the request went out. A window manager that draws none is known by its
+    // silence.
     xcb_delete_property(m_connection, window, m_atoms[FrameExtentsAtom]);
     SendToWindowManager(window, RequestFrameExtents, {});
     std::optional<FrameExtents> extents;
-    PollUntil([&] { return (extents = read()) && *extents != FrameExtents{}; }, kFrameExtentsWait);
-    return extents.value_or(FrameExtents{});
+    if (PollUntil([&] { return (extents = ReadFrame(window)) && *extents != FrameExtents{}; },
+                  kFrameExtentsWait))
+        return extents;
+    return std::nullopt;
+}
+
+FrameExtents Desktop::Frame(xcb_window_t window) const
+{
+    if (!HasWindowManager())
+        return {};
+    // The window manager keeps the property of a window it has framed up to date; what is left
+    // on a window that is not mapped may be stale, so it is asked for anew.
+    if (Mapped(window))
+        return ReadFrame(window).value_or(FrameExtents{});
+    return RequestFrame(window).value_or(FrameExtents{});
+}
+
+void Desktop::SyncWithWindowManager() const
+{
+    if (!HasWindowManager())
+        return;
+    // A window that is never shown: the window manager answers for it as for any window it
+    // does not manage.
+    const xcb_window_t probe = xcb_generate_id(m_connection);
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, probe, m_screen->root, -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    RequestFrame(probe);
+    xcb_destroy_window(m_connection, probe);
+    xcb_flush(m_connection);
 }
 
 bool Desktop::AwaitMapped(xcb_window_t window) const

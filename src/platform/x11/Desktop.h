@@ -49,6 +49,11 @@ public:
     // The window's width as the X server has it (its border included, the frame not).
     std::int32_t Width(xcb_window_t window) const;
 
+    // Returns once the window manager has handled everything sent to it before (a window
+    // shown and at once hidden again, say), or after a short while. Its answer to a request
+    // about a window of no consequence marks the point.
+    void SyncWithWindowManager() const;
+
     // Whether the window is mapped (shown, iconified windows included): window managers
     // reserve only the strips of the windows they manage.
     bool Mapped(xcb_window_t window) const;
@@ -68,6 +73,8 @@ private:
     enum Atom { WorkAreaAtom, CurrentDesktop, Strut, StrutPartial, FrameExtentsAtom,
                 RequestFrameExtents, SupportingWmCheck, WmState, WmStateAbove, AtomCount };
 
+    std::optional<FrameExtents> ReadFrame(xcb_window_t window) const;
+    std::optional<FrameExtents> RequestFrame(xcb_window_t window) const;
     std::optional<std::vector<std::uint32_t>> Cardinals(xcb_window_t window, Atom atom) const;
     std::optional<xcb_window_t> WindowProperty(xcb_window_t window, Atom atom) const;
     void SendToWindowManager(xcb_window_t window, Atom message, std::array<std::uint32_t, 5> data) const;
