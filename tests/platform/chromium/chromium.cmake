@@ -34,4 +34,6 @@ target_link_libraries(test_chromium_X11 PRIVATE vandrix_browser vandrix_test_sup
                       nlohmann_json::nlohmann_json PkgConfig::XCB GTest::gtest_main)
 add_test(NAME test_chromium_X11
          COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with-x-session --wm --screen 1280x800 $<TARGET_FILE:test_chromium_X11>)
-set_tests_properties(test_chromium_X11 PROPERTIES TIMEOUT 90)
+# Window activation goes through the window manager, which answers late when the machine
+# is busy with the other browser tests: this one runs alone.
+set_tests_properties(test_chromium_X11 PROPERTIES TIMEOUT 90 RUN_SERIAL TRUE)
