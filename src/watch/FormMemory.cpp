@@ -177,9 +177,10 @@ void FormMemory::IEHolder_NewDoc(const platform::DocumentPtr& a_odoc)
             return;
         Fill(*a_odoc, firstChanged, lastChanged);
     } catch (const std::exception& e) {
-        MMain::ReportError(MMain::ToFailure(e), "IEHolder_NewDoc");
+        ReportFillFailure(a_odoc, MMain::ToFailure(e));
         return;
     }
+    m_failedDoc.reset();
 
     // The last changed field first, so that the page ends with the first one at the top.
     if (m_host.AutoJumpValue() == 1) {
@@ -196,6 +197,18 @@ void FormMemory::IEHolder_NewDoc(const platform::DocumentPtr& a_odoc)
     } catch (const std::exception&) {
     }
     m_dLastFillTime = DateTime::MonotonicSeconds();
+}
+
+// A document that keeps failing its fill (an open dialog box, a page that does not answer or
+// went away, a stored value that is no truth value) is announced again and again while it
+// loads, and nested fills of it fail too; the user hears of it once, until a fill runs to its
+// end.
+void FormMemory::ReportFillFailure(const platform::DocumentPtr& doc, const Failure& failure)
+{
+    if (doc && m_failedDoc.lock() == doc)
+        return;
+    m_failedDoc = doc;
+    MMain::ReportError(failure, "IEHolder_NewDoc");
 }
 
 void FormMemory::Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged)

@@ -2,10 +2,12 @@
 // The form memory: capture of what the user enters into a field, and the fill of a loaded
 // document's fields from what was captured before.
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/Browser.h"
+#include "startup/Failure.h"
 #include "watch/WatchHost.h"
 
 namespace watch {
@@ -28,6 +30,7 @@ public:
     void IEHolder_NewDoc(const platform::DocumentPtr& a_odoc);
 
 private:
+    void ReportFillFailure(const platform::DocumentPtr& doc, const Failure& failure);
     void Capture(platform::HTMLDocument& doc, platform::HTMLElement& element);
     void StoreRadioGroupUnchecked(platform::HTMLDocument& doc, platform::HTMLElement& checkedOne);
     void Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged);
@@ -41,6 +44,8 @@ private:
     // monotonic clock (a time of day would misjudge fills around midnight).
     std::string m_sLastURL;
     std::optional<double> m_dLastFillTime;
+    // The document of the last failed fill, already reported.
+    std::weak_ptr<platform::HTMLDocument> m_failedDoc;
 };
 
 // Shows the document the user works in, and whether it keeps cookies; failures are ignored.

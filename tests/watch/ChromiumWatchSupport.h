@@ -111,6 +111,15 @@ protected:
         return Pump([&] { return PageValue(data, url, key) == expected; }, ms(8000));
     }
 
+    // The reports shown so far, for the message of a failed check.
+    std::string Reports() const
+    {
+        std::string text;
+        for (const auto& [report, title] : errors.reports())
+            text += "\n" + report;
+        return text;
+    }
+
     testsupport::DataFolder data;
     testsupport::ErrorRecorder errors;
     testsupport::TempDir profile;

@@ -258,3 +258,154 @@ TEST_F(ChromiumWatchTest, ActivePageFollowsFocusBetweenWindowsAndIntoAFrame)
     EXPECT_TRUE(Pump([&] { return host.activeTitle == "Inner"; }, 5s)) << "focus in the frame shows the frame";
     EXPECT_EQ(host.activeURL, server.otherSiteUrl("/inner.html"));
 }
+
+// --- Hostile pages ---------------------------------------------------------------------
+
+TEST_F(ChromiumWatchTest, HostileNamesAndAddressesRoundTripAndChangeNothingElse)
+{
+    server.set("/hostile.html", "<title>Hostile</title>"
+                                "<input id=a name='a=b'><input id=b name='[s]'><input id=c name='x;y'>"
+                                "<input id=d name='two\nlines'><input id=e name=']='>");
+    const std::string url = server.url("/hostile.html?q=[x];y%0Az=1");
+    const std::string other = server.url("/other.html");
+    MMain::SetValue(other, "keep", "1");
+    MMain::SetValue(url, "keep", "2");
+    const std::string otherFile = testsupport::ReadFile(data.file(MMain::URL2INIFile(other)));
+
+    const auto w = Open(url);
+    ASSERT_NE(w, 0);
+    for (const char* id : {"a", "b", "c", "d", "e"})
+        Type(w, std::string("#") + id, std::string("v-") + id);
+    Click(w, "body");
+    ASSERT_TRUE(StoredEventually("http://127.0.0.1:" + url.substr(url.find(':', 7) + 1, url.find('/', 7) - url.find(':', 7) - 1) +
+                                     "/hostile.html?q=[x];y\nz=1", "two\nlines", "v-d"))
+        << "stored under the unencoded address";
+
+    const auto w2 = Open(url, w);
+    const auto values = Eval(w2, "['a','b','c','d','e'].map(id => document.getElementById(id).value)");
+    EXPECT_EQ(values, nlohmann::json::parse(R"(["v-a","v-b","v-c","v-d","v-e"])"));
+    EXPECT_EQ(testsupport::ReadFile(data.file(MMain::URL2INIFile(other))), otherFile) << "another page's file is untouched";
+    EXPECT_EQ(MMain::GetValue(url, "keep", "?"), "2");
+    EXPECT_EQ(AnyValue(data, "keep"), "2");
+    EXPECT_TRUE(errors.empty()) << errors.reports().front().first;
+}
+
+TEST_F(ChromiumWatchTest, LargeFormIsFilledWhileEventsKeepRunning)
+{
+    server.set("/big.html", "<title>Big</title><form id=f></form><script>"
+                            "const f = document.getElementById('f'); let h = '';"
+                            "for (let i = 0; i < 2500; ++i) h += '<input name=f' + i + '>'; f.innerHTML = h;</script>");
+    const std::string url = server.url("/big.html");
+    MMain::SetValue(url, "f2499", "last");
+    browser.OpenAddress(url);
+    ASSERT_TRUE(Pump([&] { return host.has("retrieving f2499"); }, 50s)) << "the fill reaches the last field";
+    const auto w = WindowOf(url);
+    EXPECT_EQ(EvalText(w, "document.getElementsByName('f2499')[0].value"), "last");
+    EXPECT_GE(host.doEvents, 2500) << "events were processed after every field";
+    EXPECT_TRUE(errors.empty()) << errors.reports().front().first;
+}
+
+TEST_F(ChromiumWatchTest, OneMegabyteTextAreaIsStoredCutWithoutHanging)
+{
+    server.set("/essay.html", "<title>Essay</title><textarea id=t name=essay></textarea><script>"
+                              "document.getElementById('t').value = 'line\\n'.repeat(200000);</script>");
+    const std::string url = server.url("/essay.html");
+    const auto w = Open(url);
+    Click(w, "#t");
+    Insert(w, "x");
+    Click(w, "body");
+    ASSERT_TRUE(Pump([&] { return !MMain::GetValue(url, "essay", "").empty(); }, 20s));
+    const std::string stored = MMain::GetValue(url, "essay", "");
+    EXPECT_LE(stored.size(), 255u) << "values come back cut as stored";
+    EXPECT_EQ(stored.substr(0, 5), "line\n");
+    EXPECT_TRUE(errors.empty()) << errors.reports().front().first;
+}
+
+namespace {
+
+std::string RememberedForm(const std::string& url, int fields, const std::string& extra = {})
+{
+    std::string page = "<title>Form</title>";
+    for (int i = 0; i < fields; ++i) {
+        page += "<input id=f" + std::to_string(i) + " name=f" + std::to_string(i) + ">";
+        MMain::SetValue(url, "f" + std::to_string(i), "v" + std::to_string(i));
+    }
+    return page + extra;
+}
+
+}  // namespace
+
+// Disabled until the browser layer hands over a usable document after an in-tab navigation
+// that happens during a fill: in about one run of three the new page's elements fail with
+// "Cannot find context with specified id", also for a later refill.
+TEST_F(ChromiumWatchTest, DISABLED_PageNavigatingAwayMidFillIsReportedOnceAndTheNextPageFills)
+{
+    const std::string url = server.url("/leaving.html");
+    const std::string next = server.url("/next.html");
+    server.set("/leaving.html", RememberedForm(url, 400, "<script>addEventListener('load', () => "
+                                                         "setTimeout(() => { location.href = '/next.html'; }, 150));</script>"));
+    server.set("/next.html", "<title>Next</title><input id=n name=n>");
+    MMain::SetValue(next, "n", "arrived");
+    browser.OpenAddress(url);
+    std::int32_t w = 0;
+    ASSERT_TRUE(Pump([&] { return (w = WindowOf(next)) != 0; }, 20s)) << "the page navigated to is hooked";
+    Settle(1500ms);
+    EXPECT_LE(errors.count(), 1u) << "at most the interrupted fill reports" << Reports();
+
+    // Whether or not its first announcement came through, the user's refill fills the page.
+    const auto filled = [&] { return EvalText(w, "document.getElementById('n').value") == "arrived"; };
+    if (!filled()) {
+        Click(w, "body");
+        browser.ClickForTests(w, "body", 2);
+        Settle(300ms);
+        browser.ClickForTests(w, "body", 2);
+    }
+    EXPECT_TRUE(Pump(filled, 5s)) << "the program goes on" << Reports();
+}
+
+TEST_F(ChromiumWatchTest, AlertOrEndlessLoopDuringTheFillIsReportedOnceAndTheProgramGoesOn)
+{
+    for (const std::string script : {"alert('stop')", "while (true) {}"}) {
+        errors.clear();
+        const std::string path = script[0] == 'a' ? "/alert.html" : "/loop.html";
+        const std::string url = server.url(path);
+        std::string page = RememberedForm(url, 10);
+        page += "<script>document.getElementById('f3').addEventListener('input', () => { " + script + " });</script>";
+        server.set(path, page);
+        browser.OpenAddress(url);
+        ASSERT_TRUE(Pump([&] { return errors.count() >= 1; }, 20s)) << script << ": the fill reports";
+        Settle(1000ms);
+        EXPECT_EQ(errors.count(), 1u) << script << ": reported once";
+        EXPECT_TRUE(errors.reported("IEHolder_NewDoc")) << errors.reports().front().first;
+        if (script[0] == 'a')
+            browser.CallForTests(WindowOf(url), "Page.handleJavaScriptDialog", R"({"accept": true})");
+    }
+    errors.clear();
+    server.set("/after.html", "<title>After</title><input id=n name=n>");
+    MMain::SetValue(server.url("/after.html"), "n", "fine");
+    const auto w = Open(server.url("/after.html"));
+    EXPECT_EQ(EvalText(w, "document.getElementById('n').value"), "fine") << "the program goes on";
+}
+
+TEST_F(ChromiumWatchTest, TabClosedWhileItsFillIsBusy)
+{
+    const std::string url = server.url("/closing.html");
+    server.set("/closing.html", RememberedForm(url, 300));
+    std::int32_t hwnd = 0;
+    host.onDoEvents = [&](int n) {
+        if (n == 20 && (hwnd = WindowOf(url)) != 0)
+            browser.CallForTests(hwnd, "Page.close");
+    };
+    browser.OpenAddress(url);
+    ASSERT_TRUE(Pump([&] { return hwnd != 0 && WindowOf(url) == 0; }, 20s)) << "the tab closed during its fill";
+    host.onDoEvents = nullptr;
+    Settle();
+    EXPECT_LE(errors.count(), 1u);
+
+    errors.clear();
+    server.set("/after.html", "<title>After</title><input id=n name=n>");
+    MMain::SetValue(server.url("/after.html"), "n", "fine");
+    const auto w = Open(server.url("/after.html"));
+    EXPECT_EQ(EvalText(w, "document.getElementById('n').value"), "fine");
+    EXPECT_TRUE(errors.empty());
+}

@@ -249,6 +249,34 @@ TEST_F(FillTest, NoTruthValueStopsTheFillAndTheNextAnnouncementFillsAgain)
     EXPECT_TRUE(box->isChecked());
 }
 
+TEST_F(FillTest, FailingFillsOfOneDocumentAreReportedOnceUntilAFillSucceeds)
+{
+    auto field = doc->addInput({.name = "f"});
+    field->failOn("setValue");
+    for (int announcement = 0; announcement < 3; ++announcement)
+        Fill();
+    field->failOn("setValue", Failure(Failure::Automation, "HTMLInputElement.value: another failure"));
+    Fill();
+    EXPECT_EQ(errors.count(), 1u) << "a page that keeps failing is reported once";
+    EXPECT_EQ(field->calls("setValue"), 4) << "but every announcement tries again";
+
+    auto other = p.newDocument("http://other.example/");
+    other->failOn("all");
+    Fill(other);
+    auto reloaded = p.newDocument(kURL);
+    reloaded->failOn("all");
+    Fill(reloaded);
+    EXPECT_EQ(errors.count(), 3u) << "another document is news, at any address";
+
+    field->clearFailures();
+    clocks.advance(2);
+    Fill();
+    field->failOn("setValue");
+    clocks.advance(2);
+    Fill();
+    EXPECT_EQ(errors.count(), 4u) << "after a fill that ran to its end, a failure is news again";
+}
+
 TEST_F(FillTest, PageNavigatingAwayMidFillIsReportedOnce)
 {
     auto window = p.shell().open(doc, Delivery::Now);

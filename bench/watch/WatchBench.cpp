@@ -1,0 +1,208 @@
+// Speed of the form memory on a real headless Chromium: capture (the page's input event to the
+// value in both files) and the fill of a 100-field form, against a member-by-member baseline.
+//
+//   bench_watch [runs]     prints medians in milliseconds
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "MemberByMember.h"
+#include "platform/chromium/ChromiumPlatform.h"
+#include "support/TestHttpServer.h"
+#include "support/TestSupport.h"
+#include "watch/BrowserWatch.h"
+#include "watch/FormMemory.h"
+#include "watch/IEHolder.h"
+#include "watch/WatchTestSupport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double WallMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string FormPage()
+{
+    std::string page = "<!doctype html><title>Form</title><form>";
+    for (int i = 0; i < 40; ++i)
+        page += "<input name=t" + std::to_string(i) + ">";
+    for (int i = 0; i < 20; ++i)
+        page += "<input type=checkbox name=c" + std::to_string(i) + ">";
+    for (int i = 0; i < 10; ++i)
+        page += "<input type=radio name=r" + std::to_string(i) + " value=a checked><input type=radio name=r" +
+                std::to_string(i) + " value=b>";
+    for (int i = 0; i < 10; ++i)
+        page += "<select name=s" + std::to_string(i) + "><option value=o1>1<option value=o2>2<option value=o3>3</select>";
+    for (int i = 0; i < 10; ++i)
+        page += "<textarea name=a" + std::to_string(i) + "></textarea>";
+    return page + "</form>";
+}
+
+void RememberForm(const std::string& url)
+{
+    for (int i = 0; i < 40; ++i)
+        MMain::SetValue(url, "t" + std::to_string(i), "value " + std::to_string(i));
+    for (int i = 0; i < 20; ++i)
+        MMain::SetValue(url, "c" + std::to_string(i) + "_on", "True");
+    for (int i = 0; i < 10; ++i) {
+        MMain::SetValue(url, "r" + std::to_string(i) + "_a", "False");
+        MMain::SetValue(url, "r" + std::to_string(i) + "_b", "True");
+    }
+    for (int i = 0; i < 10; ++i)
+        MMain::SetValue(url, "s" + std::to_string(i), "o2");
+    for (int i = 0; i < 10; ++i)
+        MMain::SetValue(url, "a" + std::to_string(i), "text " + std::to_string(i) + "\nsecond line");
+}
+
+struct Bench {
+    testsupport::DataFolder data;
+    testsupport::ErrorRecorder errors;
+    testsupport::TempDir profile;
+    testsupport::TestHttpServer server;
+    platform::chromium::ChromiumPlatform browser;
+    watchtest::TestHost host;
+    watch::BrowserWatch watch;
+
+    Bench() : browser(Options()), host(browser), watch(host, browser)
+    {
+        watch.CreateShellWindows();
+        watch.ResetIEs();
+    }
+
+    platform::chromium::Options Options()
+    {
+        platform::chromium::Options options;
+        options.extraArgs = {"--headless=new", "--disable-gpu"};
+        options.profileFolder = profile.path();
+        return options;
+    }
+
+    // The holder that watches the page, once its document is hooked.
+    const watch::IEHolder* Open(const std::string& url)
+    {
+        browser.OpenAddress(url);
+        const watch::IEHolder* found = nullptr;
+        browser.PumpUntil([&] {
+            for (std::size_t i = 1; i < watch.HolderCount(); ++i) {
+                const auto& ie = watch.Holder(i).InternetExplorer();
+                try {
+                    if (ie && ie->HWND() != 0 && ie->LocationURL() == url && watch.Holder(i).HTMLHolderCount() > 1)
+                        found = &watch.Holder(i);
+                } catch (const Failure&) {
+                }
+            }
+            return found != nullptr;
+        }, std::chrono::seconds(20));
+        browser.PumpUntil([] { return false; }, std::chrono::milliseconds(1000));
+        if (!found) {
+            std::fprintf(stderr, "the page %s was not hooked\n", url.c_str());
+            std::exit(1);
+        }
+        return found;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 30;
+    Bench b;
+
+    // --- capture: the page's input event to the value in the page's file and in Any.ini
+    b.server.set("/capture.html", "<title>Capture</title><input id=f name=f><script>window.__t = 0;"
+                                  "document.getElementById('f').addEventListener('input', () => "
+                                  "{ window.__t = performance.timeOrigin + performance.now(); });</script>");
+    const std::string captureURL = b.server.url("/capture.html");
+    const auto* holder = b.Open(captureURL);
+    const std::int32_t hwnd = holder->InternetExplorer()->HWND();
+    const std::string pageFile = b.data.file(MMain::URL2INIFile(captureURL));
+    const std::string anyFile = b.data.file("zAny.ini");
+    b.browser.ClickForTests(hwnd, "#f");
+    b.browser.InsertTextForTests(hwnd, "a");
+    b.browser.PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    std::vector<double> capture;
+    std::string expected = "a";
+    // The page changes the field and announces it by itself, so that the program waits in its
+    // event loop, as it does between a person's key strokes, and not inside a call.
+    const std::string typeLater = "setTimeout(() => { const e = document.getElementById('f'); e.value += 'b';"
+                                  " window.__t = performance.timeOrigin + performance.now();"
+                                  " e.dispatchEvent(new Event('input', {bubbles: true})); }, 5), 0";
+    for (int i = 0; i < runs; ++i) {
+        expected += "b";
+        b.browser.EvaluateForTests(hwnd, typeLater);
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (MGeneric::ReadINI(captureURL, "f", "", pageFile) != expected ||
+               MGeneric::ReadINI("Any", "f", "", anyFile) != expected) {
+            b.browser.DispatchPending();
+            if (Clock::now() > deadline) {
+                std::fprintf(stderr, "the typed value was not captured\n");
+                return 1;
+            }
+        }
+        const double stored = WallMs();
+        const double input = std::stod(b.browser.EvaluateForTests(hwnd, "window.__t"));
+        capture.push_back(stored - input);
+    }
+    std::vector<double> writes;
+    for (int i = 0; i < runs * 4; ++i) {
+        const auto t0 = Clock::now();
+        MMain::SetValue(captureURL, "f", expected + std::to_string(i));
+        writes.push_back(Ms(Clock::now() - t0));
+    }
+
+    // --- fill of a 100-field form, all remembered
+    b.host.paused = true;  // the watcher's own fill stays out of the measurement
+    b.server.set("/form.html", FormPage());
+    const std::string formURL = b.server.url("/form.html");
+    RememberForm(formURL);
+    const auto* formHolder = b.Open(formURL);
+    const std::int32_t formHwnd = formHolder->InternetExplorer()->HWND();
+    const platform::DocumentPtr doc = formHolder->HTMLHolderAt(1).HTMLDoc();
+    b.host.paused = false;
+
+    auto timeFill = [&](const platform::DocumentPtr& document, int count) {
+        std::vector<double> times;
+        for (int i = 0; i < count; ++i) {
+            b.browser.EvaluateForTests(formHwnd, "document.forms[0].reset()");
+            watch::FormMemory form(b.host);
+            const auto t0 = Clock::now();
+            form.IEHolder_NewDoc(document);
+            b.browser.EvaluateForTests(formHwnd, "1");  // every write sent before it has been made
+            times.push_back(Ms(Clock::now() - t0));
+            const std::string last = b.browser.EvaluateForTests(formHwnd, "document.getElementsByName('a9')[0].value");
+            if (last != "\"text 9\\nsecond line\"") {
+                std::fprintf(stderr, "the fill did not fill the form (last field %s)\n", last.c_str());
+                std::exit(1);
+            }
+        }
+        return Median(times);
+    };
+    const double fill = timeFill(doc, runs);
+    const double baseline = timeFill(std::make_shared<watchbench::MemberByMemberDocument>(b.browser, formHwnd),
+                                     std::max(3, runs / 6));
+
+    if (!b.errors.empty())
+        std::fprintf(stderr, "reported: %s\n", b.errors.reports().front().first.c_str());
+    std::printf("capture, input event -> value in both files (median of %d): %.2f ms (target <= 3 ms)\n", runs,
+                Median(capture));
+    std::printf("  of which the two file writes (SetValue, median of %d): %.3f ms\n", runs * 4, Median(writes));
+    std::printf("fill of 100 fields, NewDoc -> last field set (median of %d): %.2f ms (target <= 30 ms)\n", runs, fill);
+    std::printf("  member-by-member object model (median of %d): %.2f ms; ratio %.1fx\n", std::max(3, runs / 6),
+                baseline, baseline / fill);
+    return b.errors.empty() ? 0 : 1;
+}
