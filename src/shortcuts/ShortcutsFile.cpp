@@ -1,15 +1,14 @@
 #include "shortcuts/ShortcutsFile.h"
 
 #include <algorithm>
-#include <cctype>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <set>
 #include <string_view>
 
 #include "startup/Failure.h"
+#include "startup/IniFile.h"
 #include "startup/MGeneric.h"
+#include "startup/TextRules.h"
 
 namespace Shortcuts {
 
@@ -19,55 +18,28 @@ constexpr std::string_view kMaxSection = "Shortcuts";
 constexpr std::string_view kMaxKey = "Max";
 constexpr std::string_view kSectionPrefix = "Shortcut";
 
-std::string_view Trim(std::string_view s)
-{
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = s.find_last_not_of(" \t\r");
-    return s.substr(first, last - first + 1);
-}
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix)
-{
-    return s.size() >= prefix.size()
-        && std::equal(prefix.begin(), prefix.end(), s.begin(), [](char a, char b) {
-               return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-           });
-}
-
-// The numbers of the "Shortcut<n>" sections present in the file. A number without such a
-// section has no Title, so it is a free slot without reading it; this keeps a hand-edited
-// Max of two billion from turning a listing into two billion reads. The scan is generous
-// (any spacing, leading zeros): ReadINI decides what a section really holds.
+// The numbers of the "Shortcut<n>" sections present in the file, read the way ReadINI reads
+// section headers (byte order mark, blanks, CR/LF/CR line ends, letter case). A number without
+// such a section has no Title, so it is a free slot without reading it; this keeps a
+// hand-edited Max of two billion from turning a listing into two billion reads.
 std::set<std::int32_t> SectionNumbers(const std::string& file)
 {
     std::set<std::int32_t> numbers;
-    std::ifstream in(file, std::ios::binary);
-    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    // Lines end in CRLF, LF or CR.
-    for (std::size_t begin = 0; begin < content.size();) {
-        std::size_t end = content.find_first_of("\r\n", begin);
-        if (end == std::string::npos)
-            end = content.size();
-        std::string_view text = Trim(std::string_view(content).substr(begin, end - begin));
-        begin = end + 1;
-        if (text.empty() || text.front() != '[')
+    const IniFile::LoadResult loaded = IniFile::Load(file);
+    if (!loaded.doc)
+        return numbers;
+    for (const std::string_view name : loaded.doc->SectionNames()) {
+        if (name.size() <= kSectionPrefix.size() || !TextRules::EqualsNoCase(name.substr(0, kSectionPrefix.size()), kSectionPrefix))
             continue;
-        text.remove_prefix(1);
-        text = Trim(text.substr(0, text.find(']')));
-        if (!StartsWithNoCase(text, kSectionPrefix))
-            continue;
-        const std::string_view digits = Trim(text.substr(kSectionPrefix.size()));
-        if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        const std::string_view digits = name.substr(kSectionPrefix.size());
+        // Only the plain decimal form names a shortcut's section ("Shortcut007" is another one).
+        if (digits.size() > 10 || digits.front() == '0'
+            || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
         std::int64_t n = 0;
-        for (char c : digits) {
+        for (char c : digits)
             n = n * 10 + (c - '0');
-            if (n > std::numeric_limits<std::int32_t>::max())
-                break;
-        }
-        if (n >= 1 && n <= std::numeric_limits<std::int32_t>::max())
+        if (n <= std::numeric_limits<std::int32_t>::max())
             numbers.insert(static_cast<std::int32_t>(n));
     }
     return numbers;
@@ -148,7 +120,8 @@ bool CopyShortcut(const std::string& fromFile, std::int32_t number, const std::s
 {
     const std::string section = SectionName(number);
     const std::string title = ReadTitle(fromFile, number);
-    const std::int32_t limit = MGeneric::CLng(static_cast<double>(ReadMax(toFile)) + 1);
+    // Max + 1 is rounded as a whole: a hand-edited Max of 1.5 scans to 2, one of 2.5 to 4.
+    const std::int32_t limit = MGeneric::CLng(MGeneric::Val(MGeneric::ReadINI(kMaxSection, kMaxKey, "0", toFile)) + 1);
     const std::set<std::int32_t> sections = SectionNumbers(toFile);
 
     std::int32_t target = 0;

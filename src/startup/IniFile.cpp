@@ -365,6 +365,17 @@ void Document::buildIndex() const
     m_index = std::move(index);
 }
 
+std::vector<std::string_view> Document::SectionNames() const
+{
+    std::vector<std::string_view> names;
+    LineCursor lines(m_text, firstLine());
+    Line line{};
+    while (lines.next(line.begin, line.end))
+        if (const auto name = sectionName(line))
+            names.push_back(*name);
+    return names;
+}
+
 std::optional<std::string_view> Document::Find(std::string_view section, std::string_view key) const
 {
     const std::string foldedSection = TextRules::FoldCase(section);

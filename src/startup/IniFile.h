@@ -44,6 +44,10 @@ public:
     std::string WithValue(std::string_view section, std::string_view key,
                           std::string_view value) const;
 
+    // The names of the file's section headers in file order, trimmed as lookups see them and
+    // in their escaped on-disk form.
+    std::vector<std::string_view> SectionNames() const;
+
     const std::string& text() const noexcept { return m_text; }
     // The bytes the file held when it was read (differs from text() after a conversion).
     std::string_view originalBytes() const noexcept

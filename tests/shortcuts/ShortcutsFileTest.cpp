@@ -96,6 +96,9 @@ TEST(ShortcutsFile, ListsExistingShortcutsInNumberOrder)
         {"leading zeros name another section", "[Shortcuts]\nMax=9\n[Shortcut007]\nTitle=Seven\n", {}},
         {"CR line ends", "[Shortcuts]\rMax=2\r[Shortcut2]\rTitle=Two\r", {2}},
         {"huge Max, few sections", "[Shortcuts]\nMax=2147483647\n" + Section(3, "Three") + Section(1, "One"), {1, 3}},
+        // Saved by an editor that marks UTF-8 files, or with odd blanks before a header.
+        {"byte order mark before the first section", "\xEF\xBB\xBF" + Section(1, "One") + "[Shortcuts]\nMax=2\n", {1}},
+        {"form feed before a header", "[Shortcuts]\nMax=2\n\f" + Section(2, "Two"), {2}},
     };
     for (const auto& c : cases) {
         if (c.content.empty())
@@ -139,6 +142,7 @@ TEST(ShortcutsFile, FirstFreeNumberReusesEmptiedSlots)
         {"title of spaces is free", "[Shortcuts]\nMax=2\n" + Section(1, "    ") + Section(2, "B"), 1},
         {"Max plays no part", "[Shortcuts]\nMax=9\n" + Section(1, "A"), 2},
         {"titled section above Max is in use", "[Shortcuts]\nMax=2\n" + Section(1, "A") + Section(2, "B") + Section(3, "C"), 4},
+        {"byte order mark before a titled first section", "\xEF\xBB\xBF" + Section(1, "A") + "[Shortcuts]\nMax=1\n", 2},
     };
     for (const auto& c : cases) {
         WriteFile(file, c.content);
@@ -228,6 +232,22 @@ TEST(ShortcutsFile, CopyWritesFiveKeysToTheFirstFreeSlot)
     WriteFile(to, "[Shortcuts]\nMax=1\n" + Section(1, "") + Section(3, "big prize"));
     EXPECT_TRUE(Shortcuts::CopyShortcut(from, 4, to));
     EXPECT_EQ(Read(to, "Shortcut1", "Title"), "Big Prize");
+
+    // The scan limit is Max + 1 rounded as a whole, halves to even: a Max of 1.5 scans to 2, one
+    // of 2.5 to 4. A title past the limit neither refuses the copy nor blocks the free slot.
+    const struct { const char* max; std::string sections; const char* copiedTo; } limits[] = {
+        {"1.5", Section(1, "A") + Section(2, "") + Section(3, "big prize"), "Shortcut2"},
+        {"2.5", Section(1, "A") + Section(2, "B") + Section(3, "C") + Section(4, "big prize"), nullptr},
+    };
+    for (const auto& c : limits) {
+        const std::string before = std::string("[Shortcuts]\nMax=") + c.max + "\n" + c.sections;
+        WriteFile(to, before);
+        EXPECT_EQ(Shortcuts::CopyShortcut(from, 4, to), c.copiedTo != nullptr) << "Max " << c.max;
+        if (c.copiedTo)
+            EXPECT_EQ(Read(to, c.copiedTo, "Title"), "Big Prize") << "Max " << c.max;
+        else
+            EXPECT_EQ(ReadFile(to), before) << "Max " << c.max << ": the same title lies within the scan";
+    }
 
     // A reused slot keeps the keys the copy does not write.
     WriteFile(to, "[Shortcuts]\nMax=3\n" + Section(1, "A") + Section(2, "", "LastVisit=1/2/2025 3:07 PM\nSource=Old\nNotes=Old notes\n")
