@@ -360,9 +360,14 @@ std::optional<Date> ParseTokens(const std::vector<Token>& tokens, const Regional
     TimeOfDay time;
     int designator = 0;
     bool weekdaySeen = false;
+    // Where the time separator is no colon (a '.' in some settings), it may also stand between
+    // the numbers of the date; it starts the time of day only once the date is complete.
+    const auto startsClock = [&](const Token& mark) {
+        return mark.kind == Token::Colon && (mark.text == ":" || numbers.size() >= (month ? 2u : 3u));
+    };
     for (std::size_t i = 0; i < tokens.size();) {
         const Token& t = tokens[i];
-        if (t.kind == Token::Separator || t.kind == Token::Point) {
+        if (t.kind == Token::Separator || t.kind == Token::Point || (t.kind == Token::Colon && !startsClock(t))) {
             ++i;
             continue;
         }
@@ -382,7 +387,7 @@ std::optional<Date> ParseTokens(const std::vector<Token>& tokens, const Regional
             continue;
         }
         // A number followed by the time separator starts the time of day.
-        if (i + 1 < tokens.size() && tokens[i + 1].kind == Token::Colon) {
+        if (i + 1 < tokens.size() && startsClock(tokens[i + 1])) {
             if (time.present)
                 return std::nullopt;
             std::size_t end = i;

@@ -41,6 +41,17 @@ Regional Swedish()
     return r;
 }
 
+// Day, month and time of day all separated by '.'.
+Regional Finnish()
+{
+    Regional r;
+    r.order = Regional::Order::DMY;
+    r.dateSeparator = ".";
+    r.timeSeparator = ".";
+    r.twelveHour = false;
+    return r;
+}
+
 class Dates : public ::testing::Test {
 protected:
     void SetUp() override { DateTime::SetRegionalForTests(Regional{}); }
@@ -79,6 +90,7 @@ TEST_F(Dates, MonthStepsKeepTheDayOrFallBackToTheLastDay)
         {FromParts(2026, 3, 31), -1, FromParts(2026, 2, 28)},
         {FromParts(2026, 12, 15, 10, 30, 0), 1, FromParts(2027, 1, 15, 10, 30, 0)},
         {FromParts(2026, 1, 15), -13, FromParts(2024, 12, 15)},
+        {FromParts(2028, 2, 29), 12, FromParts(2029, 2, 28)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Show(DateTime::AddMonths(c.from, c.months)), Show(c.expected)) << Show(c.from) << " + " << c.months;
@@ -170,12 +182,18 @@ TEST_F(Dates, DisplayFormsInUnitedStatesSettings)
 TEST_F(Dates, EveryWrittenFormReadsBack)
 {
     const Date d = FromParts(2027, 3, 9, 9, 5, 7);
-    for (const Regional& r : {Regional{}, German(), Swedish()}) {
+    for (const Regional& r : {Regional{}, German(), Swedish(), Finnish()}) {
         DateTime::SetRegionalForTests(r);
         EXPECT_EQ(Parse(DateTime::FormatGeneralDate(d)), d) << DateTime::FormatGeneralDate(d);
         EXPECT_EQ(Parse(DateTime::ToStorageText(d)), d);
-        EXPECT_EQ(Parse(DateTime::FormatShortDate(d)), FromParts(2027, 3, 9));
+        EXPECT_EQ(Parse(DateTime::FormatShortDate(d)), FromParts(2027, 3, 9)) << DateTime::FormatShortDate(d);
+        // The last-visit display form, which the reminder state reads back.
+        const std::string shown = DateTime::FormatShortDate(d) + " " + DateTime::FormatHMMAMPM(d);
+        EXPECT_EQ(Parse(shown), FromParts(2027, 3, 9, 9, 5, 0)) << shown;
     }
+    DateTime::SetRegionalForTests(Finnish());
+    EXPECT_EQ(Show(Parse("9.3.2027 9.05")), "2027-03-09 09:05:00");
+    EXPECT_EQ(Show(Parse("9.3")), "(no date)") << "a date needs its year";
 }
 
 TEST_F(Dates, ToDateGivesTodayAtMidnightForNoDate)
