@@ -173,6 +173,9 @@ bool frmMain::Form_Load()
                            MessageBoxes::Buttons::OK, MessageBoxes::Icon::Critical);
         return false;
     }
+    // Set before the conversion, which moves the earlier edition's profile names into it;
+    // without it the names would be emptied in the shortcuts file and written nowhere.
+    MMain::g_sProfilesFile = MMain::g_sUserFolder + "/Profiles.ini";
     try {
         MMain::ConvertLegacyFileNames();
     } catch (...) {
@@ -184,7 +187,6 @@ bool frmMain::Form_Load()
         ReadAutoJumpSetting();
         SetStatus("");
         m_watch->CreateShellWindows();
-        MMain::g_sProfilesFile = MMain::g_sUserFolder + "/Profiles.ini";
         RequeryProfiles();
         MMain::g_sShortcutsFile = MMain::g_sUserFolder + "/" + GetProfilePrefix() + "Shortcuts.ini";
         RequeryShortcuts();

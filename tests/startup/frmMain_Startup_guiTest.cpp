@@ -12,6 +12,7 @@
 
 #include "mainwindow/MainWindowFixture.h"
 #include "mainwindow/UserFolders.h"
+#include "startup/MGeneric.h"
 
 namespace {
 
@@ -53,6 +54,24 @@ TEST_F(StartUp, ShutdownSavesTheSettingsThatTheNextStartReads)
     Load();
     EXPECT_EQ(window->cboProfiles->currentIndex(), 2);
     EXPECT_EQ(window->chkAutoJump->checkState(), Qt::Unchecked);
+}
+
+TEST_F(StartUp, EarlierEditionsNamesReachTheProfileBox)
+{
+    // A fresh process knows only what start-up itself sets.
+    MMain::g_sProfilesFile.clear();
+    MMain::g_sShortcutsFile.clear();
+    testsupport::WriteFile(data.file("Shortcuts.ini"),
+                           "[Profiles]\r\nProfile1=Me\r\nProfile2=Spouse\r\n"
+                           "[Shortcuts]\r\nMax=1\r\n[Shortcut1]\r\nTitle=Old contest\r\n");
+    Load();
+    EXPECT_EQ(window->cboProfiles->itemText(0), "Me") << "the names move to the names file and show";
+    EXPECT_EQ(window->cboProfiles->itemText(1), "Spouse");
+    EXPECT_EQ(MGeneric::ReadINI("Profiles", "Profile2", "", data.file("Profiles.ini")), "Spouse");
+    EXPECT_EQ(MGeneric::ReadINI("Profiles", "Profile1", "x", data.file("zShortcuts.ini")), "")
+        << "the moved name is emptied in the shortcuts file";
+    ASSERT_EQ(RowCount(), 1) << "the earlier edition's list is the first profile's";
+    EXPECT_EQ(Row(0)->text(0), "Old contest");
 }
 
 TEST_F(StartUp, StoredAutoJumpValues)
