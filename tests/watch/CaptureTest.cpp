@@ -14,18 +14,11 @@ namespace {
 
 const std::string kURL = "http://contest.example/enter.asp?id=5";
 
-class CaptureTest : public ::testing::Test {
+class CaptureTest : public watchtest::FormMemoryTest {
 protected:
-    CaptureTest() { doc = p.newDocument(kURL); }
+    CaptureTest() : FormMemoryTest(kURL) {}
     void Capture(const MemoryElementPtr& e) { form.IEHolder_DocChanged(doc, e); }
     std::string Stored(const std::string& key) const { return PageValue(data, kURL, key); }
-
-    testsupport::DataFolder data;
-    testsupport::ErrorRecorder errors;
-    MemoryPlatform p;
-    watchtest::TestHost host{p};
-    watch::FormMemory form{host};
-    MemoryDocumentPtr doc;
 };
 
 }  // namespace

@@ -11,23 +11,15 @@ namespace {
 
 const std::string kURL = "http://contest.example/enter";
 
-class FillTest : public ::testing::Test {
+class FillTest : public watchtest::FormMemoryTest {
 protected:
-    FillTest() { doc = p.newDocument(kURL); }
+    FillTest() : FormMemoryTest(kURL) {}
     void Fill(const MemoryDocumentPtr& d) { form.IEHolder_NewDoc(d); }
     void Fill() { Fill(doc); }
     void Remember(const std::string& key, const std::string& value, const std::string& url = kURL)
     {
         MMain::SetValue(url, key, value);
     }
-
-    testsupport::DataFolder data;
-    testsupport::ErrorRecorder errors;
-    watchtest::Clocks clocks;
-    MemoryPlatform p;
-    watchtest::TestHost host{p};
-    watch::FormMemory form{host};
-    MemoryDocumentPtr doc;
 };
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "platform/Browser.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "startup/DateTime.h"
 #include "startup/MGeneric.h"
 #include "startup/MMain.h"
 #include "support/TestSupport.h"
+#include "watch/FormMemory.h"
 #include "watch/WatchHost.h"
 
 namespace watchtest {
@@ -108,5 +110,19 @@ inline std::string AnyValue(const testsupport::DataFolder& data, const std::stri
 {
     return MGeneric::ReadINI("Any", key, "<missing>", data.file(MMain::GetProfilePrefix() + "Any.ini"));
 }
+
+// The form memory on one in-memory document at the given address.
+class FormMemoryTest : public ::testing::Test {
+protected:
+    explicit FormMemoryTest(const std::string& url) { doc = p.newDocument(url); }
+
+    testsupport::DataFolder data;
+    testsupport::ErrorRecorder errors;
+    Clocks clocks;
+    platform::memory::MemoryPlatform p;
+    TestHost host{p};
+    watch::FormMemory form{host};
+    platform::memory::MemoryDocumentPtr doc;
+};
 
 }  // namespace watchtest

@@ -1,5 +1,7 @@
 #include "platform/memory/MemoryPlatform.h"
 
+#include "platform/chromium/ObjectModel.h"  // the decoding of addresses both models share
+
 #include <algorithm>
 #include <cctype>
 
@@ -32,37 +34,7 @@ const char* ClassName(MemoryElement::Kind kind)
     return "HTMLElement";
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
-
-std::string DecodeURL(const std::string& url)
-{
-    std::string out;
-    out.reserve(url.size());
-    for (std::size_t i = 0; i < url.size(); ++i) {
-        if (url[i] == '%' && i + 2 < url.size()) {
-            int high = HexDigit(url[i + 1]);
-            int low = HexDigit(url[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        out += url[i];
-    }
-    return out;
-}
 
 // --- Hub ---------------------------------------------------------------------------------
 
@@ -391,7 +363,7 @@ std::string MemoryDocument::url()
 std::string MemoryDocument::URLUnencoded()
 {
     enter("URLUnencoded");
-    return DecodeURL(m_url);
+    return chromium::DecodePercentRuns(m_url);
 }
 
 std::string MemoryDocument::readyState()

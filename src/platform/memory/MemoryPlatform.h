@@ -392,7 +392,4 @@ private:
 
 std::unique_ptr<BrowserPlatform> CreateMemoryPlatform();
 
-// Percent-escapes decoded run by run; a malformed escape stays as it is.
-std::string DecodeURL(const std::string& url);
-
 }  // namespace platform::memory
