@@ -41,6 +41,8 @@ char32_t UpperOfTwoByte(char32_t c) noexcept
     if (c == 0xFF)
         return 0x178;
     if (c >= 0x100 && c <= 0x17F) {
+        if (c == 0x131)
+            return c;  // dotless i: its capital is the one-byte I, which this fold cannot give
         const bool evenIsUpper = (c <= 0x137) || (c >= 0x14A && c <= 0x177);
         const bool oddIsUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
         if (evenIsUpper && (c & 1))

@@ -145,6 +145,8 @@ TEST(SameText, IgnoresCaseAndSurroundingSpaces)
     EXPECT_FALSE(MGeneric::SameText("a b", "ab")) << "inner spaces count";
     EXPECT_FALSE(MGeneric::SameText("abc", "abd"));
     EXPECT_TRUE(MGeneric::SameText("", "   "));
+    EXPECT_FALSE(MGeneric::SameText("KAY\xC4\xB1T", "KAY\xC4\xB0T")) << "dotless i is no lower-case dotted I";
+    EXPECT_TRUE(MGeneric::SameText("\xC4\xB1", "\xC4\xB1"));
 }
 
 }  // namespace
