@@ -1,6 +1,7 @@
 #include "startup/AppSettings.h"
 
 #include <QSettings>
+#include <QStringList>
 
 namespace AppSettings {
 
@@ -10,6 +11,10 @@ std::optional<QString> Read(const QString& key)
     const QVariant value = settings.value(QStringLiteral("Settings/") + key);
     if (!value.isValid())
         return std::nullopt;
+    // The native format splits a hand-written value at its commas ("1,0"); the stored text
+    // is what the readers ask for, so the pieces are joined again.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
     return value.toString();
 }
 

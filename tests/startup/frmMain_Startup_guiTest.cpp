@@ -100,6 +100,17 @@ TEST_F(StartUp, StoredAutoJumpValues)
     EXPECT_EQ(AppSettings::Read("Autojump"), QString("1")) << "shutdown then writes a valid value";
 }
 
+TEST_F(StartUp, HandWrittenSettingsAreReadAsTheirText)
+{
+    // Commas and quotes mean something to the settings file format; the readers see the text.
+    const std::string file = QSettings(QStringLiteral("Vandrix"), QStringLiteral("Vandrix")).fileName().toStdString();
+    testsupport::WriteFile(file, "[Settings]\nAutojump=1,0\nProfile=\"2\"\n");
+    Load();
+    EXPECT_EQ(window->chkAutoJump->checkState(), Qt::Checked) << "\"1,0\" reads as the number 1";
+    EXPECT_EQ(window->cboProfiles->currentIndex(), 2);
+    EXPECT_TRUE(errors.empty());
+}
+
 // The browser layer's answers to the two checks, around the in-memory model.
 class CheckedBrowser final : public platform::BrowserPlatform {
 public:
