@@ -245,15 +245,17 @@ TEST(Fuzz, EveryWayOfFindingAKeyAgrees)
             const auto byIndex = indexed.Find(fs, fk);
             const std::string context = ::testing::PrintToString(text) + " [" + section + "] " + key;
             ASSERT_EQ(byScan.has_value(), byIndex.has_value()) << context;
-            if (byScan)
+            if (byScan) {
                 EXPECT_EQ(*byScan, *byIndex) << context;
+            }
             // A write replaces exactly the value that a read finds.
             const auto rewritten = IniFile::Document::FromBytes(scanned.WithValue(fs, fk, "NEW"));
             const auto after = rewritten.Find(fs, fk);
             ASSERT_TRUE(after.has_value()) << context;
             EXPECT_EQ(*after, "NEW") << context;
-            if (byScan)
+            if (byScan) {
                 EXPECT_EQ(rewritten.text().size(), text.size() - byScan->size() + 3) << context;
+            }
         }
     }
 }
