@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,8 +76,10 @@ Engine::~Engine()
         m_connection->close();  // the browser ends when its end of the pipe closes
     if (m_pid > 0)
         m_children.push_back(m_pid);
-    for (int child : m_children)
+    for (int child : m_children) {
         EndChild(child, std::chrono::seconds(3));
+        forgetExitFd(child);
+    }
     ::close(m_eventFd);
     ::close(m_epoll);
 }
@@ -85,9 +88,13 @@ Engine::~Engine()
 
 void Engine::ensureStarted()
 {
+    // A browser that has died since the pipe was last read must not count as running.
+    drain();
+    if (running() && m_pid > 0 && exited(m_pid))
+        m_connection->close();
     if (running())
         return;
-    reapChildren();
+    endLeftoverChildren();
     auto program = FindBrowser(m_settings.browserPath);
     if (!program)
         Fail("OpenAddress", "no browser found (chromium, chromium-browser, google-chrome-stable, google-chrome)",
@@ -110,6 +117,13 @@ void Engine::ensureStarted()
     if (m_connection)
         m_closedConnections.push_back(std::move(m_connection));
     m_pid = process.pid;
+    if (int exitFd = static_cast<int>(::syscall(SYS_pidfd_open, process.pid, 0)); exitFd >= 0) {
+        m_exitFds[process.pid] = exitFd;
+        epoll_event exitEvent{};
+        exitEvent.events = EPOLLIN;
+        exitEvent.data.fd = exitFd;
+        ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, exitFd, &exitEvent);
+    }
     m_connection = std::make_unique<Connection>(
         std::make_unique<Transport>(process.toBrowser, process.fromBrowser),
         [this](const Json& message) { onEvent(message); }, [this] { onClosed(); });
@@ -127,6 +141,7 @@ void Engine::ensureStarted()
                            "", deadline);
     } catch (const CallError& e) {
         m_connection->close();
+        endLeftoverChildren();  // a browser that does not answer is not left running
         Fail("OpenAddress", std::string("the browser did not start: ") + e.what());
     }
 }
@@ -139,11 +154,40 @@ void Engine::killBrowser()
 
 void Engine::reapChildren()
 {
-    std::erase_if(m_children, [](int child) {
+    std::erase_if(m_children, [this](int child) {
         int status = 0;
         pid_t r = ::waitpid(child, &status, WNOHANG);
-        return r == child || r < 0;
+        if (r != child && r >= 0)
+            return false;
+        forgetExitFd(child);
+        return true;
     });
+}
+
+void Engine::endLeftoverChildren()
+{
+    for (int child : m_children) {
+        EndChild(child, std::chrono::seconds(2));
+        forgetExitFd(child);
+    }
+    m_children.clear();
+}
+
+bool Engine::exited(int pid) const
+{
+    auto it = m_exitFds.find(pid);
+    if (it == m_exitFds.end())
+        return false;
+    pollfd p{it->second, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+void Engine::forgetExitFd(int pid)
+{
+    if (auto it = m_exitFds.find(pid); it != m_exitFds.end()) {
+        ::close(it->second);  // leaves the epoll set with it
+        m_exitFds.erase(it);
+    }
 }
 
 void Engine::onClosed()
@@ -323,8 +367,12 @@ void Engine::dispatchPending()
         [[maybe_unused]] auto n = ::read(m_eventFd, &value, sizeof value);
         m_signalled = false;
     }
-    reapChildren();
     drain();
+    // The browser's process ended while something else (a helper process of its own) still
+    // holds its pipe open: the browser is gone all the same.
+    if (running() && m_pid > 0 && exited(m_pid))
+        m_connection->close();
+    reapChildren();
     if (m_queue.empty())
         return;
     ++m_dispatchGeneration;
@@ -411,9 +459,20 @@ void Engine::revokeTab(const std::shared_ptr<TabState>& tab)
 void Engine::endSession(SessionState& s)
 {
     s.detached = true;
-    for (auto& [id, document] : s.documents)
+    for (auto& [id, document] : s.documents) {
         document->alive = false;
+        forgetToken(*document);
+    }
     s.documents.clear();
+}
+
+void Engine::forgetToken(const ChromeDocument& document)
+{
+    if (auto it = m_tokens.find(document.token); it != m_tokens.end()) {
+        auto known = it->second.lock();
+        if (!known || known.get() == &document)
+            m_tokens.erase(it);
+    }
 }
 
 void Engine::openAddress(const std::string& address)
@@ -427,7 +486,16 @@ void Engine::openAddress(const std::string& address)
         url = "http://" + url;
     const auto deadline = [this] { return Clock::now() + m_settings.callTimeout; };
     try {
-        Json created = m_connection->call("Target.createTarget", {{"url", url}, {"newWindow", true}}, "", deadline());
+        Json created;
+        try {
+            created = m_connection->call("Target.createTarget", {{"url", url}, {"newWindow", true}}, "", deadline());
+        } catch (const CallError& e) {
+            // The browser ended before its end was seen: this opening starts it again.
+            if (e.kind() != CallError::Kind::Closed)
+                throw;
+            ensureStarted();
+            created = m_connection->call("Target.createTarget", {{"url", url}, {"newWindow", true}}, "", deadline());
+        }
         const std::string targetId = created.value("targetId", std::string());
         Json window = m_connection->call("Browser.getWindowForTarget", {{"targetId", targetId}}, "", deadline());
         m_connection->call("Browser.setWindowBounds",
@@ -583,8 +651,10 @@ void Engine::onEvent(const Json& message)
     } else if (method == "Runtime.executionContextDestroyed") {
         contextGone(*s, params.value("executionContextId", 0));
     } else if (method == "Runtime.executionContextsCleared") {
-        for (auto& [id, document] : s->documents)
+        for (auto& [id, document] : s->documents) {
             document->alive = false;
+            forgetToken(*document);
+        }
         s->documents.clear();
     } else if (method == "Inspector.targetCrashed") {
         s->crashed = true;
@@ -683,6 +753,7 @@ void Engine::contextGone(SessionState& s, int contextId)
     if (it == s.documents.end())
         return;
     it->second->alive = false;
+    forgetToken(*it->second);
     s.documents.erase(it);
 }
 

@@ -140,6 +140,12 @@ private:
     void enqueue(std::function<void()> notification);
     void signal();
     void reapChildren();
+    // Ends the browsers of earlier runs that still run (a browser that lost its pipe is of no
+    // use, and it would hold the profile folder), waiting a moment for each.
+    void endLeftoverChildren();
+    bool exited(int pid) const;
+    void forgetExitFd(int pid);
+    void forgetToken(const ChromeDocument& document);
 
     std::shared_ptr<TabState> tabByTarget(const std::string& targetId);
     std::shared_ptr<TabState> ensureTab(const Json& targetInfo);
@@ -160,6 +166,10 @@ private:
     std::vector<std::unique_ptr<Connection>> m_closedConnections;
     int m_pid = -1;
     std::vector<int> m_children;  // ended browsers still to reap
+    // A descriptor per started browser that turns readable when it exits (watched with the
+    // pipe), so that an ended browser is reaped by the event loop even when nothing else
+    // happens; by process id.
+    std::unordered_map<int, int> m_exitFds;
     int m_epoll = -1;
     int m_eventFd = -1;
     bool m_signalled = false;

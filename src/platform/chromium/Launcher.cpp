@@ -122,6 +122,19 @@ std::vector<char*> Argv(const std::string& program, const std::vector<std::strin
     return argv;
 }
 
+// Reaps the child when it ends before the deadline (true); false when it still runs then.
+bool WaitForChild(int pid, std::chrono::steady_clock::time_point deadline, int& status)
+{
+    for (;;) {
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid || r < 0)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> FindOnPath(const std::string& name)
@@ -270,10 +283,14 @@ std::optional<std::string> RunForOutput(const std::string& program, const std::v
             break;
     }
     ::close(out[0]);
-    if (timedOut)
-        ::kill(pid, SIGKILL);
+    // A program may close its output and still run: it gets what is left of the time.
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (!timedOut)
+        timedOut = !WaitForChild(pid, deadline, status);
+    if (timedOut) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
     if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     return output;
@@ -283,14 +300,9 @@ void EndChild(int pid, std::chrono::milliseconds timeout)
 {
     if (pid <= 0)
         return;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid || r < 0)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    if (WaitForChild(pid, std::chrono::steady_clock::now() + timeout, status))
+        return;
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
 }

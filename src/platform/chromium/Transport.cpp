@@ -1,9 +1,11 @@
 #include "platform/chromium/Transport.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 namespace platform::chromium {
 
@@ -33,10 +35,37 @@ void Transport::send(std::string_view message)
     flush();
 }
 
+namespace {
+
+// A write to a pipe whose reader has gone raises SIGPIPE, which ends the whole program: a
+// browser that died must show as a failed write instead. SIGPIPE is held back around the
+// write, and the one this write raised is taken off again.
+ssize_t WriteWithoutSigpipe(int fd, const char* data, std::size_t size)
+{
+    sigset_t pipeOnly, previous, pending;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
+    ssize_t n = ::write(fd, data, size);
+    const int error = errno;
+    if (n < 0 && error == EPIPE && !alreadyPending) {
+        const timespec now{0, 0};
+        while (sigtimedwait(&pipeOnly, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return n;
+}
+
+}  // namespace
+
 void Transport::flush()
 {
     while (m_open && !m_out.empty()) {
-        ssize_t n = ::write(m_writeFd, m_out.data(), m_out.size());
+        ssize_t n = WriteWithoutSigpipe(m_writeFd, m_out.data(), m_out.size());
         if (n > 0) {
             m_out.erase(0, static_cast<std::size_t>(n));
         } else if (n < 0 && errno == EINTR) {

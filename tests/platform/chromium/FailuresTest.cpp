@@ -1,14 +1,51 @@
 // What happens when the page or the browser does not play along: a script that never ends, a
 // dialog box, a write the page refuses, a crashed page, the browser killed, the platform gone.
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
 
 #include "ChromiumFixture.h"
+#include "platform/chromium/Launcher.h"
 
 namespace chromiumtest {
 namespace {
 
 constexpr auto kTimeout = std::chrono::milliseconds(1500);
+
+// The state letter of a process of ours ('Z' once it has ended but is not reaped), '\0' once
+// it is gone.
+char ProcessState(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return '\0';
+    auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '\0';
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+std::string Script(const testsupport::TempDir& dir, const std::string& name, const std::string& body)
+{
+    const std::string path = dir / name;
+    testsupport::WriteFile(path, "#!/bin/sh\n" + body);
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
 
 class Failures : public BrowserTest {
 public:
@@ -144,6 +181,60 @@ TEST_F(Failures, TheBrowserKilledRevokesEveryWindowAndStartsAgain)
     EXPECT_TRUE(platform().BrowserRunning());
     EXPECT_GT(again->HWND(), oldHwnd) << "handles are never reused, not even across restarts";
     EXPECT_EQ(again->Document()->title(), "Other");
+}
+
+TEST_F(Failures, OpeningAnAddressRightAfterTheBrowserDiedStartsItAgain)
+{
+    other();
+    const int pid = platform().BrowserPid();
+    platform().KillBrowserForTests();
+    // Nothing reads the pipe meanwhile: the opening is the first to find the browser gone.
+    ASSERT_TRUE(WaitFor([&] { return ProcessState(pid) == 'Z'; }, 5s)) << "the browser has died";
+    m_opened.clear();
+    auto again = other();
+    EXPECT_NE(platform().BrowserPid(), pid);
+    EXPECT_EQ(again->Document()->title(), "Other") << "the opening started the browser again";
+}
+
+TEST_F(Failures, ABrowserThatNeverAnswersIsEndedNotLeftRunning)
+{
+    testsupport::TempDir dir;
+    auto options = HeadlessOptions(dir / "profile");
+    options.browserPath = Script(dir, "mute-browser", "echo $$ > '" + (dir / "pid") + "'\nexec sleep 30\n");
+    options.startTimeout = 500ms;
+    ChromiumPlatform mute(options);
+    EXPECT_THROW(mute.StartBrowser(), Failure);
+    const int pid = std::stoi(testsupport::ReadFile(dir / "pid"));
+    EXPECT_EQ(ProcessState(pid), '\0') << "ended and reaped, so that it holds no profile and the next start is free";
+}
+
+TEST_F(Failures, ABrowserThatEndsAfterItsPipeIsReapedByAnIdleEventLoop)
+{
+    auto chromium = platform::chromium::FindBrowser("");
+    ASSERT_TRUE(chromium);
+    testsupport::TempDir dir;
+    auto options = HeadlessOptions(dir / "profile");
+    // The process we start hands the pipe to the browser, lets go of it, and ends a moment
+    // after the browser: as a browser does that still writes its profile after the pipe ends.
+    options.browserPath = Script(dir, "slow-exit", "'" + *chromium + "' \"$@\" &\nexec 3<&- 4>&-\nwait\nsleep 1\n");
+    ChromiumPlatform slow(options);
+    slow.StartBrowser();
+    const int pid = slow.BrowserPid();
+    std::string children;
+    ASSERT_TRUE(WaitFor([&] {
+        children = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+        return !children.empty();
+    }, 5s));
+    ::kill(std::stoi(children), SIGKILL);
+    // The event loop dispatches only when the notification descriptor says so.
+    const bool reaped = WaitFor([&] {
+        pollfd p{slow.NotificationFd(), POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0)
+            slow.DispatchPending();
+        return ProcessState(pid) == '\0';
+    }, 5s);
+    EXPECT_FALSE(slow.BrowserRunning());
+    EXPECT_TRUE(reaped) << "no zombie is left behind once the browser has ended";
 }
 
 TEST_F(Failures, TheBrowserEndsWithThePlatform)

@@ -13,6 +13,7 @@
 #include "platform/chromium/DesktopShell.h"
 #include "platform/chromium/Launcher.h"
 #include "platform/chromium/ObjectModel.h"
+#include "platform/chromium/Transport.h"
 #include "support/TestSupport.h"
 
 namespace platform::chromium {
@@ -124,6 +125,28 @@ TEST(SpawnBrowser, WordsReachTheProgramLiterallyWithThePipeOnFds3And4)
               "--a=$(touch " + dir.path() + "/pwned)\n; echo hi\n`id`\n3 4 ")
         << "each word is one argument, nothing is run, and the child has the pipe but none of our descriptors";
     EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
+}
+
+TEST(RunForOutput, AProgramThatKeepsRunningAfterItsOutputIsEndedWithinTheTimeout)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto output = RunForOutput("/bin/sh", {"-c", "echo partial; exec >&-; sleep 30"}, std::chrono::milliseconds(500));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(output, std::nullopt) << "it ran too long";
+    EXPECT_LT(took, std::chrono::seconds(3)) << "closing its output does not let it hold the caller";
+    EXPECT_EQ(RunForOutput("/bin/sh", {"-c", "echo done"}, std::chrono::seconds(5)), "done\n");
+}
+
+TEST(Transport, AWriteToAPipeWithoutReaderClosesTheTransportInsteadOfEndingTheProgram)
+{
+    int toPeer[2], fromPeer[2];
+    ASSERT_EQ(::pipe2(toPeer, O_CLOEXEC | O_NONBLOCK), 0);
+    ASSERT_EQ(::pipe2(fromPeer, O_CLOEXEC | O_NONBLOCK), 0);
+    Transport transport(toPeer[1], fromPeer[0]);
+    ::close(toPeer[0]);  // the browser has died
+    transport.send("{\"id\":1}");
+    EXPECT_FALSE(transport.isOpen()) << "the failed write shows as a closed pipe";
+    ::close(fromPeer[1]);
 }
 
 TEST(DecodePercentRuns, DecodesValidRunsAndKeepsTheRest)
