@@ -25,9 +25,13 @@ inline constexpr const char* kHookScript = R"JS((() => {
     cancelClick: false,
     cancelDblClick: true,
     hover: null,
-    els: [],
-    ids: new Map(),
+    // Elements handed out by id. Held weakly: an element the page has dropped is not kept
+    // alive by the program having read it once.
+    els: new Map(),
+    ids: new WeakMap(),
+    nextId: 0,
   };
+  const dropped = new FinalizationRegistry(id => vx.els.delete(id));
   Object.defineProperty(globalThis, '__vx', {value: vx});
   const send = (k, extra) => {
     try { notify(JSON.stringify(Object.assign({k: k, tok: vx.tok}, extra || {}))); } catch (e) {}
@@ -35,7 +39,12 @@ inline constexpr const char* kHookScript = R"JS((() => {
 
   vx.id = (el) => {
     let i = vx.ids.get(el);
-    if (i === undefined) { i = vx.els.length; vx.els.push(el); vx.ids.set(el, i); }
+    if (i === undefined) {
+      i = vx.nextId++;
+      vx.els.set(i, new WeakRef(el));
+      vx.ids.set(el, i);
+      dropped.register(el, i);
+    }
     return i;
   };
   const formIndex = (el) => el.form ? Array.prototype.indexOf.call(document.forms, el.form) : -1;
@@ -53,7 +62,8 @@ inline constexpr const char* kHookScript = R"JS((() => {
     return [id, tag, 'o', '', '', '', false, -1, '', -1];
   };
   const el = (id) => {
-    const e = vx.els[id];
+    const ref = vx.els.get(id);
+    const e = ref && ref.deref();
     if (!e) throw new Error('no such element');
     return e;
   };

@@ -238,6 +238,31 @@ TEST_F(Documents, BulkReadsAnswerFromTheirSnapshotUntilAWrite)
     EXPECT_EQ(inputs[0]->value(), "x");
 }
 
+TEST_F(Documents, ElementsThePageDroppedAreNotKeptAliveByHavingBeenRead)
+{
+    server().set("/dropping.html", "<html><body><input name=kept><input name=dropped></body></html>");
+    auto browser = open(server().url("/dropping.html"));
+    auto doc = browser->Document();
+    auto inputs = doc->all()->tags("input");
+    ASSERT_EQ(inputs.size(), 2u);
+    eval(browser, "document.querySelector('[name=dropped]').remove()");
+    // A collection may leave it for the next one: a few are allowed.
+    std::string failure = "(none)";
+    for (int i = 0; i < 5 && failure == "(none)"; ++i) {
+        platform().CallForTests(browser->HWND(), "HeapProfiler.collectGarbage");
+        inputs[1]->setValue("x");
+        try {
+            doc->title();
+        } catch (const Failure& f) {
+            failure = f.description();
+        }
+    }
+    EXPECT_NE(failure.find("HTMLElement.value"), std::string::npos)
+        << "the write to the dropped element fails once the page has let it go: " << failure;
+    inputs[0]->setValue("still here");
+    EXPECT_EQ(inputs[0]->value(), "still here") << "an element still in the page is kept";
+}
+
 TEST_F(Documents, FramesOfTheSameSiteAndRefusedOnes)
 {
     server().set("/child.html", "<html><head><title>Child</title></head><body><input name=inner></body></html>");
