@@ -128,9 +128,10 @@ void FormMemory::Capture(platform::HTMLDocument& doc, platform::HTMLElement& ele
         if (key.empty() || IsSecretAutocomplete(element.autocomplete()))
             return;
         m_host.SetStatus(key + " = " + value);
-        MMain::SetValue(doc.URLUnencoded(), key, value);
+        const std::string url = doc.URLUnencoded();
+        MMain::SetValue(url, key, value);
         if (type == "radio" && value == "True")
-            StoreRadioGroupUnchecked(doc, element);
+            StoreRadioGroupUnchecked(doc, url, element);
     } else if (tag == "select") {
         if (IsSecretAutocomplete(element.autocomplete()))
             return;
@@ -149,7 +150,8 @@ void FormMemory::Capture(platform::HTMLDocument& doc, platform::HTMLElement& ele
 
 // The other buttons of a checked radio button's group are no longer chosen; without this,
 // an older choice stays stored "True" and would win at the next fill.
-void FormMemory::StoreRadioGroupUnchecked(platform::HTMLDocument& doc, platform::HTMLElement& checkedOne)
+void FormMemory::StoreRadioGroupUnchecked(platform::HTMLDocument& doc, const std::string& url,
+                                          platform::HTMLElement& checkedOne)
 {
     const std::string name = checkedOne.name();
     const std::int32_t form = checkedOne.formIndex();
@@ -157,7 +159,7 @@ void FormMemory::StoreRadioGroupUnchecked(platform::HTMLDocument& doc, platform:
         if (input->isSameElement(checkedOne) || Lower(input->type()) != "radio")
             continue;
         if (input->name() == name && input->formIndex() == form)
-            MMain::SetValue(doc.URLUnencoded(), name + "_" + input->value(), "False");
+            MMain::SetValue(url, name + "_" + input->value(), "False");
     }
 }
 

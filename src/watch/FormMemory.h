@@ -32,7 +32,8 @@ public:
 private:
     void ReportFillFailure(const platform::DocumentPtr& doc, const Failure& failure);
     void Capture(platform::HTMLDocument& doc, platform::HTMLElement& element);
-    void StoreRadioGroupUnchecked(platform::HTMLDocument& doc, platform::HTMLElement& checkedOne);
+    // The group's other buttons are stored under the address the checked one was stored under.
+    void StoreRadioGroupUnchecked(platform::HTMLDocument& doc, const std::string& url, platform::HTMLElement& checkedOne);
     void Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged);
     void FillInput(platform::HTMLDocument& doc, const platform::ElementPtr& input,
                    platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged);

@@ -409,3 +409,21 @@ TEST_F(ChromiumWatchTest, TabClosedWhileItsFillIsBusy)
     EXPECT_EQ(EvalText(w, "document.getElementById('n').value"), "fine");
     EXPECT_TRUE(errors.empty());
 }
+
+TEST_F(ChromiumWatchTest, TwoDoubleClicksRefillThePageAndSelectNoWord)
+{
+    server.set("/dbl.html", "<title>Double</title><p id=p>some words here</p><input id=n name=n>");
+    const std::string url = server.url("/dbl.html");
+    MMain::SetValue(url, "n", "stored");
+    const auto w = Open(url);
+    ASSERT_EQ(EvalText(w, "document.getElementById('n').value"), "stored");
+    browser.EvaluateForTests(w, "document.getElementById('n').value = 'changed by the page'");
+
+    browser.ClickForTests(w, "#p", 2);
+    Settle(300ms);
+    EXPECT_EQ(EvalText(w, "String(window.getSelection())"), "") << "a double-click selects no word";
+    EXPECT_EQ(EvalText(w, "document.getElementById('n').value"), "changed by the page") << "one double-click alone";
+    browser.ClickForTests(w, "#p", 2);
+    EXPECT_TRUE(Pump([&] { return EvalText(w, "document.getElementById('n').value") == "stored"; }, 5s))
+        << "the second double-click within two seconds fills the page again";
+}
