@@ -208,13 +208,15 @@ void ConvertLegacyFileNames()
 void ConvertLegacyProfileNames()
 {
     const std::string shortcuts = g_sUserFolder + "/zShortcuts.ini";
+    const std::string names = g_sUserFolder + "/Profiles.ini";
     for (int n = 1; n <= 5; ++n) {
         const std::string key = "Profile" + std::to_string(n);
         const std::string name = MGeneric::ReadINI("Profiles", key, "", shortcuts);
         if (name.empty())
             continue;
-        MGeneric::WriteINI("Profiles", key, name, g_sProfilesFile);
-        MGeneric::WriteINI("Profiles", key, "", shortcuts);
+        // The old copy is emptied only once the name is safely in the names file.
+        if (MGeneric::WriteINI("Profiles", key, name, names) != 0)
+            MGeneric::WriteINI("Profiles", key, "", shortcuts);
     }
 }
 

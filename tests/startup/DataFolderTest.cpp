@@ -114,6 +114,22 @@ TEST(LegacyConversion, MovesTheEarlierEditionsFilesAndNames)
     EXPECT_EQ(ReadFile(data.file("zShortcuts.ini")), "[Profiles]\r\nProfile1=\r\nProfile2=\r\n[1]\r\nTitle=Contest\r\n");
 }
 
+TEST(LegacyConversion, NamesGoToTheDataFoldersNamesFileAndStayWhenItCannotBeWritten)
+{
+    DataFolder data;
+    MMain::g_sProfilesFile.clear();  // start-up may not have set it yet
+    WriteFile(data.file("zShortcuts.ini"), "[Profiles]\r\nProfile1=Me\r\n");
+    MMain::ConvertLegacyProfileNames();
+    EXPECT_EQ(ReadFile(data.file("Profiles.ini")), "[Profiles]\r\nProfile1=Me\r\n");
+
+    fs::remove(data.file("Profiles.ini"));
+    fs::create_directory(data.file("Profiles.ini"));  // a names file that cannot be written
+    WriteFile(data.file("zShortcuts.ini"), "[Profiles]\r\nProfile1=Me\r\n");
+    MMain::ConvertLegacyProfileNames();
+    EXPECT_EQ(ReadFile(data.file("zShortcuts.ini")), "[Profiles]\r\nProfile1=Me\r\n")
+        << "a name that could not be moved is not emptied in its old place";
+}
+
 TEST(LegacyConversion, NeverReplacesAnExistingProfileFile)
 {
     DataFolder data;
