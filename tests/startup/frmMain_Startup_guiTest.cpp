@@ -104,7 +104,9 @@ TEST_F(StartUp, HandWrittenSettingsAreReadAsTheirText)
 {
     // Commas and quotes mean something to the settings file format; the readers see the text.
     const std::string file = QSettings(QStringLiteral("Vandrix"), QStringLiteral("Vandrix")).fileName().toStdString();
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
     testsupport::WriteFile(file, "[Settings]\nAutojump=1,0\nProfile=\"2\"\n");
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
     Load();
     EXPECT_EQ(window->chkAutoJump->checkState(), Qt::Checked) << "\"1,0\" reads as the number 1";
     EXPECT_EQ(window->cboProfiles->currentIndex(), 2);
