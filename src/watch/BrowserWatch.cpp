@@ -96,13 +96,9 @@ void BrowserWatch::RefreshAll()
 {
     if (!m->SW)
         return;
-    std::vector<platform::WebBrowserPtr> windows;
-    try {
-        windows = m->SW->windows();
-    } catch (const std::exception&) {
-        return;
-    }
-    for (const auto& w : windows) {
+    // A failure to list the windows reaches the caller, which reports it; a window that
+    // cannot reload is passed over.
+    for (const auto& w : m->SW->windows()) {
         try {
             if (w)
                 w->Refresh();

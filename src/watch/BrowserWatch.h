@@ -22,7 +22,7 @@ public:
 
     void CreateShellWindows();  // start-up: SW, and its two events
     void ResetIEs();            // bring the holders in line with SW
-    void RefreshAll();          // profile switch: every window of SW reloads; failures ignored
+    void RefreshAll();          // profile switch: every window of SW reloads; a window that fails is passed over
 
     // The browser holders, element 0 included (it never watches a window).
     std::size_t HolderCount() const;

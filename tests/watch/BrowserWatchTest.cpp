@@ -145,6 +145,9 @@ TEST_F(BrowserWatchTest, RefreshAllReloadsEveryWindowIgnoringFailures)
     EXPECT_EQ(w[1]->refreshCount(), 1);
     EXPECT_EQ(w[2]->refreshCount(), 1) << "a failing window does not stop the others";
     EXPECT_TRUE(errors.empty());
+
+    p.shell().failOn("windows");
+    EXPECT_THROW(watch.RefreshAll(), Failure) << "a window list that cannot be read reaches the caller's report";
 }
 
 TEST_F(BrowserWatchTest, TypingClickingAndFocusReachTheMainWindow)
