@@ -116,10 +116,11 @@ void RemoveShortcut(const std::string& file, std::int32_t number)
     MGeneric::WriteINI(SectionName(number), "Title", "", file);
 }
 
-bool CopyShortcut(const std::string& fromFile, std::int32_t number, const std::string& toFile)
+bool CopyShortcut(const std::string& fromFile, std::int32_t number, const std::string& toFile,
+                  const std::optional<std::string>& a_sTitle)
 {
     const std::string section = SectionName(number);
-    const std::string title = ReadTitle(fromFile, number);
+    const std::string title = a_sTitle ? *a_sTitle : ReadTitle(fromFile, number);
     // Max + 1 is rounded as a whole: a hand-edited Max of 1.5 scans to 2, one of 2.5 to 4.
     const std::int32_t limit = MGeneric::CLng(MGeneric::Val(MGeneric::ReadINI(kMaxSection, kMaxKey, "0", toFile)) + 1);
     const std::set<std::int32_t> sections = SectionNumbers(toFile);

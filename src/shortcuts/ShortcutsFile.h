@@ -8,6 +8,7 @@
 // Failures (a number past the 32-bit range) are thrown as Failure; callers report them.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ void RemoveShortcut(const std::string& file, std::int32_t number);
 // the first free slot of toFile (scanning 1 to Max + 1 of toFile), then raises toFile's
 // Max. Writes nothing and returns false when toFile already holds a shortcut of the same
 // title (SameText). Keys of a reused slot other than those five are left in place.
-bool CopyShortcut(const std::string& fromFile, std::int32_t number, const std::string& toFile);
+// The title compared is a_sTitle when given (the list row's text), else the stored title.
+bool CopyShortcut(const std::string& fromFile, std::int32_t number, const std::string& toFile,
+                  const std::optional<std::string>& a_sTitle = std::nullopt);
 
 }  // namespace Shortcuts

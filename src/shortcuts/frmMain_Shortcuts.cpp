@@ -277,7 +277,7 @@ void frmMain::mnuProfile_Click(int a_iIndex)
     const int tag = RowTag(*selected);
     Attempt("mnuProfile_Click", [&] {
         const std::string target = MMain::g_sUserFolder + "/" + GetProfilePrefix(a_iIndex) + "Shortcuts.ini";
-        Shortcuts::CopyShortcut(MMain::g_sShortcutsFile, tag, target);
+        Shortcuts::CopyShortcut(MMain::g_sShortcutsFile, tag, target, selected->text(0).toStdString());
     });
 }
 

@@ -226,6 +226,11 @@ TEST(ShortcutsFile, CopyWritesFiveKeysToTheFirstFreeSlot)
         EXPECT_FALSE(Shortcuts::CopyShortcut(from, 4, to)) << title;
         EXPECT_EQ(ReadFile(to), before) << "a refused copy leaves the file untouched";
     }
+    // The title compared is the one the list shows, when given: the file may have changed since.
+    WriteFile(to, "[Shortcuts]\nMax=1\n" + Section(1, "Shown Title"));
+    EXPECT_FALSE(Shortcuts::CopyShortcut(from, 4, to, "shown title"));
+    EXPECT_TRUE(Shortcuts::CopyShortcut(from, 4, to, "Another"));
+    EXPECT_EQ(Read(to, "Shortcut2", "Title"), "Big Prize") << "the stored keys are copied";
     // The same title in the slot at Max + 1 still counts; one further up does not.
     WriteFile(to, "[Shortcuts]\nMax=1\n" + Section(1, "Other") + Section(2, "big prize"));
     EXPECT_FALSE(Shortcuts::CopyShortcut(from, 4, to));
