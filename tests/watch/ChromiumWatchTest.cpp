@@ -338,7 +338,7 @@ std::string RememberedForm(const std::string& url, int fields, const std::string
 // Disabled until the browser layer hands over a usable document after an in-tab navigation
 // that happens during a fill: in about one run of three the new page's elements fail with
 // "Cannot find context with specified id", also for a later refill.
-TEST_F(ChromiumWatchTest, DISABLED_PageNavigatingAwayMidFillIsReportedOnceAndTheNextPageFills)
+TEST_F(ChromiumWatchTest, PageNavigatingAwayMidFillIsReportedOnceAndTheNextPageFills)
 {
     const std::string url = server.url("/leaving.html");
     const std::string next = server.url("/next.html");

@@ -230,12 +230,12 @@ void Engine::checkUsable(const SessionState& s, const char* member, bool raw) co
         Fail(member, "the page does not answer");
 }
 
-void Engine::throwWriteFailure(SessionState& s)
+void Engine::throwWriteFailure(ChromeDocument& document)
 {
-    if (s.writeFailures.empty())
+    if (document.writeFailures.empty())
         return;
-    std::string why = std::move(s.writeFailures.front());
-    s.writeFailures.erase(s.writeFailures.begin());
+    std::string why = std::move(document.writeFailures.front());
+    document.writeFailures.erase(document.writeFailures.begin());
     throw Failure(Failure::Automation, why);
 }
 
@@ -271,8 +271,6 @@ Json Engine::sessionCall(SessionState& s, const std::string& method, const Json&
         }
         Fail(member, e.what());
     }
-    if (!raw)
-        throwWriteFailure(s);
     return result;
 }
 
@@ -289,6 +287,7 @@ Json Engine::evaluate(ChromeDocument& document, const std::string& expression, c
     Json r = sessionCall(document.session(), "Runtime.evaluate",
                          {{"expression", expression}, {"contextId", document.contextId()}, {"returnByValue", true}},
                          member);
+    throwWriteFailure(document);
     if (auto details = r.find("exceptionDetails"); details != r.end())
         Fail(member, ExceptionText(*details));
     auto value = r.find("result");
@@ -304,16 +303,14 @@ void Engine::postWrite(ChromeDocument& document, const std::string& expression, 
     if (!document.alive)
         Fail(member, "the document has gone away");
     checkUsable(s, member, false);
-    throwWriteFailure(s);
-    std::weak_ptr<SessionState> weak;
-    if (auto it = m_sessions.find(s.id); it != m_sessions.end())
-        weak = it->second;
+    throwWriteFailure(document);
+    std::weak_ptr<ChromeDocument> weak = document.shared_from_this();
     std::string what = member;
     m_connection->post("Runtime.evaluate",
                        {{"expression", expression}, {"contextId", document.contextId()}, {"returnByValue", true}},
                        s.id, [weak, what](const Json& answer) {
                            auto target = weak.lock();
-                           if (!target)
+                           if (!target || !target->alive)
                                return;
                            if (auto error = answer.find("error"); error != answer.end())
                                target->writeFailures.push_back(what + ": " + error->value("message", std::string("protocol error")));

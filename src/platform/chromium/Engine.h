@@ -44,7 +44,6 @@ struct SessionState {
     bool crashed = false;
     bool detached = false;
     Clock::time_point quietUntil{};          // after a timeout: calls fail at once until then
-    std::vector<std::string> writeFailures;  // failed writes, reported by the next call here
     std::map<int, std::shared_ptr<ChromeDocument>> documents;  // by isolated context id
 };
 
@@ -134,7 +133,7 @@ private:
     // cannot be answered at all).
     void checkUsable(const SessionState& session, const char* member, bool raw) const;
     // A failed write of earlier, reported as the failure of the call that found it.
-    static void throwWriteFailure(SessionState& session);
+    static void throwWriteFailure(ChromeDocument& document);
     void onEvent(const Json& message);
     void onClosed();
     void enqueue(std::function<void()> notification);

@@ -71,6 +71,10 @@ public:
     std::string token;
     std::string href;               // location.href, read once: whether it is an HTML document
     std::uint64_t writeCount = 0;   // writes sent to this document so far
+    // Failed writes, reported by the next call to this document. Kept with the document, not
+    // its session: the writes a page never got because it navigated away are no failure of
+    // the page that followed it.
+    std::vector<std::string> writeFailures;
     bool cancelClick = false;       // what the page's hook currently does with the events
     bool cancelDblClick = true;
     const Listeners<HTMLDocumentEvents>& listeners() const { return m_listeners; }
