@@ -5,6 +5,7 @@
 //
 // Element records (__vx.rec): [id, tagName, kind, type, name, value, checked, selectedIndex,
 // autocomplete, formIndex], kind being "i" (input), "s" (select), "t" (text area) or "o".
+// Element reads answer [[URL, title, readyState], record or records].
 
 namespace platform::chromium {
 
@@ -67,9 +68,12 @@ inline constexpr const char* kHookScript = R"JS((() => {
     if (!e) throw new Error('no such element');
     return e;
   };
-  vx.tags = (tag) => Array.from(document.getElementsByTagName(tag), vx.rec);
-  vx.info = (id) => vx.rec(el(id));
-  vx.active = () => vx.rec(document.activeElement);
+  // Reads of elements bring the document's own members along, so that one call answers both.
+  const withDoc = (v) => [[document.URL, document.title, document.readyState], v];
+  vx.tags = (tag) => withDoc(Array.from(document.getElementsByTagName(tag), vx.rec));
+  vx.info = (id) => withDoc(vx.rec(el(id)));
+  vx.active = () => withDoc(vx.rec(document.activeElement));
+  vx.doc = () => withDoc(null);
   vx.text = (id) => { const e = el(id); return e instanceof HTMLTextAreaElement ? e.value : e.innerText; };
 
   // Writes go through the prototype's own setter (framework value trackers on the node are

@@ -128,7 +128,7 @@ private:
         if (fresh && (m_generation != engine->dispatchGeneration() || m_writeCount != m_document->writeCount)) {
             // Note the generation first: the read itself may take in notifications.
             auto generation = engine->dispatchGeneration();
-            m_record = ParseRecord(m_document->evaluate("__vx.info(" + std::to_string(m_record.id) + ")", member), member);
+            m_record = ParseRecord(m_document->read("__vx.info(" + std::to_string(m_record.id) + ")", member), member);
             m_generation = generation;
             m_writeCount = m_document->writeCount;
         }
@@ -168,7 +168,7 @@ public:
         const char* member = "HTMLElementCollection.tags";
         auto engine = m_document->engine(member);
         auto generation = engine->dispatchGeneration();
-        Json records = m_document->evaluate("__vx.tags(" + Quoted(tagName) + ")", member);
+        Json records = m_document->read("__vx.tags(" + Quoted(tagName) + ")", member);
         if (!records.is_array())
             Fail(member, "the elements cannot be read");
         std::vector<ElementPtr> elements;
@@ -348,16 +348,53 @@ ElementPtr ChromeDocument::activeElement()
 {
     const char* member = "HTMLDocument.activeElement";
     auto generation = engine(member)->dispatchGeneration();
-    Json record = evaluate("__vx.active()", member);
+    Json record = read("__vx.active()", member);
     if (record.is_null())
         return nullptr;
     return std::make_shared<ChromeElement>(shared_from_this(), ParseRecord(record, member), generation);
 }
 
-std::string ChromeDocument::title() { return text("document.title", "HTMLDocument.title"); }
-std::string ChromeDocument::url() { return text("document.URL", "HTMLDocument.url"); }
-std::string ChromeDocument::URLUnencoded() { return DecodePercentRuns(text("document.URL", "HTMLDocument.URLUnencoded")); }
-std::string ChromeDocument::readyState() { return text("document.readyState", "HTMLDocument.readyState"); }
+Json ChromeDocument::read(const std::string& expression, const char* member)
+{
+    // Noted first: the call itself may take in notifications.
+    auto engine = this->engine(member);
+    const auto generation = engine->dispatchGeneration();
+    Json answer = evaluate(expression, member);
+    if (!answer.is_array() || answer.size() != 2 || !answer[0].is_array() || answer[0].size() != 3)
+        Fail(member, "the document cannot be read");
+    for (std::size_t i = 0; i < 3; ++i)
+        m_members[i] = AsText(answer[0][i]);
+    m_haveMembers = true;
+    m_membersGeneration = generation;
+    m_membersWriteCount = writeCount;
+    return std::move(answer[1]);
+}
+
+// The document's members change only with the page: a snapshot answers them until events
+// have been let run or the program has written to the document.
+const std::array<std::string, 3>& ChromeDocument::members(const char* member)
+{
+    auto engine = this->engine(member);
+    if (!alive)
+        Fail(member, "the document has gone away");
+    if (m_haveMembers && m_membersGeneration == engine->dispatchGeneration() && m_membersWriteCount == writeCount) {
+        engine->drain();  // a write that failed meanwhile is still reported
+        if (!writeFailures.empty()) {
+            std::string why = std::move(writeFailures.front());
+            writeFailures.erase(writeFailures.begin());
+            throw Failure(Failure::Automation, why);
+        }
+        if (alive)
+            return m_members;
+    }
+    read("__vx.doc()", member);
+    return m_members;
+}
+
+std::string ChromeDocument::title() { return members("HTMLDocument.title")[1]; }
+std::string ChromeDocument::url() { return members("HTMLDocument.url")[0]; }
+std::string ChromeDocument::URLUnencoded() { return DecodePercentRuns(members("HTMLDocument.URLUnencoded")[0]); }
+std::string ChromeDocument::readyState() { return members("HTMLDocument.readyState")[2]; }
 std::string ChromeDocument::cookie() { return text("document.cookie", "HTMLDocument.cookie"); }
 
 std::shared_ptr<FramesCollection> ChromeDocument::frames()

@@ -2,6 +2,7 @@
 // The object model's classes on top of the engine: browser objects for windows and frames,
 // documents, their collections and elements, and the window collection.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -79,8 +80,19 @@ public:
     bool cancelDblClick = true;
     const Listeners<HTMLDocumentEvents>& listeners() const { return m_listeners; }
 
+    // Runs a read that answers [document members, value]: keeps the members as the document's
+    // snapshot and answers the value.
+    Json read(const std::string& expression, const char* member);
+
 private:
     std::string text(const std::string& expression, const char* member);
+    // The snapshot of url, title and readyState, read again when it may be out of date.
+    const std::array<std::string, 3>& members(const char* member);
+
+    std::array<std::string, 3> m_members;
+    bool m_haveMembers = false;
+    std::uint64_t m_membersGeneration = 0;
+    std::uint64_t m_membersWriteCount = 0;
 
     std::weak_ptr<Engine> m_engine;
     std::shared_ptr<SessionState> m_session;

@@ -229,13 +229,16 @@ TEST_F(Documents, BulkReadsAnswerFromTheirSnapshotUntilAWrite)
 {
     server().set("/two.html", "<html><body><input name=a value=1><input name=b value=2></body></html>");
     auto browser = open(server().url("/two.html"));
-    auto inputs = browser->Document()->all()->tags("input");
+    auto doc = browser->Document();
+    auto inputs = doc->all()->tags("input");
     ASSERT_EQ(inputs.size(), 2u);
-    eval(browser, "document.querySelector('[name=b]').value = 'changed by the page'");
+    eval(browser, "document.querySelector('[name=b]').value = 'changed by the page'; document.title = 'Retitled'");
     EXPECT_EQ(inputs[1]->value(), "2") << "read from the collection's snapshot";
+    EXPECT_EQ(doc->title(), "") << "the document's members come with the same snapshot";
     inputs[0]->setValue("x");
     EXPECT_EQ(inputs[1]->value(), "changed by the page") << "after a write the page is asked again";
     EXPECT_EQ(inputs[0]->value(), "x");
+    EXPECT_EQ(doc->title(), "Retitled") << "after a write the document's members are read again";
 }
 
 TEST_F(Documents, ElementsThePageDroppedAreNotKeptAliveByHavingBeenRead)
