@@ -154,11 +154,15 @@ void FormMemory::StoreRadioGroupUnchecked(platform::HTMLDocument& doc, const std
                                           platform::HTMLElement& checkedOne)
 {
     const std::string name = checkedOne.name();
+    if (name.empty())
+        return;  // a radio button without a name is a group of its own
+    const std::string chosen = checkedOne.value();
     const std::int32_t form = checkedOne.formIndex();
     for (const auto& input : doc.all()->tags("input")) {
         if (input->isSameElement(checkedOne) || Lower(input->type()) != "radio")
             continue;
-        if (input->name() == name && input->formIndex() == form)
+        // A button with the chosen one's value shares its key, which keeps its "True".
+        if (input->name() == name && input->formIndex() == form && input->value() != chosen)
             MMain::SetValue(url, name + "_" + input->value(), "False");
     }
 }

@@ -131,8 +131,12 @@ void IEHolder::ProgressChange(std::int32_t Progress, std::int32_t ProgressMax)
 {
     if (ProgressMax == 0 || Progress == -1)
         return;
-    const double percent = std::floor(static_cast<double>(Progress) / static_cast<double>(ProgressMax) * 100.0);
-    m_events.IEHolder_SetStatus(m_index, "loading ... " + std::to_string(static_cast<long long>(percent)) + "%");
+    // Whole numbers: in floating point 29 of 100 comes out as 28.999... and rounds down to 28.
+    const std::int64_t scaled = static_cast<std::int64_t>(Progress) * 100;
+    std::int64_t percent = scaled / ProgressMax;
+    if (scaled % ProgressMax != 0 && (scaled < 0) != (ProgressMax < 0))
+        --percent;  // rounded down, also for a negative quotient
+    m_events.IEHolder_SetStatus(m_index, "loading ... " + std::to_string(percent) + "%");
 }
 
 void IEHolder::StatusTextChange(const std::string& Text)

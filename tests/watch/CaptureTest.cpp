@@ -137,6 +137,24 @@ TEST_F(CaptureTest, CheckedRadioButtonStoresTheRestOfItsGroupUnchecked)
     EXPECT_EQ(Stored("size_M"), "False") << "the older choice no longer wins at the next fill";
 }
 
+TEST_F(CaptureTest, RadioButtonsSharingAKeyOrWithoutANameKeepTheCheckedOnesTrue)
+{
+    // Buttons without a value all read "on" and share one key; the checked one's "True" stays.
+    auto first = doc->addInput({.type = "radio", .name = "agree", .value = "on"});
+    auto second = doc->addInput({.type = "radio", .name = "agree", .value = "on", .checked = true});
+    Capture(second);
+    EXPECT_EQ(Stored("agree_on"), "True");
+    (void)first;
+
+    // Radio buttons without a name are each a group of their own.
+    auto yes = doc->addInput({.type = "radio", .value = "yes", .checked = true});
+    auto no = doc->addInput({.type = "radio", .value = "no", .checked = true});
+    Capture(yes);
+    Capture(no);
+    EXPECT_EQ(Stored("_yes"), "True") << "another nameless radio button is not in its group";
+    EXPECT_EQ(Stored("_no"), "True");
+}
+
 TEST_F(CaptureTest, FailingMemberIsReportedAndEarlierEntriesStay)
 {
     auto state = doc->addSelect({.name = "state", .options = {{"Ohio", "OH"}, {"New York", "NY"}}, .selected = 1});

@@ -125,7 +125,8 @@ TEST_F(IEHolderTest, ProgressAndStatusTexts)
         std::int32_t progress, max;
         const char* shown;
     } cases[] = {{50, 200, "loading ... 25%"}, {1, 3, "loading ... 33%"}, {200, 200, "loading ... 100%"},
-                 {0, 10, "loading ... 0%"},   {-1, 100, nullptr},          {5, 0, nullptr}};
+                 {0, 10, "loading ... 0%"},   {-1, 100, nullptr},          {5, 0, nullptr},
+                 {29, 100, "loading ... 29%"}, {57, 100, "loading ... 57%"}, {570, 1000, "loading ... 57%"}};
     for (const auto& c : cases) {
         events.statuses.clear();
         window->progressChange(c.progress, c.max, Delivery::Now);

@@ -454,6 +454,8 @@ MemoryElementPtr MemoryDocument::find(const std::string& name) const
 
 void MemoryDocument::clearRadioGroup(const MemoryElement& checkedOne)
 {
+    if (checkedOne.m_name.empty())
+        return;  // a radio button without a name is a group of its own
     for (const auto& e : m_elements)
         if (e.get() != &checkedOne && e->m_kind == MemoryElement::Kind::Input && Lower(e->m_type) == "radio" &&
             e->m_name == checkedOne.m_name && e->m_form == checkedOne.m_form)
