@@ -171,8 +171,13 @@ void FormMemory::StoreRadioGroupUnchecked(platform::HTMLDocument& doc, const std
 
 void FormMemory::IEHolder_NewDoc(const platform::DocumentPtr& a_odoc)
 {
-    if (m_host.IsPaused())
+    if (m_host.IsPaused() || m_iNestedFills >= kMaxNestedFills)
         return;
+    ++m_iNestedFills;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{m_iNestedFills};
     platform::ElementPtr firstChanged;
     platform::ElementPtr lastChanged;
     try {

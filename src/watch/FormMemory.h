@@ -47,6 +47,10 @@ private:
     std::optional<double> m_dLastFillTime;
     // The document of the last failed fill, already reported.
     std::weak_ptr<platform::HTMLDocument> m_failedDoc;
+    // Fills that run inside the pending events of another fill; a page that announces itself
+    // again from every field it is given would otherwise nest them without end.
+    int m_iNestedFills = 0;
+    static constexpr int kMaxNestedFills = 8;
 };
 
 // Shows the document the user works in, and whether it keeps cookies; failures are ignored.

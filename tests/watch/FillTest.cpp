@@ -314,3 +314,21 @@ TEST_F(FillTest, TenThousandFieldsFinishWhileEventsKeepRunning)
     EXPECT_EQ(host.doEvents, 10000);
     EXPECT_EQ(delivered, 10) << "the user's clicks are handled during the fill";
 }
+
+TEST_F(FillTest, APageThatAnnouncesItselfFromEveryFieldDoesNotNestFillsWithoutEnd)
+{
+    for (int i = 0; i < 40; ++i)
+        doc->addInput({.name = "f" + std::to_string(i)});
+    int depth = 0, deepest = 0;
+    host.onDoEvents = [&](int) {
+        // Each field's pending events bring another announcement of the same page.
+        ++depth;
+        deepest = std::max(deepest, depth);
+        Fill();
+        --depth;
+    };
+    Fill();
+    EXPECT_LE(deepest, 8) << "nested fills stop at a fixed depth";
+    EXPECT_GE(deepest, 2) << "a nested announcement is still filled";
+    EXPECT_TRUE(errors.empty());
+}
