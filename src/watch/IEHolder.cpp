@@ -107,8 +107,9 @@ void IEHolder::ProcessIE(const platform::WebBrowserPtr& browser)
                 AddHTMLHolder(frameDoc);
         }
     } catch (const std::exception& e) {
-        // A page that went away while its fill let events run (the user navigated or closed
-        // the window) has had its fill's report already; its next load is processed anew.
+        // A page that went away meanwhile (the user navigated or closed the window while its
+        // fill let events run) is no failure worth a message: its fill, if it was still
+        // running, has reported it, and the next load is processed anew.
         if (!HasGoneAway(*doc))
             MMain::ReportError(MMain::ToFailure(e), "ProcessIE");
     }
