@@ -145,7 +145,8 @@ Regional LoadRegional(const std::string& name)
     if (name.empty() || name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0
         || name.rfind("en_US", 0) == 0)
         return UnitedStates();
-    locale_t loc = newlocale(LC_TIME_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+    // The character set of the names belongs to LC_CTYPE: without it the names read as ASCII.
+    locale_t loc = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(nullptr));
     if (loc == static_cast<locale_t>(nullptr))
         return UnitedStates();
     Regional r;

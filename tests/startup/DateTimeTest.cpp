@@ -222,7 +222,11 @@ TEST_F(Dates, InstalledLocalesAreRead)
     freelocale(german);
     DateTime::SetLocaleForTests("de_DE.UTF-8");
     EXPECT_EQ(DateTime::FormatShortDate(FromParts(2026, 4, 3)), "03.04.2026");
-    EXPECT_EQ(Show(Parse("18. Dezember 2026")), "2026-12-18");
+    EXPECT_EQ(Show(Parse("18. Dezember 2026")), "2026-12-18") << "month names of the locale";
+    EXPECT_EQ(Show(Parse("Freitag, 18. Dez 2026")), "2026-12-18");
+    const Date visit = FromParts(2026, 12, 18, 15, 7);
+    EXPECT_EQ(Show(Parse(DateTime::FormatShortDate(visit) + " " + DateTime::FormatHMMAMPM(visit))),
+              "2026-12-18 15:07:00") << "the last-visit text reads back as its date";
     DateTime::SetLocaleForTests("");
 }
 
