@@ -296,7 +296,8 @@ Json Engine::evaluate(ChromeDocument& document, const std::string& expression, c
     return (*value)["value"];
 }
 
-void Engine::postWrite(ChromeDocument& document, const std::string& expression, const char* member, bool changesValues)
+void Engine::postWrite(ChromeDocument& document, const std::string& expression, const char* member, bool changesValues,
+                       WriteAnswer onAnswer)
 {
     SessionState& s = document.session();
     drain();  // answers of earlier writes
@@ -308,17 +309,36 @@ void Engine::postWrite(ChromeDocument& document, const std::string& expression, 
     std::string what = member;
     m_connection->post("Runtime.evaluate",
                        {{"expression", expression}, {"contextId", document.contextId()}, {"returnByValue", true}},
-                       s.id, [weak, what](const Json& answer) {
+                       s.id, [weak, what, onAnswer = std::move(onAnswer)](const Json& answer) {
                            auto target = weak.lock();
                            if (!target || !target->alive)
                                return;
+                           const Json* value = nullptr;
                            if (auto error = answer.find("error"); error != answer.end())
                                target->writeFailures.push_back(what + ": " + error->value("message", std::string("protocol error")));
                            else if (auto result = answer.find("result"); result != answer.end() && result->contains("exceptionDetails"))
                                target->writeFailures.push_back(what + ": " + ExceptionText((*result)["exceptionDetails"]));
+                           else if (result != answer.end() && result->contains("result"))
+                               value = &(*result)["result"];
+                           if (onAnswer) {
+                               const Json* inner = value && value->contains("value") ? &(*value)["value"] : nullptr;
+                               onAnswer(inner);
+                           }
                        });
     if (changesValues)
         ++document.writeCount;
+}
+
+void Engine::awaitAnswer(ChromeDocument& document, const std::function<bool()>& done, const char* member)
+{
+    if (running()) {
+        auto tab = document.session().tab.lock();
+        m_connection->pumpUntil([&] { return done() || !document.alive || (tab && tab->dialogOpen); },
+                                Clock::now() + m_settings.callTimeout);
+    }
+    throwWriteFailure(document);
+    if (!document.alive)
+        Fail(member, "the document has gone away");
 }
 
 bool Engine::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)

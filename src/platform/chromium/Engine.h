@@ -107,8 +107,14 @@ public:
     Json evaluate(ChromeDocument& document, const std::string& expression, const char* member);
     // Sends `expression` without waiting; a failure is reported by the next call to that page.
     // `changesValues`: reads of that document must then ask the page again.
+    // `onAnswer`, when given, runs with the write's value when it succeeded, with nullptr when
+    // it failed.
+    using WriteAnswer = std::function<void(const Json* value)>;
     void postWrite(ChromeDocument& document, const std::string& expression, const char* member,
-                   bool changesValues = true);
+                   bool changesValues = true, WriteAnswer onAnswer = {});
+    // Reads the pipe, delivering nothing, until `done()` holds, the document goes or a call
+    // would time out; then reports a failed write of that document.
+    void awaitAnswer(ChromeDocument& document, const std::function<bool()>& done, const char* member);
     Json sessionCall(SessionState& session, const std::string& method, const Json& params, const char* member,
                      bool raw = false);
     // Sends a call to the session without waiting for (or looking at) its answer.

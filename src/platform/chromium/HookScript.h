@@ -5,7 +5,7 @@
 //
 // Element records (__vx.rec): [id, tagName, kind, type, name, value, checked, selectedIndex,
 // autocomplete, formIndex], kind being "i" (input), "s" (select), "t" (text area) or "o".
-// Element reads answer [[URL, title, readyState], record or records].
+// Element reads answer [[URL, title, readyState], record or records]; so do writes that re-read.
 
 namespace platform::chromium {
 
@@ -74,6 +74,9 @@ inline constexpr const char* kHookScript = R"JS((() => {
   vx.info = (id) => withDoc(vx.rec(el(id)));
   vx.active = () => withDoc(vx.rec(document.activeElement));
   vx.doc = () => withDoc(null);
+  // What a write brings back: the elements of the program's snapshot it names, as they are
+  // once the write's events have run; null for one the page has dropped.
+  vx.reread = (ids) => withDoc(ids.map(i => { const r = vx.els.get(i), e = r && r.deref(); return e ? vx.rec(e) : null; }));
   vx.text = (id) => { const e = el(id); return e instanceof HTMLTextAreaElement ? e.value : e.innerText; };
 
   // Writes go through the prototype's own setter (framework value trackers on the node are

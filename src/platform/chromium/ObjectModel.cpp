@@ -1,5 +1,7 @@
 #include "platform/chromium/ObjectModel.h"
 
+#include <algorithm>
+
 #include "startup/Failure.h"
 
 namespace platform::chromium {
@@ -65,13 +67,23 @@ ElementRecord ParseRecord(const Json& r, const char* member)
     }
 }
 
+// The records one read brought back, each with the moment it holds for: the delivery count
+// and the document's write count. A write re-reads the records from its element onward.
+struct Snapshot {
+    struct Entry {
+        ElementRecord record;
+        std::uint64_t generation = 0;
+        std::uint64_t writeCount = 0;
+    };
+    std::vector<Entry> entries;
+};
+
 // An element answers its members from the record of the last read while nothing can have
 // changed it: no notification delivered and no write to its document since then.
 class ChromeElement final : public HTMLElement {
 public:
-    ChromeElement(std::shared_ptr<ChromeDocument> document, ElementRecord record, std::uint64_t generation)
-        : m_document(std::move(document)), m_record(std::move(record)), m_generation(generation),
-          m_writeCount(m_document->writeCount) {}
+    ChromeElement(std::shared_ptr<ChromeDocument> document, std::shared_ptr<Snapshot> snapshot, std::size_t index)
+        : m_document(std::move(document)), m_snapshot(std::move(snapshot)), m_index(index) {}
 
     std::string tagName() override { return current("HTMLElement.tagName", false).tagName; }
     std::string innerText() override
@@ -79,15 +91,15 @@ public:
         const auto& r = current("HTMLElement.innerText");
         if (r.kind == 't')
             return r.value;
-        return AsText(m_document->evaluate("__vx.text(" + std::to_string(m_record.id) + ")", "HTMLElement.innerText"));
+        return AsText(m_document->evaluate("__vx.text(" + std::to_string(r.id) + ")", "HTMLElement.innerText"));
     }
     void setInnerText(const std::string& text) override
     {
-        write("HTMLElement.innerText", "__vx.setText(" + std::to_string(m_record.id) + "," + Quoted(text) + ")");
+        write("HTMLElement.innerText", "__vx.setText(" + std::to_string(id()) + "," + Quoted(text) + ")");
     }
     void scrollIntoView() override
     {
-        m_document->postWrite("__vx.scroll(" + std::to_string(m_record.id) + ")", "HTMLElement.scrollIntoView", false);
+        m_document->postWrite("__vx.scroll(" + std::to_string(id()) + ")", "HTMLElement.scrollIntoView", false);
     }
 
     std::string type() override { return of("HTMLElement.type", "i").type; }
@@ -116,29 +128,37 @@ public:
     bool isSameElement(const HTMLElement& other) const override
     {
         auto* o = dynamic_cast<const ChromeElement*>(&other);
-        return o && o->m_document == m_document && o->m_record.id == m_record.id;
+        return o && o->m_document == m_document && o->id() == id();
     }
 
 private:
+    Snapshot::Entry& entry() const { return m_snapshot->entries[m_index]; }
+    int id() const { return entry().record.id; }
+
     const ElementRecord& current(const char* member, bool fresh = true)
     {
         auto engine = m_document->engine(member);
         if (!m_document->alive)
             Fail(member, "the document has gone away");
-        if (fresh && (m_generation != engine->dispatchGeneration() || m_writeCount != m_document->writeCount)) {
+        auto& e = entry();
+        auto upToDate = [&] { return e.generation == engine->dispatchGeneration() && e.writeCount == m_document->writeCount; };
+        if (fresh && !upToDate()) {
+            m_document->awaitReread(member);
+            if (upToDate())
+                return e.record;
             // Note the generation first: the read itself may take in notifications.
             auto generation = engine->dispatchGeneration();
-            m_record = ParseRecord(m_document->read("__vx.info(" + std::to_string(m_record.id) + ")", member), member);
-            m_generation = generation;
-            m_writeCount = m_document->writeCount;
+            e.record = ParseRecord(m_document->read("__vx.info(" + std::to_string(e.record.id) + ")", member), member);
+            e.generation = generation;
+            e.writeCount = m_document->writeCount;
         }
-        return m_record;
+        return e.record;
     }
 
     // The record, when the element is of one of `kinds`; else Failure 438.
     const ElementRecord& of(const char* member, const char* kinds, bool fresh = true)
     {
-        if (std::string(kinds).find(m_record.kind) == std::string::npos)
+        if (std::string(kinds).find(entry().record.kind) == std::string::npos)
             throw Failure(Failure::NotSupported, std::string(member) + ": " +
                                                      Failure::StandardDescription(Failure::NotSupported));
         return current(member, fresh);
@@ -146,19 +166,86 @@ private:
 
     void set(const char* member, const char* property, const std::string& jsValue)
     {
-        write(member, "__vx.set(" + std::to_string(m_record.id) + ",'" + property + "'," + jsValue + ")");
+        write(member, "__vx.set(" + std::to_string(id()) + ",'" + property + "'," + jsValue + ")");
     }
+
+    // The write brings back the document's members and the next few records of the snapshot
+    // from this element onward, as the page has them once the write's events have run. They
+    // become the snapshot only while nothing else can have changed the page: no other write
+    // and no delivery between. Not the whole snapshot: that costs more than the reads it
+    // saves, and on a large form it makes a fill quadratic.
+    static constexpr std::size_t kRereadWindow = 8;
 
     void write(const char* member, const std::string& expression)
     {
-        m_document->postWrite(expression, member);
+        std::string ids = "[";
+        const std::size_t end = std::min(m_snapshot->entries.size(), m_index + kRereadWindow);
+        for (std::size_t i = m_index; i < end; ++i)
+            ids += (i > m_index ? "," : "") + std::to_string(m_snapshot->entries[i].record.id);
+        ids += "]";
+        const auto generation = m_document->engine(member)->dispatchGeneration();
+        const auto stamp = m_document->writeCount + 1;
+        std::weak_ptr<ChromeDocument> weakDocument = m_document;
+        std::weak_ptr<Snapshot> weakSnapshot = m_snapshot;
+        const std::size_t from = m_index;
+        m_document->postWrite("(" + expression + ", __vx.reread(" + ids + "))", member, true,
+                              [weakDocument, weakSnapshot, from, generation, stamp](const Json* value) {
+                                  auto document = weakDocument.lock();
+                                  if (!document)
+                                      return;
+                                  if (document->rereadOf == stamp)
+                                      document->rereadOf = 0;
+                                  if (value && document->writeCount == stamp)
+                                      Install(*document, weakSnapshot.lock(), from, *value, generation, stamp);
+                              });
+        m_document->rereadOf = stamp;
+        m_document->rereadGeneration = generation;
+    }
+
+    static void Install(ChromeDocument& document, const std::shared_ptr<Snapshot>& snapshot, std::size_t from,
+                        const Json& answer, std::uint64_t generation, std::uint64_t writeCount)
+    {
+        try {
+            if (document.engine("HTMLElement")->dispatchGeneration() != generation)
+                return;
+            if (!answer.is_array() || answer.size() != 2 || !answer[1].is_array())
+                return;
+            document.installMembers(answer[0], generation);
+            if (!snapshot)
+                return;
+            const Json& records = answer[1];
+            for (std::size_t i = 0; i < records.size() && from + i < snapshot->entries.size(); ++i) {
+                if (records[i].is_null())
+                    continue;  // dropped by the page: a read of it finds out
+                auto& e = snapshot->entries[from + i];
+                e.record = ParseRecord(records[i], "HTMLElement");
+                e.generation = generation;
+                e.writeCount = writeCount;
+            }
+        } catch (const Failure&) {
+            // An answer that cannot be read installs nothing more: the next read asks the page.
+        }
     }
 
     std::shared_ptr<ChromeDocument> m_document;
-    ElementRecord m_record;
-    std::uint64_t m_generation;
-    std::uint64_t m_writeCount;
+    std::shared_ptr<Snapshot> m_snapshot;
+    std::size_t m_index;
 };
+
+// The elements of one read, sharing its snapshot.
+std::vector<ElementPtr> Elements(const std::shared_ptr<ChromeDocument>& document, const Json& records,
+                                 std::uint64_t generation, const char* member)
+{
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->entries.reserve(records.size());
+    for (const auto& r : records)
+        snapshot->entries.push_back({ParseRecord(r, member), generation, document->writeCount});
+    std::vector<ElementPtr> elements;
+    elements.reserve(records.size());
+    for (std::size_t i = 0; i < snapshot->entries.size(); ++i)
+        elements.push_back(std::make_shared<ChromeElement>(document, snapshot, i));
+    return elements;
+}
 
 class ChromeCollection final : public HTMLElementCollection {
 public:
@@ -171,11 +258,7 @@ public:
         Json records = m_document->read("__vx.tags(" + Quoted(tagName) + ")", member);
         if (!records.is_array())
             Fail(member, "the elements cannot be read");
-        std::vector<ElementPtr> elements;
-        elements.reserve(records.size());
-        for (const auto& r : records)
-            elements.push_back(std::make_shared<ChromeElement>(m_document, ParseRecord(r, member), generation));
-        return elements;
+        return Elements(m_document, records, generation, member);
     }
 
 private:
@@ -318,9 +401,10 @@ Json ChromeDocument::evaluate(const std::string& expression, const char* member)
     return engine(member)->evaluate(*this, expression, member);
 }
 
-void ChromeDocument::postWrite(const std::string& expression, const char* member, bool changesValues)
+void ChromeDocument::postWrite(const std::string& expression, const char* member, bool changesValues,
+                               Engine::WriteAnswer onAnswer)
 {
-    engine(member)->postWrite(*this, expression, member, changesValues);
+    engine(member)->postWrite(*this, expression, member, changesValues, std::move(onAnswer));
 }
 
 std::string ChromeDocument::text(const std::string& expression, const char* member)
@@ -333,7 +417,7 @@ ElementPtr ChromeDocument::element(const Json& record, const char* member)
     if (record.is_null())
         return nullptr;
     auto generation = engine(member)->dispatchGeneration();
-    return std::make_shared<ChromeElement>(shared_from_this(), ParseRecord(record, member), generation);
+    return Elements(shared_from_this(), Json::array({record}), generation, member).front();
 }
 
 std::shared_ptr<HTMLElementCollection> ChromeDocument::all()
@@ -351,7 +435,7 @@ ElementPtr ChromeDocument::activeElement()
     Json record = read("__vx.active()", member);
     if (record.is_null())
         return nullptr;
-    return std::make_shared<ChromeElement>(shared_from_this(), ParseRecord(record, member), generation);
+    return Elements(shared_from_this(), Json::array({record}), generation, member).front();
 }
 
 Json ChromeDocument::read(const std::string& expression, const char* member)
@@ -362,12 +446,28 @@ Json ChromeDocument::read(const std::string& expression, const char* member)
     Json answer = evaluate(expression, member);
     if (!answer.is_array() || answer.size() != 2 || !answer[0].is_array() || answer[0].size() != 3)
         Fail(member, "the document cannot be read");
+    installMembers(answer[0], generation);
+    return std::move(answer[1]);
+}
+
+void ChromeDocument::installMembers(const Json& members, std::uint64_t generation)
+{
+    if (!members.is_array() || members.size() != 3)
+        return;
     for (std::size_t i = 0; i < 3; ++i)
-        m_members[i] = AsText(answer[0][i]);
+        m_members[i] = AsText(members[i]);
     m_haveMembers = true;
     m_membersGeneration = generation;
     m_membersWriteCount = writeCount;
-    return std::move(answer[1]);
+}
+
+void ChromeDocument::awaitReread(const char* member)
+{
+    auto engine = this->engine(member);
+    const auto awaited = rereadOf;
+    if (awaited == 0 || awaited != writeCount || rereadGeneration != engine->dispatchGeneration())
+        return;
+    engine->awaitAnswer(*this, [this, awaited] { return rereadOf != awaited; }, member);
 }
 
 // The document's members change only with the page: a snapshot answers them until events
@@ -377,7 +477,12 @@ const std::array<std::string, 3>& ChromeDocument::members(const char* member)
     auto engine = this->engine(member);
     if (!alive)
         Fail(member, "the document has gone away");
-    if (m_haveMembers && m_membersGeneration == engine->dispatchGeneration() && m_membersWriteCount == writeCount) {
+    auto upToDate = [&] {
+        return m_haveMembers && m_membersGeneration == engine->dispatchGeneration() && m_membersWriteCount == writeCount;
+    };
+    if (!upToDate())
+        awaitReread(member);
+    if (upToDate()) {
         engine->drain();  // a write that failed meanwhile is still reported
         if (!writeFailures.empty()) {
             std::string why = std::move(writeFailures.front());

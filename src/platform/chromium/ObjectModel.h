@@ -61,7 +61,8 @@ public:
 
     // for the engine and the other classes
     Json evaluate(const std::string& expression, const char* member);
-    void postWrite(const std::string& expression, const char* member, bool changesValues = true);
+    void postWrite(const std::string& expression, const char* member, bool changesValues = true,
+                   Engine::WriteAnswer onAnswer = {});
     std::shared_ptr<Engine> engine(const char* member) const;
     ElementPtr element(const Json& record, const char* member);
 
@@ -83,6 +84,15 @@ public:
     // Runs a read that answers [document members, value]: keeps the members as the document's
     // snapshot and answers the value.
     Json read(const std::string& expression, const char* member);
+    // Takes the members a write brought back as the snapshot of its generation.
+    void installMembers(const Json& members, std::uint64_t generation);
+
+    // The write whose answer brings the page's state back, while it is awaited: writeCount
+    // after it (0: none) and the delivery count when it was sent.
+    std::uint64_t rereadOf = 0;
+    std::uint64_t rereadGeneration = 0;
+    // Waits for that answer when it is what a read needs now: no write and no delivery since.
+    void awaitReread(const char* member);
 
 private:
     std::string text(const std::string& expression, const char* member);

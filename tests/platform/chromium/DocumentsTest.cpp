@@ -241,6 +241,34 @@ TEST_F(Documents, BulkReadsAnswerFromTheirSnapshotUntilAWrite)
     EXPECT_EQ(doc->title(), "Retitled") << "after a write the document's members are read again";
 }
 
+TEST_F(Documents, AReadAfterAWriteSeesWhatThePageDidWithIt)
+{
+    server().set("/react.html", R"(<html><head><title>Before</title></head><body>
+<input name=p value=p0><input name=a value=a0><input name=b value=b0>
+<script>
+  const q = (n) => document.querySelector('[name=' + n + ']');
+  q('a').addEventListener('input', () => {
+    q('p').value = 'p saw ' + q('a').value;
+    q('b').value = 'b saw ' + q('a').value;
+    document.title = 'Title ' + q('a').value;
+  });
+</script></body></html>)");
+    auto browser = open(server().url("/react.html"));
+    auto doc = browser->Document();
+    auto inputs = doc->all()->tags("input");
+    ASSERT_EQ(inputs.size(), 3u);
+    inputs[1]->setValue("one");
+    EXPECT_EQ(inputs[1]->value(), "one") << "the written value";
+    EXPECT_EQ(inputs[2]->value(), "b saw one") << "a later element, as the page's input handler left it";
+    EXPECT_EQ(doc->title(), "Title one") << "the document's members, as the handler left them";
+    EXPECT_EQ(inputs[0]->value(), "p saw one") << "an element before the written one is asked again";
+    inputs[1]->setValue("two");
+    inputs[2]->setValue("three");
+    EXPECT_EQ(inputs[1]->value(), "two") << "two writes in a row: the later one's answer counts";
+    EXPECT_EQ(inputs[2]->value(), "three") << "the second write overwrote what the first one's handler set";
+    EXPECT_EQ(doc->title(), "Title two");
+}
+
 TEST_F(Documents, ElementsThePageDroppedAreNotKeptAliveByHavingBeenRead)
 {
     server().set("/dropping.html", "<html><body><input name=kept><input name=dropped></body></html>");
