@@ -102,9 +102,11 @@ int main(int argc, char** argv)
         chromium.PumpUntil([&] { return doc->readyState() == "complete"; }, std::chrono::seconds(10));
         const auto hwnd = browser->HWND();
 
-        MedianOf(50, [&] { chromium.CallForTests(hwnd, "Runtime.evaluate", R"({"expression":"1"})"); doc->title(); });  // warm-up
+        // The member is one the layer always asks the page for (the title can come from a
+        // snapshot of the document, which would measure no round trip at all).
+        MedianOf(50, [&] { chromium.CallForTests(hwnd, "Runtime.evaluate", R"({"expression":"1"})"); doc->cookie(); });  // warm-up
         const double bare = MedianOf(rounds, [&] { chromium.CallForTests(hwnd, "Runtime.evaluate", R"({"expression":"1"})"); });
-        const double member = MedianOf(rounds, [&] { doc->title(); });
+        const double member = MedianOf(rounds, [&] { doc->cookie(); });
 
         const int bulkRounds = std::max(5, rounds / 10);
         const double bulk = MedianOf(bulkRounds, [&] {
@@ -123,7 +125,7 @@ int main(int argc, char** argv)
         const double ratio = member / bare;
         std::printf("Chromium object model, headless, %d rounds (medians)\n", rounds);
         std::printf("  bare round trip Runtime.evaluate(\"1\")      %8.3f ms\n", bare);
-        std::printf("  member read HTMLDocument.title              %8.3f ms   ratio %.2f (target <= 1.3) %s\n", member,
+        std::printf("  member read HTMLDocument.cookie             %8.3f ms   ratio %.2f (target <= 1.3) %s\n", member,
                     ratio, ratio <= 1.3 ? "ok" : "MISSED");
         std::printf("  type+name+value of 100 inputs, bulk          %8.3f ms   (target <= 10 ms) %s\n", bulk,
                     bulk <= 10.0 ? "ok" : "MISSED");
