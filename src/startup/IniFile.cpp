@@ -116,25 +116,14 @@ struct Prefix {
 
 constexpr bool IsControl(unsigned char c) noexcept { return c < 0x20 || c == 0x7F; }
 
-constexpr int HexValue(char c) noexcept
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // True when '%' followed by these two characters reads as one of the escapes this file writes
 // (in either letter case, since names match without regard to case).
 bool ReadsAsEscape(std::string_view name, std::size_t percentAt) noexcept
 {
     if (percentAt + 2 >= name.size())
         return false;
-    const int hi = HexValue(name[percentAt + 1]);
-    const int lo = HexValue(name[percentAt + 2]);
+    const int hi = TextRules::HexValue(name[percentAt + 1]);
+    const int lo = TextRules::HexValue(name[percentAt + 2]);
     if (hi < 0 || lo < 0)
         return false;
     const int code = hi * 16 + lo;

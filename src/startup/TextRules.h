@@ -30,6 +30,18 @@ inline bool EqualsNoCase(std::string_view a, std::string_view b)
 
 // UTF-8 checks and conversions.
 bool IsValidUtf8(std::string_view bytes) noexcept;
+
+// The value of a hexadecimal digit, -1 for any other character.
+constexpr int HexValue(char c) noexcept
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 // Every byte as its Windows-1252 character (the five unassigned bytes as the C1 controls).
 std::string Cp1252ToUtf8(std::string_view bytes);
 // Valid UTF-8 passes unchanged; each byte of an invalid sequence is read as Windows-1252, so

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "startup/Failure.h"
+#include "startup/TextRules.h"
 
 namespace platform::chromium {
 
@@ -533,78 +534,28 @@ Subscription ChromeShellWindows::listen(ShellWindowsEvents& sink)
 
 // ---------------------------------------------------------------- addresses
 
-namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Valid UTF-8 as decodeURIComponent accepts it: shortest forms only, no surrogates.
-bool IsValidUtf8(const std::string& bytes)
-{
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        auto c = static_cast<unsigned char>(bytes[i]);
-        int extra;
-        std::uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + static_cast<std::size_t>(extra) >= bytes.size())
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            auto cc = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static const std::uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return true;
-}
-
-}  // namespace
-
 std::string DecodePercentRuns(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
+    const auto escapeAt = [&](std::size_t at) {
+        return at + 2 < text.size() && text[at] == '%' && TextRules::HexValue(text[at + 1]) >= 0
+               && TextRules::HexValue(text[at + 2]) >= 0;
+    };
     std::size_t i = 0;
     while (i < text.size()) {
-        if (text[i] != '%' || i + 2 >= text.size() || HexValue(text[i + 1]) < 0 || HexValue(text[i + 2]) < 0) {
+        if (!escapeAt(i)) {
             out += text[i++];
             continue;
         }
         // A run of escapes, decoded as a whole.
         const std::size_t start = i;
         std::string bytes;
-        while (i + 2 < text.size() && text[i] == '%' && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            bytes += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+        while (escapeAt(i)) {
+            bytes += static_cast<char>(TextRules::HexValue(text[i + 1]) * 16 + TextRules::HexValue(text[i + 2]));
             i += 3;
         }
-        if (IsValidUtf8(bytes))
+        if (TextRules::IsValidUtf8(bytes))
             out += bytes;
         else
             out.append(text, start, i - start);
