@@ -91,9 +91,25 @@ TEST_F(HeadedBrowser, OpensMaximizedAndActivatesByTitle)
         << "each address has a window titled by its page";
     EXPECT_TRUE(pump([&] { return x.maximized(x.windowTitled("Beta contest")); }, 5s)) << "opened maximized";
     ASSERT_TRUE(pump([&] { return x.activeTitle().rfind("Beta contest", 0) == 0; }, 5s)) << x.activeTitle();
+    // The browser and the window manager finish placing a new window in steps of their own (a
+    // busy machine spreads them over seconds); activate only once the newest window has kept
+    // the focus for a moment, so that a late step of theirs does not undo the activation.
+    auto betaSince = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pump([&] {
+        if (x.activeTitle().rfind("Beta contest", 0) != 0)
+            betaSince = std::chrono::steady_clock::now();
+        return std::chrono::steady_clock::now() - betaSince > 700ms;
+    }, 15s)) << "the new window keeps the focus";
 
-    platform().ActivateWindowByTitle("Alpha contest");
-    EXPECT_TRUE(pump([&] { return x.activeTitle().rfind("Alpha contest", 0) == 0; }, 5s))
+    // Activation is a request to the window manager, which a starved machine may answer late
+    // or lose to the browser's own late focus requests: ask up to three times, as the program
+    // itself asks again at every page it processes.
+    bool activated = false;
+    for (int request = 0; request < 3 && !activated; ++request) {
+        platform().ActivateWindowByTitle("Alpha contest");
+        activated = pump([&] { return x.activeTitle().rfind("Alpha contest", 0) == 0; }, 5s);
+    }
+    EXPECT_TRUE(activated)
         << "the window whose title begins with the text: " << x.activeTitle();
     platform().ActivateWindowByTitle("");
     platform().ActivateWindowByTitle("No such window");
