@@ -1,18 +1,14 @@
 if(VANDRIX_BUILD_GUI)
-  add_executable(test_help
+  vandrix_add_gui_test(test_help SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/help_main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/help_ResourcesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/help_HelpTest.cpp)
-  target_link_libraries(test_help PRIVATE vandrix_gui GTest::gtest)
   target_compile_definitions(test_help PRIVATE
     VANDRIX_TEST_BIN_DIR="${VANDRIX_BIN_DIR}"
     VANDRIX_TEST_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
   if(TARGET vandrix_help)
     add_dependencies(test_help vandrix_help)
   endif()
-  gtest_discover_tests(test_help
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_TIMEOUT 30)
 
   # `cmake --install` into a fresh prefix puts every file where it belongs (a script for
   # `cmake -P`; not named *.cmake, so the fragment loader leaves it alone).

@@ -1,9 +1,5 @@
 if(VANDRIX_BUILD_GUI)
-  add_executable(test_profiles_gui
+  vandrix_add_gui_test(test_profiles_gui SOURCES
     ${PROJECT_SOURCE_DIR}/tests/mainwindow/gui_main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/frmMain_Profiles_guiTest.cpp)
-  target_link_libraries(test_profiles_gui PRIVATE vandrix_gui vandrix_test_support GTest::gtest)
-  gtest_discover_tests(test_profiles_gui
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_TIMEOUT 30)
 endif()
