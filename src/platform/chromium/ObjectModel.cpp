@@ -298,36 +298,52 @@ private:
 
 // ---------------------------------------------------------------- browser objects
 
-std::int32_t TabBrowser::HWND()
+namespace {
+
+// The window handle of a browser object's tab once the messages that arrived were read; 0 once
+// the tab (or, for a frame, the frame) has gone.
+std::int32_t HandleOf(const std::weak_ptr<Engine>& weakEngine, const std::weak_ptr<TabState>& weakTab,
+                      const std::string* frameId)
 {
-    auto engine = m_engine.lock();
-    auto tab = m_tab.lock();
+    auto engine = weakEngine.lock();
+    auto tab = weakTab.lock();
     if (!engine || !tab)
         return 0;
     engine->drain();
-    return tab->alive ? tab->hwnd : 0;
+    return tab->alive && (!frameId || tab->frames.count(*frameId)) ? tab->hwnd : 0;
 }
 
-DocumentPtr TabBrowser::Document()
+DocumentPtr DocumentOfFrame(const std::weak_ptr<Engine>& weakEngine, const std::weak_ptr<TabState>& weakTab,
+                            const std::string* frameId)
 {
     const char* member = "WebBrowser.Document";
-    auto engine = LockEngine(m_engine, member);
-    auto tab = m_tab.lock();
+    auto engine = LockEngine(weakEngine, member);
+    auto tab = weakTab.lock();
     if (!tab)
         Fail(member, "the window has been closed");
-    return engine->documentOf(tab, tab->targetId, member);
+    return engine->documentOf(tab, frameId ? *frameId : tab->targetId, member);
 }
 
-std::string TabBrowser::LocationURL()
+// The tab, once the messages that arrived were read; a failure naming the member once the
+// window has closed.
+std::shared_ptr<TabState> OpenTab(const std::weak_ptr<Engine>& weakEngine, const std::weak_ptr<TabState>& weakTab,
+                                  const char* member)
 {
-    const char* member = "WebBrowser.LocationURL";
-    auto engine = LockEngine(m_engine, member);
+    auto engine = LockEngine(weakEngine, member);
     engine->drain();
-    auto tab = m_tab.lock();
+    auto tab = weakTab.lock();
     if (!tab || !tab->alive)
         Fail(member, "the window has been closed");
-    return tab->url;
+    return tab;
 }
+
+}  // namespace
+
+std::int32_t TabBrowser::HWND() { return HandleOf(m_engine, m_tab, nullptr); }
+
+DocumentPtr TabBrowser::Document() { return DocumentOfFrame(m_engine, m_tab, nullptr); }
+
+std::string TabBrowser::LocationURL() { return OpenTab(m_engine, m_tab, "WebBrowser.LocationURL")->url; }
 
 void TabBrowser::Refresh()
 {
@@ -347,34 +363,14 @@ Subscription TabBrowser::listen(WebBrowserEvents& sink)
     return tab->listeners.add(sink);
 }
 
-std::int32_t FrameBrowser::HWND()
-{
-    auto engine = m_engine.lock();
-    auto tab = m_tab.lock();
-    if (!engine || !tab)
-        return 0;
-    engine->drain();
-    return tab->alive && tab->frames.count(m_frameId) ? tab->hwnd : 0;
-}
+std::int32_t FrameBrowser::HWND() { return HandleOf(m_engine, m_tab, &m_frameId); }
 
-DocumentPtr FrameBrowser::Document()
-{
-    const char* member = "WebBrowser.Document";
-    auto engine = LockEngine(m_engine, member);
-    auto tab = m_tab.lock();
-    if (!tab)
-        Fail(member, "the window has been closed");
-    return engine->documentOf(tab, m_frameId, member);
-}
+DocumentPtr FrameBrowser::Document() { return DocumentOfFrame(m_engine, m_tab, &m_frameId); }
 
 std::string FrameBrowser::LocationURL()
 {
     const char* member = "WebBrowser.LocationURL";
-    auto engine = LockEngine(m_engine, member);
-    engine->drain();
-    auto tab = m_tab.lock();
-    if (!tab || !tab->alive)
-        Fail(member, "the window has been closed");
+    const auto tab = OpenTab(m_engine, m_tab, member);
     auto it = tab->frames.find(m_frameId);
     if (it == tab->frames.end())
         Fail(member, "the frame has gone away");
