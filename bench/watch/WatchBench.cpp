@@ -181,8 +181,7 @@ int main(int argc, char** argv)
             b.browser.EvaluateForTests(formHwnd, "document.forms[0].reset()");
             watch::FormMemory form(b.host);
             const auto t0 = Clock::now();
-            form.IEHolder_NewDoc(document);
-            b.browser.EvaluateForTests(formHwnd, "1");  // every write sent before it has been made
+            form.IEHolder_NewDoc(document);  // returns once the page has every value
             times.push_back(Ms(Clock::now() - t0));
             const std::string last = b.browser.EvaluateForTests(formHwnd, "document.getElementsByName('a9')[0].value");
             if (last != "\"text 9\\nsecond line\"") {

@@ -145,6 +145,10 @@ public:
     virtual std::shared_ptr<FramesCollection> frames() = 0;
     virtual std::string cookie() = 0;        // "a=1; b=2"
     virtual Subscription listen(HTMLDocumentEvents& sink) = 0;
+    // Returns once every write made to the document so far has been carried out by the page;
+    // a write that failed is reported here. An object model whose writes are made at once has
+    // nothing to wait for.
+    virtual void awaitWrites() {}
 };
 
 class WebBrowserEvents {

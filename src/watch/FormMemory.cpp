@@ -230,6 +230,8 @@ void FormMemory::Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstCh
         FillTextArea(doc, *textArea);
     for (const auto& select : doc.all()->tags("select"))
         FillSelect(doc, *select);
+    // A fill has ended when the page has every value; a write the page refused fails it.
+    doc.awaitWrites();
 }
 
 void FormMemory::FillInput(platform::HTMLDocument& doc, const platform::ElementPtr& input,

@@ -108,8 +108,9 @@ void IEHolder::ProcessIE(const platform::WebBrowserPtr& browser)
         }
     } catch (const std::exception& e) {
         // A page that went away meanwhile (the user navigated or closed the window while its
-        // fill let events run) is no failure worth a message: its fill, if it was still
-        // running, has reported it, and the next load is processed anew.
+        // fill let events run), or that cannot be asked (a dialog box, a script that never
+        // ends), is no failure worth a message: its fill, if it was still running, met the same
+        // and has reported it, and the next load is processed anew.
         if (!HasGoneAway(*doc))
             MMain::ReportError(MMain::ToFailure(e), "ProcessIE");
     }

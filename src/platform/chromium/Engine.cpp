@@ -230,15 +230,6 @@ void Engine::checkUsable(const SessionState& s, const char* member, bool raw) co
         Fail(member, "the page does not answer");
 }
 
-void Engine::throwWriteFailure(ChromeDocument& document)
-{
-    if (document.writeFailures.empty())
-        return;
-    std::string why = std::move(document.writeFailures.front());
-    document.writeFailures.erase(document.writeFailures.begin());
-    throw Failure(Failure::Automation, why);
-}
-
 Json Engine::sessionCall(SessionState& s, const std::string& method, const Json& params, const char* member, bool raw)
 {
     checkUsable(s, member, raw);
@@ -265,6 +256,8 @@ Json Engine::sessionCall(SessionState& s, const std::string& method, const Json&
             // A page script that never returns holds the page: stop it, and fail calls to the
             // page at once until it answers again (its late answer) or a timeout has passed.
             s.quietUntil = Clock::now() + m_settings.callTimeout;
+            for (auto& [contextId, document] : s.documents)
+                document->pageReacted();
             if (running())
                 m_connection->post("Runtime.terminateExecution", Json::object(), s.id);
             Fail(member, "the page did not answer within " + Seconds(m_settings.callTimeout));
@@ -287,7 +280,7 @@ Json Engine::evaluate(ChromeDocument& document, const std::string& expression, c
     Json r = sessionCall(document.session(), "Runtime.evaluate",
                          {{"expression", expression}, {"contextId", document.contextId()}, {"returnByValue", true}},
                          member);
-    throwWriteFailure(document);
+    document.throwWriteFailure();
     if (auto details = r.find("exceptionDetails"); details != r.end())
         Fail(member, ExceptionText(*details));
     auto value = r.find("result");
@@ -304,7 +297,7 @@ void Engine::postWrite(ChromeDocument& document, const std::string& expression, 
     if (!document.alive)
         Fail(member, "the document has gone away");
     checkUsable(s, member, false);
-    throwWriteFailure(document);
+    document.throwWriteFailure();
     std::weak_ptr<ChromeDocument> weak = document.shared_from_this();
     std::string what = member;
     m_connection->post("Runtime.evaluate",
@@ -327,18 +320,6 @@ void Engine::postWrite(ChromeDocument& document, const std::string& expression, 
                        });
     if (changesValues)
         ++document.writeCount;
-}
-
-void Engine::awaitAnswer(ChromeDocument& document, const std::function<bool()>& done, const char* member)
-{
-    if (running()) {
-        auto tab = document.session().tab.lock();
-        m_connection->pumpUntil([&] { return done() || !document.alive || (tab && tab->dialogOpen); },
-                                Clock::now() + m_settings.callTimeout);
-    }
-    throwWriteFailure(document);
-    if (!document.alive)
-        Fail(member, "the document has gone away");
 }
 
 bool Engine::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
@@ -393,6 +374,11 @@ void Engine::dispatchPending()
     if (m_queue.empty())
         return;
     ++m_dispatchGeneration;
+    // The records that came with this round's notifications answer for it.
+    for (const auto& weak : m_notifiedDocuments)
+        if (auto document = weak.lock())
+            document->promoteNotified(m_dispatchGeneration);
+    m_notifiedDocuments.clear();
     // Only what is queued now: notifications raised while these are handled wait for the
     // next round, so that the event loop keeps turning.
     for (auto count = m_queue.size(); count > 0 && !m_queue.empty(); --count) {
@@ -696,11 +682,23 @@ void Engine::onEvent(const Json& message)
         frameStoppedLoading(*s, params.value("frameId", std::string()));
     } else if (method == "Page.javascriptDialogOpening") {
         tab->dialogOpen = true;
+        scriptsRan(*tab);
     } else if (method == "Page.javascriptDialogClosed") {
         tab->dialogOpen = false;
+        scriptsRan(*tab);
     } else if (method.rfind("Network.", 0) == 0) {
         network(*s, method, params);
     }
+}
+
+// The page's scripts ran up to a dialog box, or run on after it: what the program read of the
+// tab's documents is read again.
+void Engine::scriptsRan(const TabState& tab)
+{
+    for (auto& [id, session] : m_sessions)
+        if (session->tab.lock().get() == &tab)
+            for (auto& [contextId, document] : session->documents)
+                document->pageReacted();
 }
 
 void Engine::attached(const std::string& parentSession, const Json& params)
@@ -807,6 +805,10 @@ void Engine::bindingCalled(SessionState& s, const Json& params)
                 t->listeners.each([&](WebBrowserEvents& sink) { sink.StatusTextChange(text); });
         });
         return;
+    }
+    if (kind == "change" || kind == "focusin") {
+        document->takeNotified(payload);
+        m_notifiedDocuments.push_back(document);
     }
     notifyDocument(document, kind);
 }

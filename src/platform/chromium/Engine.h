@@ -106,22 +106,19 @@ public:
     // Runs `expression` in the document's isolated world and answers its value.
     Json evaluate(ChromeDocument& document, const std::string& expression, const char* member);
     // Sends `expression` without waiting; a failure is reported by the next call to that page.
-    // `changesValues`: reads of that document must then ask the page again.
+    // `changesValues`: the write counts among the document's writes (HTMLDocument::awaitWrites).
     // `onAnswer`, when given, runs with the write's value when it succeeded, with nullptr when
     // it failed.
     using WriteAnswer = std::function<void(const Json* value)>;
     void postWrite(ChromeDocument& document, const std::string& expression, const char* member,
                    bool changesValues = true, WriteAnswer onAnswer = {});
-    // Reads the pipe, delivering nothing, until `done()` holds, the document goes or a call
-    // would time out; then reports a failed write of that document.
-    void awaitAnswer(ChromeDocument& document, const std::function<bool()>& done, const char* member);
     Json sessionCall(SessionState& session, const std::string& method, const Json& params, const char* member,
                      bool raw = false);
     // Sends a call to the session without waiting for (or looking at) its answer.
     void postRaw(SessionState& session, const std::string& method, const Json& params);
 
-    // Counts the deliveries of notifications: bulk reads answer from their snapshot only
-    // within one count.
+    // Counts the deliveries of notifications: records of elements answer only within one
+    // count.
     std::uint64_t dispatchGeneration() const { return m_dispatchGeneration; }
     // Takes in what the browser has sent so far, without waiting.
     void drain();
@@ -138,8 +135,6 @@ private:
     // Fails at once when a call to the session cannot be answered now (raw: only when it
     // cannot be answered at all).
     void checkUsable(const SessionState& session, const char* member, bool raw) const;
-    // A failed write of earlier, reported as the failure of the call that found it.
-    static void throwWriteFailure(ChromeDocument& document);
     void onEvent(const Json& message);
     void onClosed();
     void enqueue(std::function<void()> notification);
@@ -157,6 +152,7 @@ private:
     std::shared_ptr<SessionState> session(const std::string& sessionId);
     void revokeTab(const std::shared_ptr<TabState>& tab);
     void endSession(SessionState& session);
+    void scriptsRan(const TabState& tab);
     void attached(const std::string& parentSession, const Json& params);
     void contextCreated(SessionState& session, const Json& context);
     void contextGone(SessionState& session, int contextId);
@@ -188,6 +184,7 @@ private:
 
     std::deque<std::function<void()>> m_queue;
     std::uint64_t m_dispatchGeneration = 0;
+    std::vector<std::weak_ptr<ChromeDocument>> m_notifiedDocuments;  // records to take into the next round
 };
 
 }  // namespace platform::chromium

@@ -4,8 +4,13 @@
 // token, and offers the object model's reads and writes as __vx.* functions.
 //
 // Element records (__vx.rec): [id, tagName, kind, type, name, value, checked, selectedIndex,
-// autocomplete, formIndex], kind being "i" (input), "s" (select), "t" (text area) or "o".
-// Element reads answer [[URL, title, readyState], record or records]; so do writes that re-read.
+// autocomplete, formIndex, options], kind being "i" (input), "s" (select), "t" (text area) or
+// "o"; options: a select's option values (null for other kinds and for a select with more than
+// kMaxOptions options). Element reads answer [[URL, title, readyState], record or records]; so
+// do writes that re-read. The notifications of a change or a focus move carry the same
+// document members and the records of the elements they concern, taken once the page's own
+// handlers of the event have run: {doc, recs, act}, act being the id of the active element
+// (-1 for none).
 
 namespace platform::chromium {
 
@@ -50,17 +55,19 @@ inline constexpr const char* kHookScript = R"JS((() => {
   };
   const formIndex = (el) => el.form ? Array.prototype.indexOf.call(document.forms, el.form) : -1;
   const auto = (el) => el.getAttribute('autocomplete') || '';
+  const options = (el) => el.options.length > 100 ? null : Array.from(el.options, o => o.value);
   vx.rec = (el) => {
     if (!el || !(el instanceof Element)) return null;
     const id = vx.id(el), tag = String(el.tagName);
     if (el instanceof HTMLInputElement)
       return [id, tag, 'i', KNOWN.has(el.type) ? el.type : 'text', el.name, el.value, el.checked, -1,
-              auto(el), formIndex(el)];
+              auto(el), formIndex(el), null];
     if (el instanceof HTMLSelectElement)
-      return [id, tag, 's', '', el.name, el.value, false, el.selectedIndex, auto(el), formIndex(el)];
+      return [id, tag, 's', '', el.name, el.value, false, el.selectedIndex, auto(el), formIndex(el),
+              options(el)];
     if (el instanceof HTMLTextAreaElement)
-      return [id, tag, 't', '', el.name, el.value, false, -1, auto(el), formIndex(el)];
-    return [id, tag, 'o', '', '', '', false, -1, '', -1];
+      return [id, tag, 't', '', el.name, el.value, false, -1, auto(el), formIndex(el), null];
+    return [id, tag, 'o', '', '', '', false, -1, '', -1, null];
   };
   const el = (id) => {
     const ref = vx.els.get(id);
@@ -69,7 +76,16 @@ inline constexpr const char* kHookScript = R"JS((() => {
     return e;
   };
   // Reads of elements bring the document's own members along, so that one call answers both.
-  const withDoc = (v) => [[document.URL, document.title, document.readyState], v];
+  const docMembers = () => [document.URL, document.title, document.readyState];
+  const withDoc = (v) => [docMembers(), v];
+  // What a notification of a change or a focus move brings along.
+  const fresh = (...els) => {
+    const act = document.activeElement;
+    const recs = [];
+    for (const e of [...els, act])
+      if (e instanceof Element && !recs.some(r => r[0] === vx.ids.get(e))) recs.push(vx.rec(e));
+    return {doc: docMembers(), recs: recs, act: act instanceof Element ? vx.id(act) : -1};
+  };
   vx.tags = (tag) => withDoc(Array.from(document.getElementsByTagName(tag), vx.rec));
   vx.info = (id) => withDoc(vx.rec(el(id)));
   vx.active = () => withDoc(vx.rec(document.activeElement));
@@ -81,14 +97,17 @@ inline constexpr const char* kHookScript = R"JS((() => {
 
   // Writes go through the prototype's own setter (framework value trackers on the node are
   // not called), then announce themselves like a user's change. The hook does not report them.
+  // A keeping write (keep true) puts back the value the program read; when the element holds
+  // another value by now (the page or the user changed it since), that newer value stays.
   const protoOf = (e) => e instanceof HTMLSelectElement ? HTMLSelectElement.prototype
                        : e instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype
                        : HTMLInputElement.prototype;
-  vx.set = (id, prop, v) => {
+  vx.set = (id, prop, v, keep) => {
     const e = el(id);
     const desc = Object.getOwnPropertyDescriptor(protoOf(e), prop);
     if (!desc || !desc.set) throw new Error('the element has no ' + prop);
     const before = desc.get.call(e);
+    if (keep && before !== v) return;
     vx.writing++;
     try {
       desc.set.call(e, v);
@@ -98,9 +117,9 @@ inline constexpr const char* kHookScript = R"JS((() => {
       }
     } finally { vx.writing--; }
   };
-  vx.setText = (id, v) => {
+  vx.setText = (id, v, keep) => {
     const e = el(id);
-    if (e instanceof HTMLTextAreaElement) return vx.set(id, 'value', v);
+    if (e instanceof HTMLTextAreaElement) return vx.set(id, 'value', v, keep);
     vx.writing++;
     try { e.innerText = v; } finally { vx.writing--; }
   };
@@ -129,12 +148,26 @@ inline constexpr const char* kHookScript = R"JS((() => {
     if (vx.cancelDblClick) e.preventDefault();
     send('dblclick');
   }, true);
-  document.addEventListener('focusin', () => send('focusin'), true);
+  // A change or a focus move is announced once the page's own handlers of the event have run,
+  // with the records as they left them: from the window, where the event ends its way, or from
+  // a task of its own should it stop short of the window.
+  let queued = [];
+  const flush = () => {
+    const q = queued;
+    queued = [];
+    for (const [k, els] of q) send(k, fresh(...els));
+  };
+  const announce = (k, els) => {
+    if (!queued.length) setTimeout(flush, 0);
+    queued.push([k, els]);
+  };
+  for (const type of ['input', 'change', 'focusin']) window.addEventListener(type, flush, false);
+  document.addEventListener('focusin', e => announce('focusin', [e.target, e.relatedTarget]), true);
   window.addEventListener('focus', e => { if (e.target === window) send('activate'); }, true);
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'visible') send('activate');
   }, true);
-  const changed = () => { if (!vx.writing) send('change'); };
+  const changed = (e) => { if (!vx.writing) announce('change', [e.target]); };
   document.addEventListener('input', changed, true);
   document.addEventListener('change', changed, true);
   document.addEventListener('readystatechange', () => send('readystate', {rs: document.readyState}), true);

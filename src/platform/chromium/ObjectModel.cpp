@@ -43,6 +43,11 @@ struct ElementRecord {
     std::int32_t selectedIndex = -1;
     std::string autocomplete;
     std::int32_t formIndex = -1;
+    bool optionsKnown = false;         // a select's option values came along
+    std::vector<std::string> options;
+
+    bool operator==(const ElementRecord&) const = default;
+    bool isRadio() const { return kind == 'i' && type == "radio"; }
 };
 
 ElementRecord ParseRecord(const Json& r, const char* member)
@@ -62,25 +67,38 @@ ElementRecord ParseRecord(const Json& r, const char* member)
         e.selectedIndex = r[7].is_number() ? r[7].get<std::int32_t>() : -1;
         e.autocomplete = AsText(r[8]);
         e.formIndex = r[9].is_number() ? r[9].get<std::int32_t>() : -1;
+        if (r.size() > 10 && r[10].is_array()) {
+            e.optionsKnown = true;
+            for (const auto& option : r[10])
+                e.options.push_back(AsText(option));
+        }
         return e;
     } catch (const Json::exception&) {
         Fail(member, "the element cannot be read");
     }
 }
 
-// The records one read brought back, each with the moment it holds for: the delivery count
-// and the document's write count. A write re-reads the records from its element onward.
+// The records one read brought back. Each holds for a moment: the delivery count, the write
+// stamp it reflects and the document's epoch. A write re-reads the records from its element
+// onward.
 struct Snapshot {
     struct Entry {
         ElementRecord record;
         std::uint64_t generation = 0;
         std::uint64_t writeCount = 0;
+        std::uint64_t epoch = 0;
     };
     std::vector<Entry> entries;
 };
 
-// An element answers its members from the record of the last read while nothing can have
-// changed it: no notification delivered and no write to its document since then.
+// An element answers its members from its record while nothing can have changed it: no
+// notification delivered (the user's typing is one), no write since that touched it without
+// its effect being known, and no sign of the page changing the document on its own.
+//
+// The program's own writes keep the other records current: the events a write raises are the
+// page's to act on after it, and what the page did with them shows when the write's answer
+// comes back (its re-read). A write that puts back the value the program read (a field with
+// nothing remembered) is a keeping write: it leaves a value the page or the user has set since.
 class ChromeElement final : public HTMLElement {
 public:
     ChromeElement(std::shared_ptr<ChromeDocument> document, std::shared_ptr<Snapshot> snapshot, std::size_t index)
@@ -96,7 +114,10 @@ public:
     }
     void setInnerText(const std::string& text) override
     {
-        write("HTMLElement.innerText", "__vx.setText(" + std::to_string(id()) + "," + Quoted(text) + ")");
+        const char* member = "HTMLElement.innerText";
+        const bool keep = isCurrent(entry()) && entry().record.kind == 't' && entry().record.value == text;
+        write(member, "__vx.setText(" + std::to_string(id()) + "," + Quoted(text) + (keep ? ",true)" : ")"),
+              [keep](ElementRecord&) { return keep; });
     }
     void scrollIntoView() override
     {
@@ -107,21 +128,70 @@ public:
     bool checked() override { return of("HTMLElement.checked", "i").checked; }
     void setChecked(bool value) override
     {
-        of("HTMLElement.checked", "i", false);
-        set("HTMLElement.checked", "checked", value ? "true" : "false");
+        const char* member = "HTMLElement.checked";
+        const ElementRecord& r = of(member, "i", false);
+        const bool known = isCurrent(entry());
+        // Ticking a radio button clears the others of its group: same name, same form.
+        std::vector<std::size_t> group;
+        const bool clearsGroup = value && r.isRadio() && !r.name.empty();
+        if (clearsGroup)
+            for (std::size_t i = 0; i < m_snapshot->entries.size(); ++i) {
+                const auto& other = m_snapshot->entries[i];
+                if (i != m_index && other.record.isRadio() && other.record.name == r.name && isCurrent(other))
+                    group.push_back(i);
+            }
+        const std::string name = r.name;
+        const std::int32_t form = r.formIndex;
+        const bool keep = known && r.checked == value;
+        const auto stamp = set(member, "checked", value ? "true" : "false", keep, [known, value](ElementRecord& record) {
+            record.checked = value;
+            return known;
+        });
+        if (!clearsGroup)
+            return;
+        m_document->touchRadioGroup(name, stamp);
+        for (std::size_t i : group) {
+            auto& other = m_snapshot->entries[i];
+            if (other.record.formIndex == form)
+                other.record.checked = false;
+            other.writeCount = stamp;
+        }
     }
     std::string name() override { return of("HTMLElement.name", "ist").name; }
     std::string value() override { return of("HTMLElement.value", "ist").value; }
     void setValue(const std::string& value) override
     {
-        of("HTMLElement.value", "ist", false);
-        set("HTMLElement.value", "value", Quoted(value));
+        const char* member = "HTMLElement.value";
+        const ElementRecord& r = of(member, "ist", false);
+        const bool known = isCurrent(entry());
+        const bool keep = known && r.value == value;
+        set(member, "value", Quoted(value), keep, [known, keep, value](ElementRecord& record) {
+            if (keep)
+                return true;
+            if (!known || record.kind != 's' || !record.optionsKnown)
+                return false;  // what an input makes of a value (line breaks, trimming) is the page's
+            // A select selects its first option of that value, or none.
+            const auto it = std::ranges::find(record.options, value);
+            record.selectedIndex = it == record.options.end() ? -1 : static_cast<std::int32_t>(it - record.options.begin());
+            record.value = it == record.options.end() ? std::string() : value;
+            return true;
+        });
     }
     std::int32_t selectedIndex() override { return of("HTMLElement.selectedIndex", "s").selectedIndex; }
     void setSelectedIndex(std::int32_t index) override
     {
-        of("HTMLElement.selectedIndex", "s", false);
-        set("HTMLElement.selectedIndex", "selectedIndex", std::to_string(index));
+        const char* member = "HTMLElement.selectedIndex";
+        const ElementRecord& r = of(member, "s", false);
+        const bool known = isCurrent(entry()) && r.optionsKnown;
+        const bool keep = known && r.selectedIndex == index;
+        set(member, "selectedIndex", std::to_string(index), keep, [known, index](ElementRecord& record) {
+            if (!known)
+                return false;
+            const bool inRange = index >= 0 && static_cast<std::size_t>(index) < record.options.size();
+            record.selectedIndex = inRange ? index : -1;
+            record.value = inRange ? record.options[static_cast<std::size_t>(index)] : std::string();
+            return true;
+        });
     }
     std::string autocomplete() override { return of("HTMLElement.autocomplete", "ist").autocomplete; }
     std::int32_t formIndex() override { return of("HTMLElement.formIndex", "ist").formIndex; }
@@ -132,9 +202,23 @@ public:
         return o && o->m_document == m_document && o->id() == id();
     }
 
+    // Whether `e` answers for the document as it is now.
+    static bool IsCurrent(const ChromeDocument& document, const Snapshot::Entry& e, std::uint64_t generation)
+    {
+        return e.generation == generation && e.epoch == document.epoch() &&
+               e.writeCount >= document.touchedAt(e.record.id) &&
+               !(e.record.isRadio() && !e.record.name.empty() &&
+                 e.writeCount < document.radioGroupTouchedAt(e.record.name));
+    }
+
 private:
     Snapshot::Entry& entry() const { return m_snapshot->entries[m_index]; }
     int id() const { return entry().record.id; }
+
+    bool isCurrent(const Snapshot::Entry& e) const
+    {
+        return IsCurrent(*m_document, e, m_document->engine("HTMLElement")->dispatchGeneration());
+    }
 
     const ElementRecord& current(const char* member, bool fresh = true)
     {
@@ -142,17 +226,26 @@ private:
         if (!m_document->alive)
             Fail(member, "the document has gone away");
         auto& e = entry();
-        auto upToDate = [&] { return e.generation == engine->dispatchGeneration() && e.writeCount == m_document->writeCount; };
-        if (fresh && !upToDate()) {
-            m_document->awaitReread(member);
-            if (upToDate())
+        if (!fresh)
+            return e.record;
+        m_document->takeAnswers();
+        if (isCurrent(e))
+            return e.record;
+        // A notification of this round may have brought the element along.
+        auto generation = engine->dispatchGeneration();
+        std::uint64_t writes = 0;
+        if (const Json* notified = m_document->notifiedRecord(e.record.id, generation, writes)) {
+            e = {ParseRecord(*notified, member), generation, writes, m_document->epoch()};
+            if (isCurrent(e))
                 return e.record;
-            // Note the generation first: the read itself may take in notifications.
-            auto generation = engine->dispatchGeneration();
-            e.record = ParseRecord(m_document->read("__vx.info(" + std::to_string(e.record.id) + ")", member), member);
-            e.generation = generation;
-            e.writeCount = m_document->writeCount;
         }
+        // Noted first: the read itself may take in notifications. The read comes after every
+        // write sent so far, so it reflects them all.
+        generation = engine->dispatchGeneration();
+        const auto writeCount = m_document->writeCount;
+        const auto epoch = m_document->epoch();
+        e = {ParseRecord(m_document->read("__vx.info(" + std::to_string(e.record.id) + ")", member), member),
+             generation, writeCount, epoch};
         return e.record;
     }
 
@@ -165,19 +258,23 @@ private:
         return current(member, fresh);
     }
 
-    void set(const char* member, const char* property, const std::string& jsValue)
+    using Effect = std::function<bool(ElementRecord&)>;
+
+    std::uint64_t set(const char* member, const char* property, const std::string& jsValue, bool keep, const Effect& effect)
     {
-        write(member, "__vx.set(" + std::to_string(id()) + ",'" + property + "'," + jsValue + ")");
+        return write(member,
+                     "__vx.set(" + std::to_string(id()) + ",'" + property + "'," + jsValue + (keep ? ",true)" : ")"),
+                     effect);
     }
 
     // The write brings back the document's members and the next few records of the snapshot
-    // from this element onward, as the page has them once the write's events have run. They
-    // become the snapshot only while nothing else can have changed the page: no other write
-    // and no delivery between. Not the whole snapshot: that costs more than the reads it
-    // saves, and on a large form it makes a fill quadratic.
+    // from this element onward, as the page has them once the write's events have run. Not the
+    // whole snapshot: that costs more than it tells, and on a large form it makes a fill
+    // quadratic. `effect` applies the write to the element's record and answers whether that
+    // is all it does; otherwise the element is read again before it answers.
     static constexpr std::size_t kRereadWindow = 8;
 
-    void write(const char* member, const std::string& expression)
+    std::uint64_t write(const char* member, const std::string& expression, const Effect& effect)
     {
         std::string ids = "[";
         const std::size_t end = std::min(m_snapshot->entries.size(), m_index + kRereadWindow);
@@ -194,35 +291,55 @@ private:
                                   auto document = weakDocument.lock();
                                   if (!document)
                                       return;
-                                  if (document->rereadOf == stamp)
-                                      document->rereadOf = 0;
-                                  if (value && document->writeCount == stamp)
+                                  document->answeredWrites = std::max(document->answeredWrites, stamp);
+                                  if (value)
                                       Install(*document, weakSnapshot.lock(), from, *value, generation, stamp);
                               });
-        m_document->rereadOf = stamp;
-        m_document->rereadGeneration = generation;
+        auto& e = entry();
+        m_document->touch(e.record.id, stamp);
+        if (effect(e.record))
+            e.writeCount = stamp;
+        return stamp;
     }
 
+    // Takes in what write `stamp` brought back, for the records no later write has touched.
+    // Where the page shows something other than what the program held as current, the page
+    // has acted on its own (a handler of the write's events, a script): every record of the
+    // document is read again from then on.
     static void Install(ChromeDocument& document, const std::shared_ptr<Snapshot>& snapshot, std::size_t from,
-                        const Json& answer, std::uint64_t generation, std::uint64_t writeCount)
+                        const Json& answer, std::uint64_t generation, std::uint64_t stamp)
     {
         try {
             if (document.engine("HTMLElement")->dispatchGeneration() != generation)
                 return;
             if (!answer.is_array() || answer.size() != 2 || !answer[1].is_array())
                 return;
-            document.installMembers(answer[0], generation);
-            if (!snapshot)
-                return;
-            const Json& records = answer[1];
-            for (std::size_t i = 0; i < records.size() && from + i < snapshot->entries.size(); ++i) {
-                if (records[i].is_null())
-                    continue;  // dropped by the page: a read of it finds out
-                auto& e = snapshot->entries[from + i];
-                e.record = ParseRecord(records[i], "HTMLElement");
-                e.generation = generation;
-                e.writeCount = writeCount;
+            bool reacted = !document.installMembers(answer[0], generation);
+            std::vector<Snapshot::Entry*> installed;
+            if (snapshot) {
+                const Json& records = answer[1];
+                for (std::size_t i = 0; i < records.size() && from + i < snapshot->entries.size(); ++i) {
+                    if (records[i].is_null())
+                        continue;  // dropped by the page: a read of it finds out
+                    auto& e = snapshot->entries[from + i];
+                    ElementRecord record = ParseRecord(records[i], "HTMLElement");
+                    if (record.id != e.record.id || document.touchedAt(record.id) > stamp)
+                        continue;
+                    if ((record.isRadio() || e.record.isRadio()) && !record.name.empty() &&
+                        document.radioGroupTouchedAt(record.name) > stamp)
+                        continue;
+                    if (IsCurrent(document, e, generation) && !(e.record == record))
+                        reacted = true;
+                    e.record = std::move(record);
+                    e.generation = generation;
+                    e.writeCount = stamp;
+                    installed.push_back(&e);
+                }
             }
+            if (reacted)
+                document.pageReacted();
+            for (auto* e : installed)
+                e->epoch = document.epoch();
         } catch (const Failure&) {
             // An answer that cannot be read installs nothing more: the next read asks the page.
         }
@@ -233,14 +350,14 @@ private:
     std::size_t m_index;
 };
 
-// The elements of one read, sharing its snapshot.
+// The elements of one read, sharing its snapshot; `writeCount`: the write stamp they reflect.
 std::vector<ElementPtr> Elements(const std::shared_ptr<ChromeDocument>& document, const Json& records,
-                                 std::uint64_t generation, const char* member)
+                                 std::uint64_t generation, std::uint64_t writeCount, const char* member)
 {
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->entries.reserve(records.size());
     for (const auto& r : records)
-        snapshot->entries.push_back({ParseRecord(r, member), generation, document->writeCount});
+        snapshot->entries.push_back({ParseRecord(r, member), generation, writeCount, document->epoch()});
     std::vector<ElementPtr> elements;
     elements.reserve(records.size());
     for (std::size_t i = 0; i < snapshot->entries.size(); ++i)
@@ -256,10 +373,11 @@ public:
         const char* member = "HTMLElementCollection.tags";
         auto engine = m_document->engine(member);
         auto generation = engine->dispatchGeneration();
+        const auto writeCount = m_document->writeCount;
         Json records = m_document->read("__vx.tags(" + Quoted(tagName) + ")", member);
         if (!records.is_array())
             Fail(member, "the elements cannot be read");
-        return Elements(m_document, records, generation, member);
+        return Elements(m_document, records, generation, writeCount, member);
     }
 
 private:
@@ -409,14 +527,6 @@ std::string ChromeDocument::text(const std::string& expression, const char* memb
     return AsText(evaluate(expression, member));
 }
 
-ElementPtr ChromeDocument::element(const Json& record, const char* member)
-{
-    if (record.is_null())
-        return nullptr;
-    auto generation = engine(member)->dispatchGeneration();
-    return Elements(shared_from_this(), Json::array({record}), generation, member).front();
-}
-
 std::shared_ptr<HTMLElementCollection> ChromeDocument::all()
 {
     engine("HTMLDocument.all");
@@ -428,11 +538,21 @@ std::shared_ptr<HTMLElementCollection> ChromeDocument::all()
 ElementPtr ChromeDocument::activeElement()
 {
     const char* member = "HTMLDocument.activeElement";
-    auto generation = engine(member)->dispatchGeneration();
-    Json record = read("__vx.active()", member);
+    auto engine = this->engine(member);
+    if (!alive)
+        Fail(member, "the document has gone away");
+    auto generation = engine->dispatchGeneration();
+    std::uint64_t writes = 0;
+    Json record;
+    if (const Json* notified = notifiedActive(generation, writes)) {
+        record = *notified;
+    } else {
+        writes = writeCount;
+        record = read("__vx.active()", member);
+    }
     if (record.is_null())
         return nullptr;
-    return Elements(shared_from_this(), Json::array({record}), generation, member).front();
+    return Elements(shared_from_this(), Json::array({record}), generation, writes, member).front();
 }
 
 Json ChromeDocument::read(const std::string& expression, const char* member)
@@ -447,48 +567,130 @@ Json ChromeDocument::read(const std::string& expression, const char* member)
     return std::move(answer[1]);
 }
 
-void ChromeDocument::installMembers(const Json& members, std::uint64_t generation)
+bool ChromeDocument::installMembers(const Json& members, std::uint64_t generation)
 {
     if (!members.is_array() || members.size() != 3)
-        return;
+        return true;
+    std::array<std::string, 3> read;
     for (std::size_t i = 0; i < 3; ++i)
-        m_members[i] = AsText(members[i]);
+        read[i] = AsText(members[i]);
+    const bool wasCurrent = m_haveMembers && m_membersGeneration == generation && m_membersEpoch == m_epoch;
+    const bool same = !wasCurrent || read == m_members;
+    m_members = std::move(read);
     m_haveMembers = true;
     m_membersGeneration = generation;
-    m_membersWriteCount = writeCount;
+    m_membersEpoch = m_epoch;
+    return same;
 }
 
-void ChromeDocument::awaitReread(const char* member)
+void ChromeDocument::awaitWrites()
 {
+    const char* member = "HTMLDocument.awaitWrites";
     auto engine = this->engine(member);
-    const auto awaited = rereadOf;
-    if (awaited == 0 || awaited != writeCount || rereadGeneration != engine->dispatchGeneration())
-        return;
-    engine->awaitAnswer(*this, [this, awaited] { return rereadOf != awaited; }, member);
+    engine->drain();
+    // Answered after every write sent before it; reports a write that failed.
+    if (answeredWrites < writeCount || !writeFailures.empty())
+        evaluate("0", member);
 }
 
-// The document's members change only with the page: a snapshot answers them until events
-// have been let run or the program has written to the document.
+void ChromeDocument::takeAnswers()
+{
+    engine("HTMLDocument")->drain();
+    throwWriteFailure();
+}
+
+void ChromeDocument::throwWriteFailure()
+{
+    if (writeFailures.empty())
+        return;
+    std::string why = std::move(writeFailures.front());
+    writeFailures.erase(writeFailures.begin());
+    throw Failure(Failure::Automation, why);
+}
+
+std::uint64_t ChromeDocument::touchedAt(int id) const
+{
+    const auto it = m_touched.find(id);
+    return it == m_touched.end() ? 0 : it->second;
+}
+
+std::uint64_t ChromeDocument::radioGroupTouchedAt(const std::string& name) const
+{
+    const auto it = m_touchedGroups.find(name);
+    return it == m_touchedGroups.end() ? 0 : it->second;
+}
+
+void ChromeDocument::takeNotified(const Json& payload)
+{
+    const auto records = payload.find("recs");
+    if (records == payload.end() || !records->is_array())
+        return;
+    // What arrived before the page was seen running scripts on its own is out of date.
+    if (!m_haveIncoming || m_incoming.epoch != m_epoch)
+        m_incoming = Notified{};
+    m_haveIncoming = true;
+    m_incoming.epoch = m_epoch;
+    // The latest word on each element counts.
+    for (const auto& record : *records)
+        if (record.is_array() && !record.empty() && record[0].is_number_integer())
+            m_incoming.records[record[0].get<int>()] = {record, answeredWrites};
+    if (const auto active = payload.find("act"); active != payload.end() && active->is_number_integer()) {
+        m_incoming.active = active->get<int>();
+        m_incoming.haveActive = true;
+    }
+    if (const auto doc = payload.find("doc"); doc != payload.end())
+        m_incoming.doc = *doc;
+}
+
+void ChromeDocument::promoteNotified(std::uint64_t generation)
+{
+    if (!m_haveIncoming)
+        return;
+    m_haveIncoming = false;
+    if (m_incoming.epoch != m_epoch) {
+        m_incoming = Notified{};
+        return;
+    }
+    m_notified = std::move(m_incoming);
+    m_incoming = Notified{};
+    m_notified.generation = generation;
+    if (!m_notified.doc.is_null())
+        installMembers(m_notified.doc, generation);
+}
+
+const Json* ChromeDocument::notifiedRecord(int id, std::uint64_t generation, std::uint64_t& writes) const
+{
+    if (m_notified.generation != generation || m_notified.epoch != m_epoch)
+        return nullptr;
+    const auto it = m_notified.records.find(id);
+    if (it == m_notified.records.end())
+        return nullptr;
+    writes = it->second.writes;
+    return &it->second.record;
+}
+
+const Json* ChromeDocument::notifiedActive(std::uint64_t generation, std::uint64_t& writes) const
+{
+    static const Json none;
+    if (m_notified.generation != generation || m_notified.epoch != m_epoch || !m_notified.haveActive)
+        return nullptr;
+    if (m_notified.active < 0) {
+        writes = answeredWrites;
+        return &none;
+    }
+    return notifiedRecord(m_notified.active, generation, writes);
+}
+
+// The document's members change only with the page: a snapshot answers them until a
+// notification is delivered or the page was seen changing the document on its own.
 const std::array<std::string, 3>& ChromeDocument::members(const char* member)
 {
     auto engine = this->engine(member);
     if (!alive)
         Fail(member, "the document has gone away");
-    auto upToDate = [&] {
-        return m_haveMembers && m_membersGeneration == engine->dispatchGeneration() && m_membersWriteCount == writeCount;
-    };
-    if (!upToDate())
-        awaitReread(member);
-    if (upToDate()) {
-        engine->drain();  // a write that failed meanwhile is still reported
-        if (!writeFailures.empty()) {
-            std::string why = std::move(writeFailures.front());
-            writeFailures.erase(writeFailures.begin());
-            throw Failure(Failure::Automation, why);
-        }
-        if (alive)
-            return m_members;
-    }
+    takeAnswers();
+    if (alive && m_haveMembers && m_membersGeneration == engine->dispatchGeneration() && m_membersEpoch == m_epoch)
+        return m_members;
     read("__vx.doc()", member);
     return m_members;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/Browser.h"
 #include "platform/chromium/Engine.h"
@@ -64,7 +65,6 @@ public:
     void postWrite(const std::string& expression, const char* member, bool changesValues = true,
                    Engine::WriteAnswer onAnswer = {});
     std::shared_ptr<Engine> engine(const char* member) const;
-    ElementPtr element(const Json& record, const char* member);
 
     SessionState& session() { return *m_session; }
     int contextId() const { return m_contextId; }
@@ -84,15 +84,38 @@ public:
     // Runs a read that answers [document members, value]: keeps the members as the document's
     // snapshot and answers the value.
     Json read(const std::string& expression, const char* member);
-    // Takes the members a write brought back as the snapshot of its generation.
-    void installMembers(const Json& members, std::uint64_t generation);
+    // Takes the members a write brought back, for the delivery count `generation`. Answers
+    // false when they differ from members the document held as current.
+    bool installMembers(const Json& members, std::uint64_t generation);
+    // Takes in the answers that have arrived; reports a write that failed.
+    void takeAnswers();
+    // Reports the earliest write that failed and has not been reported yet.
+    void throwWriteFailure();
+    // Waits until every write sent so far has been made; a failed one is reported.
+    void awaitWrites() override;
 
-    // The write whose answer brings the page's state back, while it is awaited: writeCount
-    // after it (0: none) and the delivery count when it was sent.
-    std::uint64_t rereadOf = 0;
-    std::uint64_t rereadGeneration = 0;
-    // Waits for that answer when it is what a read needs now: no write and no delivery since.
-    void awaitReread(const char* member);
+    // --- what the program's own writes changed. A record of an element stays current while
+    // no notification is delivered, no write it does not know of touched the element (or, for
+    // a radio button, its group), and the page has not been seen reacting on its own.
+    std::uint64_t touchedAt(int id) const;
+    std::uint64_t radioGroupTouchedAt(const std::string& name) const;
+    void touch(int id, std::uint64_t stamp) { m_touched[id] = stamp; }
+    void touchRadioGroup(const std::string& name, std::uint64_t stamp) { m_touchedGroups[name] = stamp; }
+    // Bumped when a write's answer shows the page changed what the program held as current:
+    // every record of the document is read again then.
+    std::uint64_t epoch() const { return m_epoch; }
+    void pageReacted() { ++m_epoch; }
+    std::uint64_t answeredWrites = 0;  // the highest write stamp whose answer has arrived
+
+    // --- records brought by notifications (change, focus move), current for one delivery
+    // count: taken in when the message arrives, made current when its round is delivered.
+    void takeNotified(const Json& payload);
+    void promoteNotified(std::uint64_t generation);
+    // The record of element `id` a notification brought for this delivery count, or nullptr;
+    // `writes` answers the write stamp it reflects.
+    const Json* notifiedRecord(int id, std::uint64_t generation, std::uint64_t& writes) const;
+    // The active element's record a notification brought, when one did for this count.
+    const Json* notifiedActive(std::uint64_t generation, std::uint64_t& writes) const;
 
 private:
     std::string text(const std::string& expression, const char* member);
@@ -102,7 +125,27 @@ private:
     std::array<std::string, 3> m_members;
     bool m_haveMembers = false;
     std::uint64_t m_membersGeneration = 0;
-    std::uint64_t m_membersWriteCount = 0;
+    std::uint64_t m_membersEpoch = 0;
+
+    std::unordered_map<int, std::uint64_t> m_touched;
+    std::unordered_map<std::string, std::uint64_t> m_touchedGroups;
+    std::uint64_t m_epoch = 0;
+
+    struct Notified {
+        struct Record {
+            Json record;
+            std::uint64_t writes = 0;  // the write stamp answered when it arrived
+        };
+        std::unordered_map<int, Record> records;
+        int active = -1;
+        bool haveActive = false;
+        Json doc;
+        std::uint64_t epoch = 0;       // when they arrived
+        std::uint64_t generation = 0;
+    };
+    Notified m_incoming;  // arrived, not yet delivered
+    bool m_haveIncoming = false;
+    Notified m_notified;  // current for its generation
 
     std::weak_ptr<Engine> m_engine;
     std::shared_ptr<SessionState> m_session;

@@ -225,7 +225,7 @@ TEST_F(Documents, ScrollIntoViewPutsTheElementAtTheTop)
     EXPECT_GT(eval(browser, "scrollY").get<double>(), 2000);
 }
 
-TEST_F(Documents, BulkReadsAnswerFromTheirSnapshotUntilAWrite)
+TEST_F(Documents, BulkReadsAnswerFromTheirSnapshotUntilANotificationIsDelivered)
 {
     server().set("/two.html", "<html><body><input name=a value=1><input name=b value=2></body></html>");
     auto browser = open(server().url("/two.html"));
@@ -236,12 +236,15 @@ TEST_F(Documents, BulkReadsAnswerFromTheirSnapshotUntilAWrite)
     EXPECT_EQ(inputs[1]->value(), "2") << "read from the collection's snapshot";
     EXPECT_EQ(doc->title(), "") << "the document's members come with the same snapshot";
     inputs[0]->setValue("x");
-    EXPECT_EQ(inputs[1]->value(), "changed by the page") << "after a write the page is asked again";
-    EXPECT_EQ(inputs[0]->value(), "x");
-    EXPECT_EQ(doc->title(), "Retitled") << "after a write the document's members are read again";
+    EXPECT_EQ(inputs[1]->value(), "2") << "the program's own write keeps the other records";
+    EXPECT_EQ(inputs[0]->value(), "x") << "the written element is asked again";
+    // The user's change is a notification; once it is delivered, every record is read again.
+    eval(browser, "document.querySelector('[name=b]').dispatchEvent(new Event('input', {bubbles: true}))");
+    ASSERT_TRUE(pump([&] { return inputs[1]->value() == "changed by the page"; }, 5s));
+    EXPECT_EQ(doc->title(), "Retitled");
 }
 
-TEST_F(Documents, AReadAfterAWriteSeesWhatThePageDidWithIt)
+TEST_F(Documents, WhatThePageDidWithAWriteShowsOnceTheWriteIsAnswered)
 {
     server().set("/react.html", R"(<html><head><title>Before</title></head><body>
 <input name=p value=p0><input name=a value=a0><input name=b value=b0>
@@ -258,15 +261,44 @@ TEST_F(Documents, AReadAfterAWriteSeesWhatThePageDidWithIt)
     auto inputs = doc->all()->tags("input");
     ASSERT_EQ(inputs.size(), 3u);
     inputs[1]->setValue("one");
+    doc->awaitWrites();
     EXPECT_EQ(inputs[1]->value(), "one") << "the written value";
     EXPECT_EQ(inputs[2]->value(), "b saw one") << "a later element, as the page's input handler left it";
     EXPECT_EQ(doc->title(), "Title one") << "the document's members, as the handler left them";
-    EXPECT_EQ(inputs[0]->value(), "p saw one") << "an element before the written one is asked again";
+    EXPECT_EQ(inputs[0]->value(), "p saw one")
+        << "the page changed the document on its own: an element the write did not re-read is asked again";
     inputs[1]->setValue("two");
     inputs[2]->setValue("three");
-    EXPECT_EQ(inputs[1]->value(), "two") << "two writes in a row: the later one's answer counts";
+    doc->awaitWrites();
+    EXPECT_EQ(inputs[1]->value(), "two");
     EXPECT_EQ(inputs[2]->value(), "three") << "the second write overwrote what the first one's handler set";
     EXPECT_EQ(doc->title(), "Title two");
+}
+
+TEST_F(Documents, AWriteOfTheValueReadLeavesANewerValueOfThePage)
+{
+    server().set("/keep.html", "<html><body><input name=a value=read><input type=checkbox name=c>"
+                               "<select name=s><option>x<option>y</select></body></html>");
+    auto browser = open(server().url("/keep.html"));
+    auto doc = browser->Document();
+    auto inputs = doc->all()->tags("input");
+    auto select = doc->all()->tags("select").at(0);
+    ASSERT_EQ(inputs.size(), 2u);
+    eval(browser, "document.querySelector('[name=a]').value = 'newer';"
+                  "document.querySelector('[name=c]').checked = true;"
+                  "document.querySelector('select').selectedIndex = 1");
+    // The snapshot still holds what was read; putting that back must not undo the page.
+    inputs[0]->setValue(inputs[0]->value());
+    inputs[1]->setChecked(inputs[1]->checked());
+    select->setSelectedIndex(select->selectedIndex());
+    doc->awaitWrites();
+    EXPECT_EQ(eval(browser, "[document.querySelector('[name=a]').value, document.querySelector('[name=c]').checked,"
+                            " document.querySelector('select').selectedIndex]"),
+              nlohmann::json::array({"newer", true, 1}));
+    inputs[0]->setValue("remembered");
+    doc->awaitWrites();
+    EXPECT_EQ(eval(browser, "document.querySelector('[name=a]').value"), "remembered")
+        << "a value other than the one read is written whatever the page holds";
 }
 
 TEST_F(Documents, ElementsThePageDroppedAreNotKeptAliveByHavingBeenRead)
@@ -281,8 +313,8 @@ TEST_F(Documents, ElementsThePageDroppedAreNotKeptAliveByHavingBeenRead)
     std::string failure = "(none)";
     for (int i = 0; i < 5 && failure == "(none)"; ++i) {
         platform().CallForTests(browser->HWND(), "HeapProfiler.collectGarbage");
-        inputs[1]->setValue("x");
         try {
+            inputs[1]->setValue("x");
             doc->title();
         } catch (const Failure& f) {
             failure = f.description();

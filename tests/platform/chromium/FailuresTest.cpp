@@ -139,9 +139,16 @@ TEST_F(Failures, ARefusedWriteFailsTheNextCallToThatPage)
     auto doc = page->Document();
     auto inputs = doc->all()->tags("input");
     inputs[0]->setValue("/etc/passwd");  // sent without waiting: the page refuses it
-    auto [took, what] = failure([&] { inputs[1]->value(); });
+    // Reported by the first call that finds its answer, at the latest by the wait for the writes.
+    auto [took, what] = failure([&] {
+        inputs[1]->value();
+        doc->awaitWrites();
+    });
     EXPECT_NE(what.find("HTMLElement.value"), std::string::npos) << "the write's own failure: " << what;
-    EXPECT_EQ(inputs[1]->value(), "") << "reported once; the page answers on";
+    EXPECT_NO_THROW(doc->awaitWrites()) << "reported once";
+    EXPECT_EQ(eval(page, "document.querySelector('[name=t]').value"), "");
+    inputs[1]->setValue("typed");
+    EXPECT_EQ(inputs[1]->value(), "typed") << "the page answers on";
 }
 
 TEST_F(Failures, ACrashedPageFailsItsCalls)
