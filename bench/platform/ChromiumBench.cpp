@@ -2,6 +2,7 @@
 //  - one member read through the layer against a bare protocol round trip (Runtime.evaluate "1");
 //  - type, name and value of all 100 inputs of a page, as the fill reads them, against the same
 //    reads made one protocol call each;
+//  - a value written to each of the 100 inputs, until the page has made the writes;
 //  - the browser's start to the first page's document.
 // Run: build/bench/platform/bench_chromium [rounds]
 
@@ -122,6 +123,16 @@ int main(int argc, char** argv)
                     chromium.EvaluateForTests(hwnd, "document.getElementsByTagName('input')[" + std::to_string(i) + "]." + m);
         });
 
+        // Writes are sent without waiting; the figure ends when the page has made them all.
+        auto elements = doc->all()->tags("input");
+        int round = 0;
+        const double writes = MedianOf(bulkRounds, [&] {
+            ++round;
+            for (auto& e : elements)
+                e->setValue("w" + std::to_string(round));
+            doc->awaitWrites();
+        });
+
         const double ratio = member / bare;
         std::printf("Chromium object model, headless, %d rounds (medians)\n", rounds);
         std::printf("  bare round trip Runtime.evaluate(\"1\")      %8.3f ms\n", bare);
@@ -131,6 +142,7 @@ int main(int argc, char** argv)
                     bulk <= 10.0 ? "ok" : "MISSED");
         std::printf("  the same, one protocol call per member       %8.3f ms   (%.0fx the bulk read)\n", oneByOne,
                     oneByOne / bulk);
+        std::printf("  a new value written to each of 100 inputs    %8.3f ms   (until the page has made them)\n", writes);
         std::printf("  browser start to its first answer            %8.1f ms\n", Ms(started - t0));
         std::printf("  browser start to the first page's document   %8.1f ms\n", Ms(documented - t0));
         status = (ratio <= 1.3 && bulk <= 10.0) ? 0 : 1;

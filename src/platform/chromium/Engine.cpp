@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +69,11 @@ Engine::Engine(Settings settings) : m_settings(std::move(settings))
     ev.events = EPOLLIN;
     ev.data.fd = m_eventFd;
     ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_eventFd, &ev);
+    m_timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    epoll_event timer{};
+    timer.events = EPOLLIN;
+    timer.data.fd = m_timerFd;
+    ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_timerFd, &timer);
 }
 
 Engine::~Engine()
@@ -81,6 +87,7 @@ Engine::~Engine()
         forgetExitFd(child);
     }
     ::close(m_eventFd);
+    ::close(m_timerFd);
     ::close(m_epoll);
 }
 
@@ -233,6 +240,7 @@ void Engine::checkUsable(const SessionState& s, const char* member, bool raw) co
 Json Engine::sessionCall(SessionState& s, const std::string& method, const Json& params, const char* member, bool raw)
 {
     checkUsable(s, member, raw);
+    flushWrites();  // a call comes after the writes made before it
     // While the call waits, a dialog may open or the page may go: the call ends at once then.
     auto usable = [this, &s, member, raw] {
         checkUsable(s, member, true);
@@ -269,6 +277,7 @@ Json Engine::sessionCall(SessionState& s, const std::string& method, const Json&
 
 void Engine::postRaw(SessionState& s, const std::string& method, const Json& params)
 {
+    flushWrites();
     if (running())
         m_connection->post(method, params, s.id);
 }
@@ -292,32 +301,118 @@ Json Engine::evaluate(ChromeDocument& document, const std::string& expression, c
 void Engine::postWrite(ChromeDocument& document, const std::string& expression, const char* member, bool changesValues,
                        WriteAnswer onAnswer)
 {
+    post(document, "Runtime.evaluate",
+         {{"expression", expression}, {"contextId", document.contextId()}, {"returnByValue", true}}, member,
+         changesValues, std::move(onAnswer));
+}
+
+void Engine::queueWrite(ChromeDocument& document, Json write, const char* member, WriteAnswer onAnswer)
+{
+    drain();  // answers of earlier writes
+    if (!document.alive)
+        Fail(member, "the document has gone away");
+    checkUsable(document.session(), member, false);
+    document.throwWriteFailure();
+    if (m_batchDocument.lock().get() != &document)
+        flushWrites();
+    if (m_batch.empty()) {
+        m_batchDocument = document.weak_from_this();
+        m_batchSince = Clock::now();
+        itimerspec in{};
+        in.it_value.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(kBatchAge).count();
+        ::timerfd_settime(m_timerFd, 0, &in, nullptr);
+    }
+    m_batch.push_back({std::move(write), member, std::move(onAnswer)});
+    ++document.writeCount;
+    if (m_batch.size() >= kBatchSize)
+        flushWrites();
+}
+
+void Engine::flushWrites()
+{
+    if (m_batch.empty())
+        return;
+    auto batch = std::move(m_batch);
+    m_batch.clear();
+    auto document = m_batchDocument.lock();
+    m_batchDocument.reset();
+    const itimerspec off{};
+    ::timerfd_settime(m_timerFd, 0, &off, nullptr);
+    // Writes to a document that has gone, or to a browser that has closed, are answered by
+    // nobody, as any call to them would be.
+    if (!document || !document->alive || !running())
+        return;
+    Json writes = Json::array();
+    for (auto& w : batch)
+        writes.push_back(std::move(w.write));
+    std::weak_ptr<ChromeDocument> weak = document;
+    auto handlers = std::make_shared<std::vector<PendingWrite>>(std::move(batch));
+    m_connection->post(
+        "Runtime.callFunctionOn",
+        {{"functionDeclaration", "function (w) { return __vx.batch(w); }"},
+         {"executionContextId", document->contextId()},
+         {"arguments", Json::array({{{"value", std::move(writes)}}})},
+         {"returnByValue", true}},
+        document->session().id, [weak, handlers](const Json& answer) {
+            auto target = weak.lock();
+            if (!target || !target->alive)
+                return;
+            std::string failure;
+            const Json* results = nullptr;
+            if (auto error = answer.find("error"); error != answer.end())
+                failure = error->value("message", std::string("protocol error"));
+            else if (auto result = answer.find("result"); result == answer.end())
+                failure = "protocol error";
+            else if (result->contains("exceptionDetails"))
+                failure = ExceptionText((*result)["exceptionDetails"]);
+            else if (auto value = result->find("result"); value != result->end() && value->contains("value"))
+                results = &(*value)["value"];
+            for (std::size_t i = 0; i < handlers->size(); ++i) {
+                auto& w = (*handlers)[i];
+                const Json* one = results && results->is_array() && i < results->size() ? &(*results)[i] : nullptr;
+                if (one && one->is_array() && one->size() == 2 && (*one)[0] == true) {
+                    if (w.onAnswer)
+                        w.onAnswer(&(*one)[1]);
+                    continue;
+                }
+                const std::string why = one && one->is_array() && one->size() == 2 && (*one)[1].is_string()
+                                            ? (*one)[1].get<std::string>()
+                                            : failure.empty() ? std::string("the write was not answered") : failure;
+                target->writeFailures.push_back(w.member + ": " + why);
+                if (w.onAnswer)
+                    w.onAnswer(nullptr);
+            }
+        });
+}
+
+void Engine::post(ChromeDocument& document, const char* method, Json params, const char* member, bool changesValues,
+                  WriteAnswer onAnswer)
+{
     SessionState& s = document.session();
     drain();  // answers of earlier writes
     if (!document.alive)
         Fail(member, "the document has gone away");
     checkUsable(s, member, false);
     document.throwWriteFailure();
+    flushWrites();
     std::weak_ptr<ChromeDocument> weak = document.shared_from_this();
     std::string what = member;
-    m_connection->post("Runtime.evaluate",
-                       {{"expression", expression}, {"contextId", document.contextId()}, {"returnByValue", true}},
-                       s.id, [weak, what, onAnswer = std::move(onAnswer)](const Json& answer) {
-                           auto target = weak.lock();
-                           if (!target || !target->alive)
-                               return;
-                           const Json* value = nullptr;
-                           if (auto error = answer.find("error"); error != answer.end())
-                               target->writeFailures.push_back(what + ": " + error->value("message", std::string("protocol error")));
-                           else if (auto result = answer.find("result"); result != answer.end() && result->contains("exceptionDetails"))
-                               target->writeFailures.push_back(what + ": " + ExceptionText((*result)["exceptionDetails"]));
-                           else if (result != answer.end() && result->contains("result"))
-                               value = &(*result)["result"];
-                           if (onAnswer) {
-                               const Json* inner = value && value->contains("value") ? &(*value)["value"] : nullptr;
-                               onAnswer(inner);
-                           }
-                       });
+    m_connection->post(method, params, s.id, [weak, what, onAnswer = std::move(onAnswer)](const Json& answer) {
+        auto target = weak.lock();
+        if (!target || !target->alive)
+            return;
+        const Json* value = nullptr;
+        if (auto error = answer.find("error"); error != answer.end())
+            target->writeFailures.push_back(what + ": " + error->value("message", std::string("protocol error")));
+        else if (auto result = answer.find("result"); result != answer.end() && result->contains("exceptionDetails"))
+            target->writeFailures.push_back(what + ": " + ExceptionText((*result)["exceptionDetails"]));
+        else if (result != answer.end() && result->contains("result"))
+            value = &(*result)["result"];
+        if (onAnswer) {
+            const Json* inner = value && value->contains("value") ? &(*value)["value"] : nullptr;
+            onAnswer(inner);
+        }
+    });
     if (changesValues)
         ++document.writeCount;
 }
@@ -365,6 +460,10 @@ void Engine::dispatchPending()
         [[maybe_unused]] auto n = ::read(m_eventFd, &value, sizeof value);
         m_signalled = false;
     }
+    // Writes held back for a batch go once the event loop turns after their time is up.
+    if (std::uint64_t expirations = 0; ::read(m_timerFd, &expirations, sizeof expirations) > 0 ||
+                                       (!m_batch.empty() && Clock::now() - m_batchSince >= kBatchAge))
+        flushWrites();
     drain();
     // The browser's process ended while something else (a helper process of its own) still
     // holds its pipe open: the browser is gone all the same.

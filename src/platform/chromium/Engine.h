@@ -112,6 +112,14 @@ public:
     using WriteAnswer = std::function<void(const Json* value)>;
     void postWrite(ChromeDocument& document, const std::string& expression, const char* member,
                    bool changesValues = true, WriteAnswer onAnswer = {});
+    // Queues a write of an element, [op, args, reread ids] for __vx.batch, to be sent with the
+    // writes next to it in one call: before any other message, when kBatchSize are queued, or
+    // once the event loop turns kBatchAge after the first. Its failure is reported like one of
+    // postWrite; `onAnswer` runs with its re-read, or with nullptr when it failed.
+    void queueWrite(ChromeDocument& document, Json write, const char* member, WriteAnswer onAnswer);
+    void flushWrites();
+    static constexpr std::size_t kBatchSize = 64;
+    static constexpr std::chrono::milliseconds kBatchAge{2};
     Json sessionCall(SessionState& session, const std::string& method, const Json& params, const char* member,
                      bool raw = false);
     // Sends a call to the session without waiting for (or looking at) its answer.
@@ -153,6 +161,8 @@ private:
     void revokeTab(const std::shared_ptr<TabState>& tab);
     void endSession(SessionState& session);
     void scriptsRan(const TabState& tab);
+    void post(ChromeDocument& document, const char* method, Json params, const char* member, bool changesValues,
+              WriteAnswer onAnswer);
     void attached(const std::string& parentSession, const Json& params);
     void contextCreated(SessionState& session, const Json& context);
     void contextGone(SessionState& session, int contextId);
@@ -185,6 +195,16 @@ private:
     std::deque<std::function<void()>> m_queue;
     std::uint64_t m_dispatchGeneration = 0;
     std::vector<std::weak_ptr<ChromeDocument>> m_notifiedDocuments;  // records to take into the next round
+
+    struct PendingWrite {
+        Json write;
+        std::string member;
+        WriteAnswer onAnswer;
+    };
+    std::weak_ptr<ChromeDocument> m_batchDocument;
+    std::vector<PendingWrite> m_batch;
+    Clock::time_point m_batchSince{};
+    int m_timerFd = -1;  // readable once a batch's time is up
 };
 
 }  // namespace platform::chromium

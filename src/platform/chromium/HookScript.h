@@ -6,11 +6,11 @@
 // Element records (__vx.rec): [id, tagName, kind, type, name, value, checked, selectedIndex,
 // autocomplete, formIndex, options], kind being "i" (input), "s" (select), "t" (text area) or
 // "o"; options: a select's option values (null for other kinds and for a select with more than
-// kMaxOptions options). Element reads answer [[URL, title, readyState], record or records]; so
-// do writes that re-read. The notifications of a change or a focus move carry the same
-// document members and the records of the elements they concern, taken once the page's own
-// handlers of the event have run: {doc, recs, act}, act being the id of the active element
-// (-1 for none).
+// 100 options). Element reads answer [[URL, title, readyState], record or records]. The
+// notifications of a change or a focus move carry the same document members and the records
+// of the elements they concern, taken once the page's own handlers of the event have run:
+// {doc, recs, act}, act being the id of the active element (-1 for none). Writes are sent in
+// batches (__vx.batch).
 
 namespace platform::chromium {
 
@@ -90,9 +90,6 @@ inline constexpr const char* kHookScript = R"JS((() => {
   vx.info = (id) => withDoc(vx.rec(el(id)));
   vx.active = () => withDoc(vx.rec(document.activeElement));
   vx.doc = () => withDoc(null);
-  // What a write brings back: the elements of the program's snapshot it names, as they are
-  // once the write's events have run; null for one the page has dropped.
-  vx.reread = (ids) => withDoc(ids.map(i => { const r = vx.els.get(i), e = r && r.deref(); return e ? vx.rec(e) : null; }));
   vx.text = (id) => { const e = el(id); return e instanceof HTMLTextAreaElement ? e.value : e.innerText; };
 
   // Writes go through the prototype's own setter (framework value trackers on the node are
@@ -124,6 +121,32 @@ inline constexpr const char* kHookScript = R"JS((() => {
     try { e.innerText = v; } finally { vx.writing--; }
   };
   vx.scroll = (id) => { el(id).scrollIntoView(); };
+  // Writes sent together, each [op, args, watched ids]: args[0] is the written element, the
+  // watched ones are elements the program holds records of. Each answers [true, [the written
+  // element's record once the write's events have run, whether the page changed anything else
+  // meanwhile: a watched element (apart from a radio group's own clearing) or the document's
+  // members]], or [false, why it failed]; a failed write does not stop the others.
+  const look = (ids, written) => {
+    const group = written instanceof HTMLInputElement && written.type === 'radio' && written.name ? written : null;
+    const parts = [docMembers()];
+    for (const i of ids) {
+      const r = vx.els.get(i), e = r && r.deref();
+      const rec = e ? vx.rec(e) : null;
+      // A radio button of the written one's group: its state is the browser's rule, not the page.
+      if (rec && group && e !== written && e instanceof HTMLInputElement && e.type === 'radio' &&
+          e.name === group.name && e.form === group.form) rec[6] = null;
+      parts.push(e === written ? null : rec);
+    }
+    return JSON.stringify(parts);
+  };
+  vx.batch = (writes) => writes.map(([op, args, ids]) => {
+    try {
+      const e = el(args[0]);
+      const before = look(ids, e);
+      vx[op](...args);
+      return [true, [vx.rec(e), look(ids, e) !== before]];
+    } catch (x) { return [false, String(x)]; }
+  });
   vx.frame = (j) => {
     if (j < 0 || j >= window.frames.length) throw new RangeError('no frame at ' + j);
     const w = window.frames[j];
@@ -151,17 +174,24 @@ inline constexpr const char* kHookScript = R"JS((() => {
   // A change or a focus move is announced once the page's own handlers of the event have run,
   // with the records as they left them: from the window, where the event ends its way, or from
   // a task of its own should it stop short of the window.
+  // (The window listens only while something waits: every listener costs each event a visit
+  // to this world, the program's own writes included.)
+  const WAYS = ['input', 'change', 'focusin'];
   let queued = [];
   const flush = () => {
+    if (!queued.length) return;
     const q = queued;
     queued = [];
+    for (const type of WAYS) window.removeEventListener(type, flush, false);
     for (const [k, els] of q) send(k, fresh(...els));
   };
   const announce = (k, els) => {
-    if (!queued.length) setTimeout(flush, 0);
+    if (!queued.length) {
+      setTimeout(flush, 0);
+      for (const type of WAYS) window.addEventListener(type, flush, false);
+    }
     queued.push([k, els]);
   };
-  for (const type of ['input', 'change', 'focusin']) window.addEventListener(type, flush, false);
   document.addEventListener('focusin', e => announce('focusin', [e.target, e.relatedTarget]), true);
   window.addEventListener('focus', e => { if (e.target === window) send('activate'); }, true);
   document.addEventListener('visibilitychange', () => {

@@ -1,3 +1,5 @@
+#include <chrono>
+#include <cstdio>
 #include "platform/chromium/ObjectModel.h"
 
 #include <algorithm>
@@ -116,8 +118,7 @@ public:
     {
         const char* member = "HTMLElement.innerText";
         const bool keep = isCurrent(entry()) && entry().record.kind == 't' && entry().record.value == text;
-        write(member, "__vx.setText(" + std::to_string(id()) + "," + Quoted(text) + (keep ? ",true)" : ")"),
-              [keep](ElementRecord&) { return keep; });
+        write(member, "setText", Json::array({id(), text, keep}), [keep](ElementRecord&) { return keep; });
     }
     void scrollIntoView() override
     {
@@ -143,7 +144,7 @@ public:
         const std::string name = r.name;
         const std::int32_t form = r.formIndex;
         const bool keep = known && r.checked == value;
-        const auto stamp = set(member, "checked", value ? "true" : "false", keep, [known, value](ElementRecord& record) {
+        const auto stamp = set(member, "checked", value, keep, [known, value](ElementRecord& record) {
             record.checked = value;
             return known;
         });
@@ -165,7 +166,7 @@ public:
         const ElementRecord& r = of(member, "ist", false);
         const bool known = isCurrent(entry());
         const bool keep = known && r.value == value;
-        set(member, "value", Quoted(value), keep, [known, keep, value](ElementRecord& record) {
+        set(member, "value", value, keep, [known, keep, value](ElementRecord& record) {
             if (keep)
                 return true;
             if (!known || record.kind != 's' || !record.optionsKnown)
@@ -184,7 +185,7 @@ public:
         const ElementRecord& r = of(member, "s", false);
         const bool known = isCurrent(entry()) && r.optionsKnown;
         const bool keep = known && r.selectedIndex == index;
-        set(member, "selectedIndex", std::to_string(index), keep, [known, index](ElementRecord& record) {
+        set(member, "selectedIndex", index, keep, [known, index](ElementRecord& record) {
             if (!known)
                 return false;
             const bool inRange = index >= 0 && static_cast<std::size_t>(index) < record.options.size();
@@ -260,41 +261,39 @@ private:
 
     using Effect = std::function<bool(ElementRecord&)>;
 
-    std::uint64_t set(const char* member, const char* property, const std::string& jsValue, bool keep, const Effect& effect)
+    std::uint64_t set(const char* member, const char* property, Json value, bool keep, const Effect& effect)
     {
-        return write(member,
-                     "__vx.set(" + std::to_string(id()) + ",'" + property + "'," + jsValue + (keep ? ",true)" : ")"),
-                     effect);
+        return write(member, "set", Json::array({id(), property, std::move(value), keep}), effect);
     }
 
-    // The write brings back the document's members and the next few records of the snapshot
-    // from this element onward, as the page has them once the write's events have run. Not the
-    // whole snapshot: that costs more than it tells, and on a large form it makes a fill
-    // quadratic. `effect` applies the write to the element's record and answers whether that
-    // is all it does; otherwise the element is read again before it answers.
-    static constexpr std::size_t kRereadWindow = 8;
+    // The write brings back the written element's record, as the page has it once the write's
+    // events have run, and whether the page changed anything else meanwhile among the next few
+    // elements of the snapshot and the document's members. `effect` applies the write to the
+    // element's record and answers whether that is all it does; otherwise the element is read
+    // again before it answers.
+    static constexpr std::size_t kWatchWindow = 8;
 
-    std::uint64_t write(const char* member, const std::string& expression, const Effect& effect)
+    // Runs __vx.<op>(args...) in the page, args[0] being the element's id.
+    std::uint64_t write(const char* member, const char* op, Json args, const Effect& effect)
     {
-        std::string ids = "[";
-        const std::size_t end = std::min(m_snapshot->entries.size(), m_index + kRereadWindow);
+        Json ids = Json::array();
+        const std::size_t end = std::min(m_snapshot->entries.size(), m_index + kWatchWindow);
         for (std::size_t i = m_index; i < end; ++i)
-            ids += (i > m_index ? "," : "") + std::to_string(m_snapshot->entries[i].record.id);
-        ids += "]";
+            ids.push_back(m_snapshot->entries[i].record.id);
         const auto generation = m_document->engine(member)->dispatchGeneration();
         const auto stamp = m_document->writeCount + 1;
         std::weak_ptr<ChromeDocument> weakDocument = m_document;
         std::weak_ptr<Snapshot> weakSnapshot = m_snapshot;
-        const std::size_t from = m_index;
-        m_document->postWrite("(" + expression + ", __vx.reread(" + ids + "))", member, true,
-                              [weakDocument, weakSnapshot, from, generation, stamp](const Json* value) {
-                                  auto document = weakDocument.lock();
-                                  if (!document)
-                                      return;
-                                  document->answeredWrites = std::max(document->answeredWrites, stamp);
-                                  if (value)
-                                      Install(*document, weakSnapshot.lock(), from, *value, generation, stamp);
-                              });
+        const std::size_t index = m_index;
+        m_document->engine(member)->queueWrite(*m_document, Json::array({op, std::move(args), std::move(ids)}), member,
+                                               [weakDocument, weakSnapshot, index, generation, stamp](const Json* value) {
+                                                   auto document = weakDocument.lock();
+                                                   if (!document)
+                                                       return;
+                                                   document->answeredWrites = std::max(document->answeredWrites, stamp);
+                                                   if (value)
+                                                       Install(*document, weakSnapshot.lock(), index, *value, generation, stamp);
+                                               });
         auto& e = entry();
         m_document->touch(e.record.id, stamp);
         if (effect(e.record))
@@ -302,46 +301,42 @@ private:
         return stamp;
     }
 
-    // Takes in what write `stamp` brought back, for the records no later write has touched.
-    // Where the page shows something other than what the program held as current, the page
-    // has acted on its own (a handler of the write's events, a script): every record of the
-    // document is read again from then on.
-    static void Install(ChromeDocument& document, const std::shared_ptr<Snapshot>& snapshot, std::size_t from,
+    // Takes in what write `stamp` brought back: [the written element's record, whether the
+    // page changed anything else]. The record replaces the element's unless a later write has
+    // touched it. A page that changed something on its own (a handler of the write's events,
+    // a script), or a record other than the one the program had worked out, makes every record
+    // of the document read again from then on.
+    static void Install(ChromeDocument& document, const std::shared_ptr<Snapshot>& snapshot, std::size_t index,
                         const Json& answer, std::uint64_t generation, std::uint64_t stamp)
     {
         try {
-            if (document.engine("HTMLElement")->dispatchGeneration() != generation)
+            if (!answer.is_array() || answer.size() != 2)
                 return;
-            if (!answer.is_array() || answer.size() != 2 || !answer[1].is_array())
-                return;
-            bool reacted = !document.installMembers(answer[0], generation);
-            std::vector<Snapshot::Entry*> installed;
-            if (snapshot) {
-                const Json& records = answer[1];
-                for (std::size_t i = 0; i < records.size() && from + i < snapshot->entries.size(); ++i) {
-                    if (records[i].is_null())
-                        continue;  // dropped by the page: a read of it finds out
-                    auto& e = snapshot->entries[from + i];
-                    ElementRecord record = ParseRecord(records[i], "HTMLElement");
-                    if (record.id != e.record.id || document.touchedAt(record.id) > stamp)
-                        continue;
-                    if ((record.isRadio() || e.record.isRadio()) && !record.name.empty() &&
-                        document.radioGroupTouchedAt(record.name) > stamp)
-                        continue;
+            bool reacted = answer[1] == true;
+            if (snapshot && index < snapshot->entries.size() &&
+                document.engine("HTMLElement")->dispatchGeneration() == generation) {
+                auto& e = snapshot->entries[index];
+                ElementRecord record = ParseRecord(answer[0], "HTMLElement");
+                const bool superseded = record.id != e.record.id || document.touchedAt(record.id) > stamp ||
+                                        (record.isRadio() && !record.name.empty() &&
+                                         document.radioGroupTouchedAt(record.name) > stamp);
+                if (!superseded) {
                     if (IsCurrent(document, e, generation) && !(e.record == record))
                         reacted = true;
                     e.record = std::move(record);
                     e.generation = generation;
                     e.writeCount = stamp;
-                    installed.push_back(&e);
+                    if (reacted)
+                        document.pageReacted();
+                    e.epoch = document.epoch();
+                    return;
                 }
             }
             if (reacted)
                 document.pageReacted();
-            for (auto* e : installed)
-                e->epoch = document.epoch();
         } catch (const Failure&) {
-            // An answer that cannot be read installs nothing more: the next read asks the page.
+            // An answer that cannot be read installs nothing: the next read asks the page.
+            document.pageReacted();
         }
     }
 
@@ -374,7 +369,9 @@ public:
         auto engine = m_document->engine(member);
         auto generation = engine->dispatchGeneration();
         const auto writeCount = m_document->writeCount;
+        auto t0 = std::chrono::steady_clock::now();
         Json records = m_document->read("__vx.tags(" + Quoted(tagName) + ")", member);
+        if (getenv("VXDBG")) fprintf(stderr, "tags %s %.2f ms\n", tagName.c_str(), std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now()-t0).count());
         if (!records.is_array())
             Fail(member, "the elements cannot be read");
         return Elements(m_document, records, generation, writeCount, member);
@@ -567,30 +564,28 @@ Json ChromeDocument::read(const std::string& expression, const char* member)
     return std::move(answer[1]);
 }
 
-bool ChromeDocument::installMembers(const Json& members, std::uint64_t generation)
+void ChromeDocument::installMembers(const Json& members, std::uint64_t generation)
 {
     if (!members.is_array() || members.size() != 3)
-        return true;
-    std::array<std::string, 3> read;
+        return;
     for (std::size_t i = 0; i < 3; ++i)
-        read[i] = AsText(members[i]);
-    const bool wasCurrent = m_haveMembers && m_membersGeneration == generation && m_membersEpoch == m_epoch;
-    const bool same = !wasCurrent || read == m_members;
-    m_members = std::move(read);
+        m_members[i] = AsText(members[i]);
     m_haveMembers = true;
     m_membersGeneration = generation;
     m_membersEpoch = m_epoch;
-    return same;
 }
 
 void ChromeDocument::awaitWrites()
 {
     const char* member = "HTMLDocument.awaitWrites";
     auto engine = this->engine(member);
+    auto t0 = std::chrono::steady_clock::now();
     engine->drain();
+    auto before = answeredWrites; auto wc = writeCount;
     // Answered after every write sent before it; reports a write that failed.
     if (answeredWrites < writeCount || !writeFailures.empty())
         evaluate("0", member);
+    if (getenv("VXDBG")) fprintf(stderr, "await %.2f ms (answered %lu of %lu)\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now()-t0).count(), (unsigned long)before, (unsigned long)wc);
 }
 
 void ChromeDocument::takeAnswers()

@@ -84,9 +84,8 @@ public:
     // Runs a read that answers [document members, value]: keeps the members as the document's
     // snapshot and answers the value.
     Json read(const std::string& expression, const char* member);
-    // Takes the members a write brought back, for the delivery count `generation`. Answers
-    // false when they differ from members the document held as current.
-    bool installMembers(const Json& members, std::uint64_t generation);
+    // Takes the document's members as read, for the delivery count `generation`.
+    void installMembers(const Json& members, std::uint64_t generation);
     // Takes in the answers that have arrived; reports a write that failed.
     void takeAnswers();
     // Reports the earliest write that failed and has not been reported yet.
