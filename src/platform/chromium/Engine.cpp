@@ -445,10 +445,10 @@ void Engine::signal()
         m_wakeup();
 }
 
-void Engine::enqueue(std::function<void()> notification)
+void Engine::enqueue(std::function<void()> notification, std::weak_ptr<ChromeDocument> document)
 {
     const bool wasEmpty = m_queue.empty();
-    m_queue.push_back(std::move(notification));
+    m_queue.push_back({std::move(notification), std::move(document)});
     if (wasEmpty)
         signal();
 }
@@ -473,15 +473,16 @@ void Engine::dispatchPending()
     if (m_queue.empty())
         return;
     ++m_dispatchGeneration;
-    // The records that came with this round's notifications answer for it.
-    for (const auto& weak : m_notifiedDocuments)
-        if (auto document = weak.lock())
-            document->promoteNotified(m_dispatchGeneration);
-    m_notifiedDocuments.clear();
+    // The documents this round tells of: what the program read of them is out of date, and the
+    // records that came with their notifications answer for the round.
+    const auto count = m_queue.size();
+    for (std::size_t i = 0; i < count; ++i)
+        if (auto document = m_queue[i].document.lock())
+            document->delivering(m_dispatchGeneration);
     // Only what is queued now: notifications raised while these are handled wait for the
     // next round, so that the event loop keeps turning.
-    for (auto count = m_queue.size(); count > 0 && !m_queue.empty(); --count) {
-        auto notification = std::move(m_queue.front());
+    for (auto left = count; left > 0 && !m_queue.empty(); --left) {
+        auto notification = std::move(m_queue.front().run);
         m_queue.pop_front();
         try {
             notification();
@@ -905,10 +906,8 @@ void Engine::bindingCalled(SessionState& s, const Json& params)
         });
         return;
     }
-    if (kind == "change" || kind == "focusin") {
+    if (kind == "change" || kind == "focusin")
         document->takeNotified(payload);
-        m_notifiedDocuments.push_back(document);
-    }
     notifyDocument(document, kind);
 }
 
@@ -944,19 +943,19 @@ void Engine::notifyDocument(const std::shared_ptr<ChromeDocument>& document, con
                 } catch (const Failure&) {
                 }
             }
-        });
+        }, weak);
     } else if (kind == "focusin") {
         // A focus move changes the document's active element: a property change as well.
         enqueue([deliver] {
             deliver([](HTMLDocumentEvents& sink) { sink.onfocusin(); });
             deliver([](HTMLDocumentEvents& sink) { sink.onpropertychange(); });
-        });
+        }, weak);
     } else if (kind == "activate") {
-        enqueue([deliver] { deliver([](HTMLDocumentEvents& sink) { sink.onactivate(); }); });
+        enqueue([deliver] { deliver([](HTMLDocumentEvents& sink) { sink.onactivate(); }); }, weak);
     } else if (kind == "change") {
-        enqueue([deliver] { deliver([](HTMLDocumentEvents& sink) { sink.onpropertychange(); }); });
+        enqueue([deliver] { deliver([](HTMLDocumentEvents& sink) { sink.onpropertychange(); }); }, weak);
     } else if (kind == "readystate") {
-        enqueue([deliver] { deliver([](HTMLDocumentEvents& sink) { sink.onreadystatechange(); }); });
+        enqueue([deliver] { deliver([](HTMLDocumentEvents& sink) { sink.onreadystatechange(); }); }, weak);
     }
 }
 

@@ -125,8 +125,7 @@ public:
     // Sends a call to the session without waiting for (or looking at) its answer.
     void postRaw(SessionState& session, const std::string& method, const Json& params);
 
-    // Counts the deliveries of notifications: records of elements answer only within one
-    // count.
+    // Counts the rounds of notifications delivered.
     std::uint64_t dispatchGeneration() const { return m_dispatchGeneration; }
     // Takes in what the browser has sent so far, without waiting.
     void drain();
@@ -145,7 +144,8 @@ private:
     void checkUsable(const SessionState& session, const char* member, bool raw) const;
     void onEvent(const Json& message);
     void onClosed();
-    void enqueue(std::function<void()> notification);
+    // `document`: the document the notification tells of, if any.
+    void enqueue(std::function<void()> notification, std::weak_ptr<ChromeDocument> document = {});
     void signal();
     void reapChildren();
     // Ends the browsers of earlier runs that still run (a browser that lost its pipe is of no
@@ -192,9 +192,12 @@ private:
     std::unordered_map<std::string, std::weak_ptr<ChromeDocument>> m_tokens;
     Listeners<ShellWindowsEvents> m_shellListeners;
 
-    std::deque<std::function<void()>> m_queue;
+    struct Queued {
+        std::function<void()> run;
+        std::weak_ptr<ChromeDocument> document;
+    };
+    std::deque<Queued> m_queue;
     std::uint64_t m_dispatchGeneration = 0;
-    std::vector<std::weak_ptr<ChromeDocument>> m_notifiedDocuments;  // records to take into the next round
 
     struct PendingWrite {
         Json write;

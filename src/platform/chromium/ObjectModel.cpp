@@ -218,7 +218,7 @@ private:
 
     bool isCurrent(const Snapshot::Entry& e) const
     {
-        return IsCurrent(*m_document, e, m_document->engine("HTMLElement")->dispatchGeneration());
+        return IsCurrent(*m_document, e, m_document->generation());
     }
 
     const ElementRecord& current(const char* member, bool fresh = true)
@@ -233,7 +233,7 @@ private:
         if (isCurrent(e))
             return e.record;
         // A notification of this round may have brought the element along.
-        auto generation = engine->dispatchGeneration();
+        auto generation = m_document->generation();
         std::uint64_t writes = 0;
         if (const Json* notified = m_document->notifiedRecord(e.record.id, generation, writes)) {
             e = {ParseRecord(*notified, member), generation, writes, m_document->epoch()};
@@ -242,7 +242,7 @@ private:
         }
         // Noted first: the read itself may take in notifications. The read comes after every
         // write sent so far, so it reflects them all.
-        generation = engine->dispatchGeneration();
+        generation = m_document->generation();
         const auto writeCount = m_document->writeCount;
         const auto epoch = m_document->epoch();
         e = {ParseRecord(m_document->read("__vx.info(" + std::to_string(e.record.id) + ")", member), member),
@@ -280,7 +280,7 @@ private:
         const std::size_t end = std::min(m_snapshot->entries.size(), m_index + kWatchWindow);
         for (std::size_t i = m_index; i < end; ++i)
             ids.push_back(m_snapshot->entries[i].record.id);
-        const auto generation = m_document->engine(member)->dispatchGeneration();
+        const auto generation = m_document->generation();
         const auto stamp = m_document->writeCount + 1;
         std::weak_ptr<ChromeDocument> weakDocument = m_document;
         std::weak_ptr<Snapshot> weakSnapshot = m_snapshot;
@@ -314,7 +314,7 @@ private:
                 return;
             bool reacted = answer[1] == true;
             if (snapshot && index < snapshot->entries.size() &&
-                document.engine("HTMLElement")->dispatchGeneration() == generation) {
+                document.generation() == generation) {
                 auto& e = snapshot->entries[index];
                 ElementRecord record = ParseRecord(answer[0], "HTMLElement");
                 const bool superseded = record.id != e.record.id || document.touchedAt(record.id) > stamp ||
@@ -366,8 +366,8 @@ public:
     std::vector<ElementPtr> tags(const std::string& tagName) override
     {
         const char* member = "HTMLElementCollection.tags";
-        auto engine = m_document->engine(member);
-        auto generation = engine->dispatchGeneration();
+        m_document->engine(member);
+        auto generation = m_document->generation();
         const auto writeCount = m_document->writeCount;
         auto t0 = std::chrono::steady_clock::now();
         Json records = m_document->read("__vx.tags(" + Quoted(tagName) + ")", member);
@@ -538,7 +538,7 @@ ElementPtr ChromeDocument::activeElement()
     auto engine = this->engine(member);
     if (!alive)
         Fail(member, "the document has gone away");
-    auto generation = engine->dispatchGeneration();
+    auto generation = m_generation;
     std::uint64_t writes = 0;
     Json record;
     if (const Json* notified = notifiedActive(generation, writes)) {
@@ -555,8 +555,7 @@ ElementPtr ChromeDocument::activeElement()
 Json ChromeDocument::read(const std::string& expression, const char* member)
 {
     // Noted first: the call itself may take in notifications.
-    auto engine = this->engine(member);
-    const auto generation = engine->dispatchGeneration();
+    const auto generation = m_generation;
     Json answer = evaluate(expression, member);
     if (!answer.is_array() || answer.size() != 2 || !answer[0].is_array() || answer[0].size() != 3)
         Fail(member, "the document cannot be read");
@@ -637,6 +636,12 @@ void ChromeDocument::takeNotified(const Json& payload)
         m_incoming.doc = *doc;
 }
 
+void ChromeDocument::delivering(std::uint64_t generation)
+{
+    m_generation = generation;
+    promoteNotified(generation);
+}
+
 void ChromeDocument::promoteNotified(std::uint64_t generation)
 {
     if (!m_haveIncoming)
@@ -684,7 +689,7 @@ const std::array<std::string, 3>& ChromeDocument::members(const char* member)
     if (!alive)
         Fail(member, "the document has gone away");
     takeAnswers();
-    if (alive && m_haveMembers && m_membersGeneration == engine->dispatchGeneration() && m_membersEpoch == m_epoch)
+    if (alive && m_haveMembers && m_membersGeneration == m_generation && m_membersEpoch == m_epoch)
         return m_members;
     read("__vx.doc()", member);
     return m_members;

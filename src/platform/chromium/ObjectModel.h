@@ -106,8 +106,14 @@ public:
     void pageReacted() { ++m_epoch; }
     std::uint64_t answeredWrites = 0;  // the highest write stamp whose answer has arrived
 
-    // --- records brought by notifications (change, focus move), current for one delivery
-    // count: taken in when the message arrives, made current when its round is delivered.
+    // The round of notifications that last told of this document: records read before it
+    // are out of date (the user may have typed meanwhile).
+    std::uint64_t generation() const { return m_generation; }
+    // A round that tells of this document begins.
+    void delivering(std::uint64_t generation);
+
+    // --- records brought by notifications (change, focus move), current for their round:
+    // taken in when the message arrives, made current when the round is delivered.
     void takeNotified(const Json& payload);
     void promoteNotified(std::uint64_t generation);
     // The record of element `id` a notification brought for this delivery count, or nullptr;
@@ -121,6 +127,7 @@ private:
     // The snapshot of url, title and readyState, read again when it may be out of date.
     const std::array<std::string, 3>& members(const char* member);
 
+    std::uint64_t m_generation = 0;
     std::array<std::string, 3> m_members;
     bool m_haveMembers = false;
     std::uint64_t m_membersGeneration = 0;
