@@ -191,7 +191,8 @@ void FormMemory::IEHolder_NewDoc(const platform::DocumentPtr& a_odoc)
         ReportFillFailure(a_odoc, MMain::ToFailure(e));
         return;
     }
-    m_failedDoc.reset();
+    if (m_failedDoc.lock() == a_odoc)
+        m_failedDoc.reset();
 
     // The last changed field first, so that the page ends with the first one at the top.
     if (m_host.AutoJumpValue() == 1) {
@@ -212,8 +213,9 @@ void FormMemory::IEHolder_NewDoc(const platform::DocumentPtr& a_odoc)
 
 // A document that keeps failing its fill (an open dialog box, a page that does not answer or
 // went away, a stored value that is no truth value) is announced again and again while it
-// loads, and nested fills of it fail too; the user hears of it once, until a fill runs to its
-// end.
+// loads, and nested fills of it fail too; the user hears of it once, until a fill of it runs
+// to its end (a fill of another page that ends meanwhile, inside its pending events, changes
+// nothing).
 void FormMemory::ReportFillFailure(const platform::DocumentPtr& doc, const Failure& failure)
 {
     if (doc && m_failedDoc.lock() == doc)

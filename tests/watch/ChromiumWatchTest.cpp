@@ -294,14 +294,14 @@ TEST_F(ChromiumWatchTest, LargeFormIsFilledWhileEventsKeepRunning)
 {
     server.set("/big.html", "<title>Big</title><form id=f></form><script>"
                             "const f = document.getElementById('f'); let h = '';"
-                            "for (let i = 0; i < 2500; ++i) h += '<input name=f' + i + '>'; f.innerHTML = h;</script>");
+                            "for (let i = 0; i < 10000; ++i) h += '<input name=f' + i + '>'; f.innerHTML = h;</script>");
     const std::string url = server.url("/big.html");
-    MMain::SetValue(url, "f2499", "last");
+    MMain::SetValue(url, "f9999", "last");
     browser.OpenAddress(url);
-    ASSERT_TRUE(Pump([&] { return host.has("retrieving f2499"); }, 50s)) << "the fill reaches the last field";
+    ASSERT_TRUE(Pump([&] { return host.has("retrieving f9999"); }, 50s)) << "the fill reaches the last field";
     const auto w = WindowOf(url);
-    EXPECT_EQ(EvalText(w, "document.getElementsByName('f2499')[0].value"), "last");
-    EXPECT_GE(host.doEvents, 2500) << "events were processed after every field";
+    EXPECT_EQ(EvalText(w, "document.getElementsByName('f9999')[0].value"), "last");
+    EXPECT_GE(host.doEvents, 10000) << "events were processed after every field";
     EXPECT_TRUE(errors.empty()) << errors.reports().front().first;
 }
 
@@ -335,9 +335,6 @@ std::string RememberedForm(const std::string& url, int fields, const std::string
 
 }  // namespace
 
-// Disabled until the browser layer hands over a usable document after an in-tab navigation
-// that happens during a fill: in about one run of three the new page's elements fail with
-// "Cannot find context with specified id", also for a later refill.
 TEST_F(ChromiumWatchTest, PageNavigatingAwayMidFillIsReportedOnceAndTheNextPageFills)
 {
     const std::string url = server.url("/leaving.html");

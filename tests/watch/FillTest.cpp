@@ -267,6 +267,11 @@ TEST_F(FillTest, FailingFillsOfOneDocumentAreReportedOnceUntilAFillSucceeds)
     clocks.advance(2);
     Fill();
     EXPECT_EQ(errors.count(), 4u) << "after a fill that ran to its end, a failure is news again";
+
+    Fill(p.newDocument("http://fine.example/"));
+    clocks.advance(2);
+    Fill();
+    EXPECT_EQ(errors.count(), 4u) << "a fill of another document that ran to its end changes nothing";
 }
 
 TEST_F(FillTest, PageNavigatingAwayMidFillIsReportedOnce)

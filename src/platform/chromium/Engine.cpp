@@ -738,7 +738,7 @@ void Engine::onEvent(const Json& message)
         const std::string targetId = params.value("targetId", std::string());
         for (auto& [id, s] : m_sessions)
             if (s->targetId == targetId)
-                s->crashed = true;
+                crashed(*s);
         return;
     }
 
@@ -760,7 +760,7 @@ void Engine::onEvent(const Json& message)
         }
         s->documents.clear();
     } else if (method == "Inspector.targetCrashed") {
-        s->crashed = true;
+        crashed(*s);
     } else if (!tab) {
         return;
     } else if (method == "Page.frameNavigated") {
@@ -789,6 +789,14 @@ void Engine::onEvent(const Json& message)
     } else if (method.rfind("Network.", 0) == 0) {
         network(*s, method, params);
     }
+}
+
+// Nothing the program read of a crashed page answers any more: its members fail as any call.
+void Engine::crashed(SessionState& s)
+{
+    s.crashed = true;
+    for (auto& [contextId, document] : s.documents)
+        document->pageReacted();
 }
 
 // The page's scripts ran up to a dialog box, or run on after it: what the program read of the

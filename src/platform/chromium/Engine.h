@@ -161,6 +161,7 @@ private:
     void revokeTab(const std::shared_ptr<TabState>& tab);
     void endSession(SessionState& session);
     void scriptsRan(const TabState& tab);
+    void crashed(SessionState& session);
     void post(ChromeDocument& document, const char* method, Json params, const char* member, bool changesValues,
               WriteAnswer onAnswer);
     void attached(const std::string& parentSession, const Json& params);

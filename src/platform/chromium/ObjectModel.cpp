@@ -80,17 +80,24 @@ ElementRecord ParseRecord(const Json& r, const char* member)
     }
 }
 
-// The records one read brought back. Each holds for a moment: the delivery count, the write
-// stamp it reflects and the document's epoch. A write re-reads the records from its element
-// onward.
+}  // namespace
+
+// What the program holds of one element of a document: its record, and the moment the record
+// holds for (the document's round of notifications, the write stamp it reflects and the
+// document's epoch). One per element of a document, shared by every object that refers to it,
+// so that what one of them learns (a write's answer, a later read) serves them all.
+struct ElementEntry {
+    ElementRecord record;
+    std::uint64_t generation = 0;
+    std::uint64_t writeCount = 0;
+    std::uint64_t epoch = 0;
+};
+
+namespace {
+
+// The elements of one read, in its order.
 struct Snapshot {
-    struct Entry {
-        ElementRecord record;
-        std::uint64_t generation = 0;
-        std::uint64_t writeCount = 0;
-        std::uint64_t epoch = 0;
-    };
-    std::vector<Entry> entries;
+    std::vector<std::shared_ptr<ElementEntry>> entries;
 };
 
 // An element answers its members from its record while nothing can have changed it: no
@@ -137,7 +144,7 @@ public:
         const bool clearsGroup = value && r.isRadio() && !r.name.empty();
         if (clearsGroup)
             for (std::size_t i = 0; i < m_snapshot->entries.size(); ++i) {
-                const auto& other = m_snapshot->entries[i];
+                const auto& other = *m_snapshot->entries[i];
                 if (i != m_index && other.record.isRadio() && other.record.name == r.name && isCurrent(other))
                     group.push_back(i);
             }
@@ -152,7 +159,7 @@ public:
             return;
         m_document->touchRadioGroup(name, stamp);
         for (std::size_t i : group) {
-            auto& other = m_snapshot->entries[i];
+            auto& other = *m_snapshot->entries[i];
             if (other.record.formIndex == form)
                 other.record.checked = false;
             other.writeCount = stamp;
@@ -204,7 +211,7 @@ public:
     }
 
     // Whether `e` answers for the document as it is now.
-    static bool IsCurrent(const ChromeDocument& document, const Snapshot::Entry& e, std::uint64_t generation)
+    static bool IsCurrent(const ChromeDocument& document, const ElementEntry& e, std::uint64_t generation)
     {
         return e.generation == generation && e.epoch == document.epoch() &&
                e.writeCount >= document.touchedAt(e.record.id) &&
@@ -213,10 +220,10 @@ public:
     }
 
 private:
-    Snapshot::Entry& entry() const { return m_snapshot->entries[m_index]; }
+    ElementEntry& entry() const { return *m_snapshot->entries[m_index]; }
     int id() const { return entry().record.id; }
 
-    bool isCurrent(const Snapshot::Entry& e) const
+    bool isCurrent(const ElementEntry& e) const
     {
         return IsCurrent(*m_document, e, m_document->generation());
     }
@@ -279,20 +286,19 @@ private:
         Json ids = Json::array();
         const std::size_t end = std::min(m_snapshot->entries.size(), m_index + kWatchWindow);
         for (std::size_t i = m_index; i < end; ++i)
-            ids.push_back(m_snapshot->entries[i].record.id);
+            ids.push_back(m_snapshot->entries[i]->record.id);
         const auto generation = m_document->generation();
         const auto stamp = m_document->writeCount + 1;
         std::weak_ptr<ChromeDocument> weakDocument = m_document;
-        std::weak_ptr<Snapshot> weakSnapshot = m_snapshot;
-        const std::size_t index = m_index;
+        std::weak_ptr<ElementEntry> weakEntry = m_snapshot->entries[m_index];
         m_document->engine(member)->queueWrite(*m_document, Json::array({op, std::move(args), std::move(ids)}), member,
-                                               [weakDocument, weakSnapshot, index, generation, stamp](const Json* value) {
+                                               [weakDocument, weakEntry, generation, stamp](const Json* value) {
                                                    auto document = weakDocument.lock();
                                                    if (!document)
                                                        return;
                                                    document->answeredWrites = std::max(document->answeredWrites, stamp);
                                                    if (value)
-                                                       Install(*document, weakSnapshot.lock(), index, *value, generation, stamp);
+                                                       Install(*document, weakEntry.lock(), *value, generation, stamp);
                                                });
         auto& e = entry();
         m_document->touch(e.record.id, stamp);
@@ -306,16 +312,15 @@ private:
     // touched it. A page that changed something on its own (a handler of the write's events,
     // a script), or a record other than the one the program had worked out, makes every record
     // of the document read again from then on.
-    static void Install(ChromeDocument& document, const std::shared_ptr<Snapshot>& snapshot, std::size_t index,
-                        const Json& answer, std::uint64_t generation, std::uint64_t stamp)
+    static void Install(ChromeDocument& document, const std::shared_ptr<ElementEntry>& entry, const Json& answer,
+                        std::uint64_t generation, std::uint64_t stamp)
     {
         try {
             if (!answer.is_array() || answer.size() != 2)
                 return;
             bool reacted = answer[1] == true;
-            if (snapshot && index < snapshot->entries.size() &&
-                document.generation() == generation) {
-                auto& e = snapshot->entries[index];
+            if (entry && document.generation() == generation) {
+                auto& e = *entry;
                 ElementRecord record = ParseRecord(answer[0], "HTMLElement");
                 const bool superseded = record.id != e.record.id || document.touchedAt(record.id) > stamp ||
                                         (record.isRadio() && !record.name.empty() &&
@@ -345,14 +350,20 @@ private:
     std::size_t m_index;
 };
 
-// The elements of one read, sharing its snapshot; `writeCount`: the write stamp they reflect.
+// The elements of one read, in its order; `writeCount`: the write stamp the records reflect.
+// The records are the newest the program has of these elements, so they replace what any
+// other object holds of them.
 std::vector<ElementPtr> Elements(const std::shared_ptr<ChromeDocument>& document, const Json& records,
                                  std::uint64_t generation, std::uint64_t writeCount, const char* member)
 {
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->entries.reserve(records.size());
-    for (const auto& r : records)
-        snapshot->entries.push_back({ParseRecord(r, member), generation, writeCount, document->epoch()});
+    for (const auto& r : records) {
+        ElementRecord record = ParseRecord(r, member);
+        auto entry = document->entryFor(record.id);
+        *entry = {std::move(record), generation, writeCount, document->epoch()};
+        snapshot->entries.push_back(std::move(entry));
+    }
     std::vector<ElementPtr> elements;
     elements.reserve(records.size());
     for (std::size_t i = 0; i < snapshot->entries.size(); ++i)
@@ -600,6 +611,21 @@ void ChromeDocument::throwWriteFailure()
     std::string why = std::move(writeFailures.front());
     writeFailures.erase(writeFailures.begin());
     throw Failure(Failure::Automation, why);
+}
+
+std::shared_ptr<ElementEntry> ChromeDocument::entryFor(int id)
+{
+    auto& slot = m_entries[id];
+    if (auto entry = slot.lock())
+        return entry;
+    auto entry = std::make_shared<ElementEntry>();
+    slot = entry;
+    // Elements the program no longer holds leave the table now and then.
+    if (m_entries.size() > 2 * m_entriesKept + 64) {
+        std::erase_if(m_entries, [](const auto& item) { return item.second.expired(); });
+        m_entriesKept = m_entries.size();
+    }
+    return entry;
 }
 
 std::uint64_t ChromeDocument::touchedAt(int id) const

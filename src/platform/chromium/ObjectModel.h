@@ -45,6 +45,8 @@ private:
     std::string m_frameId;
 };
 
+struct ElementEntry;
+
 class ChromeDocument final : public HTMLDocument, public std::enable_shared_from_this<ChromeDocument> {
 public:
     ChromeDocument(std::weak_ptr<Engine> engine, std::shared_ptr<SessionState> session, int contextId, std::string frameId)
@@ -96,6 +98,8 @@ public:
     // --- what the program's own writes changed. A record of an element stays current while
     // no notification is delivered, no write it does not know of touched the element (or, for
     // a radio button, its group), and the page has not been seen reacting on its own.
+    // The one entry of element `id` (a new, empty one when the program holds none).
+    std::shared_ptr<ElementEntry> entryFor(int id);
     std::uint64_t touchedAt(int id) const;
     std::uint64_t radioGroupTouchedAt(const std::string& name) const;
     void touch(int id, std::uint64_t stamp) { m_touched[id] = stamp; }
@@ -133,6 +137,8 @@ private:
     std::uint64_t m_membersGeneration = 0;
     std::uint64_t m_membersEpoch = 0;
 
+    std::unordered_map<int, std::weak_ptr<ElementEntry>> m_entries;
+    std::size_t m_entriesKept = 0;
     std::unordered_map<int, std::uint64_t> m_touched;
     std::unordered_map<std::string, std::uint64_t> m_touchedGroups;
     std::uint64_t m_epoch = 0;
