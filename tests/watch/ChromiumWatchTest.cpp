@@ -165,6 +165,17 @@ TEST_F(ChromiumWatchTest, FrameFieldsUnderTheFramesAddressAndCrossSiteFrameLeftA
     EXPECT_TRUE(errors.empty()) << errors.reports().front().first;
 }
 
+TEST_F(ChromiumWatchTest, CaptureStoresTheValueAsThePagesOwnHandlerLeftIt)
+{
+    server.set("/upper.html", "<title>Upper</title><input id=code name=code><script>"
+                              "document.getElementById('code').addEventListener('input', e => "
+                              "{ e.target.value = e.target.value.toUpperCase(); });</script>");
+    const std::string url = server.url("/upper.html");
+    const auto w = Open(url);
+    Type(w, "#code", "ab12x");
+    EXPECT_TRUE(StoredEventually(url, "code", "AB12X")) << PageValue(data, url, "code");
+}
+
 TEST_F(ChromiumWatchTest, PauseStopsCaptureAndFillButNotVisitsOrTheActivePage)
 {
     server.set("/p.html", "<title>Paused page</title><input id=nick name=nick>");

@@ -301,6 +301,35 @@ TEST_F(Documents, AWriteOfTheValueReadLeavesANewerValueOfThePage)
         << "a value other than the one read is written whatever the page holds";
 }
 
+TEST_F(Documents, QueuedWritesReachThePageWithTheEventLoopAndFailOneByOne)
+{
+    // The page answers a write of a by raising a change of b on its own a moment later: a
+    // notification the program hears only once the write has reached the page.
+    server().set("/queued.html", R"(<html><body><input type=file name=f><input name=a><input name=b>
+<script>
+  document.querySelector('[name=a]').addEventListener('input', () => setTimeout(() =>
+    document.querySelector('[name=b]').dispatchEvent(new Event('input', {bubbles: true}))));
+</script></body></html>)");
+    auto browser = open(server().url("/queued.html"));
+    auto doc = browser->Document();
+    auto inputs = doc->all()->tags("input");
+    ASSERT_EQ(inputs.size(), 3u);
+    DocumentEvents events;
+    auto subscription = doc->listen(events);
+    inputs[0]->setValue("/etc/passwd");  // refused by the page
+    inputs[1]->setValue("queued");
+    EXPECT_TRUE(pump([&] { return events.count("propertychange") >= 1; }, 5s))
+        << "the writes went out with no further call, the event loop turning";
+    try {
+        doc->awaitWrites();
+        ADD_FAILURE() << "the refused write is reported";
+    } catch (const Failure& f) {
+        EXPECT_NE(f.description().find("HTMLElement.value"), std::string::npos) << f.description();
+    }
+    EXPECT_EQ(eval(browser, "document.querySelector('[name=a]').value"), "queued")
+        << "the write sent with the refused one was made";
+}
+
 TEST_F(Documents, ElementsThePageDroppedAreNotKeptAliveByHavingBeenRead)
 {
     server().set("/dropping.html", "<html><body><input name=kept><input name=dropped></body></html>");
