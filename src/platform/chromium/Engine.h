@@ -112,10 +112,10 @@ public:
     using WriteAnswer = std::function<void(const Json* value)>;
     void postWrite(ChromeDocument& document, const std::string& expression, const char* member,
                    bool changesValues = true, WriteAnswer onAnswer = {});
-    // Queues a write of an element, [op, args, reread ids] for __vx.batch, to be sent with the
+    // Queues a write of an element, [op, args, watched ids] for __vx.batch, to be sent with the
     // writes next to it in one call: before any other message, when kBatchSize are queued, or
     // once the event loop turns kBatchAge after the first. Its failure is reported like one of
-    // postWrite; `onAnswer` runs with its re-read, or with nullptr when it failed.
+    // postWrite; `onAnswer` runs with its answer, or with nullptr when it failed.
     void queueWrite(ChromeDocument& document, Json write, const char* member, WriteAnswer onAnswer);
     void flushWrites();
     static constexpr std::size_t kBatchSize = 64;

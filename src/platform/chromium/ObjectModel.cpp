@@ -106,8 +106,8 @@ struct Snapshot {
 //
 // The program's own writes keep the other records current: the events a write raises are the
 // page's to act on after it, and what the page did with them shows when the write's answer
-// comes back (its re-read). A write that puts back the value the program read (a field with
-// nothing remembered) is a keeping write: it leaves a value the page or the user has set since.
+// comes back. A write that puts back the value the program read (a field with nothing
+// remembered) is a keeping write: it leaves a value the page or the user has set since.
 class ChromeElement final : public HTMLElement {
 public:
     ChromeElement(std::shared_ptr<ChromeDocument> document, std::shared_ptr<Snapshot> snapshot, std::size_t index)
