@@ -94,17 +94,26 @@ void IEHolder::ProcessIE(const platform::WebBrowserPtr& browser)
     } catch (const std::exception&) {
     }
 
+    // The fill of each document hooked lets events run, and with them, maybe, a completion
+    // that rebuilds the holders anew: this pass then stops, lest it hook its frames a second
+    // time next to the newer pass's holders.
+    const std::uint64_t pass = ++m_processPass;
     try {
         DestroyHTMLHolders();
         AddHTMLHolder(doc);
+        if (pass != m_processPass)
+            return;
         const std::int32_t length = doc->frames()->length();
         for (std::int32_t j = 0; j < length; ++j) {
             const platform::FrameWindowPtr frame = doc->frames()->item(j);
             if (!HasHTMLDoc(frame.get()))
                 continue;
             const platform::DocumentPtr frameDoc = frame->document();
-            if (frameDoc && frameDoc->readyState() == "complete")
+            if (frameDoc && frameDoc->readyState() == "complete") {
                 AddHTMLHolder(frameDoc);
+                if (pass != m_processPass)
+                    return;
+            }
         }
     } catch (const std::exception& e) {
         // A page that went away meanwhile (the user navigated or closed the window while its

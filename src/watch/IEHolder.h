@@ -64,6 +64,7 @@ private:
     platform::WebBrowserPtr m_IE;
     platform::Subscription m_listening;
     std::vector<std::shared_ptr<HTMLHolder>> m_HTMLHolder;
+    std::uint64_t m_processPass = 0;  // counts the passes of ProcessIE begun
 };
 
 }  // namespace watch

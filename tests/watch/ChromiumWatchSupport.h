@@ -61,6 +61,23 @@ protected:
         return 0;
     }
 
+    // Whether the holder of window `hwnd` watches a document (the page or a frame) at `url`.
+    bool Watches(std::int32_t hwnd, const std::string& url)
+    {
+        for (std::size_t i = 1; i < watch.HolderCount(); ++i) {
+            const auto& holder = watch.Holder(i);
+            try {
+                if (!holder.InternetExplorer() || holder.InternetExplorer()->HWND() != hwnd)
+                    continue;
+                for (std::size_t j = 1; j < holder.HTMLHolderCount(); ++j)
+                    if (const auto& doc = holder.HTMLHolderAt(j).HTMLDoc(); doc && doc->url() == url)
+                        return true;
+            } catch (const Failure&) {
+            }
+        }
+        return false;
+    }
+
     // Opens the address in a new window and waits until a holder has hooked its page and
     // the page's announcements are over (its fill has run).
     std::int32_t Open(const std::string& url, std::int32_t other = 0)

@@ -150,6 +150,7 @@ TEST_F(ChromiumWatchTest, FrameFieldsUnderTheFramesAddressAndCrossSiteFrameLeftA
     const std::string inner = server.url("/inner.html");
     const auto w = Open(server.url("/outer.html"));
     ASSERT_NE(w, 0);
+    ASSERT_TRUE(Pump([&] { return Watches(w, inner); }, 10s)) << "the frame of the same site is watched";
     Click(w, "#f");
     const std::string frameField = "document.getElementById('f').contentDocument.getElementById('nick')";
     browser.EvaluateForTests(w, frameField + ".focus()");

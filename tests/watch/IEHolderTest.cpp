@@ -2,6 +2,8 @@
 // status texts, and the visit of a click.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/memory/MemoryPlatform.h"
 #include "watch/IEHolder.h"
 #include "WatchTestSupport.h"
@@ -84,6 +86,29 @@ TEST_F(IEHolderTest, FrameCompletionRebuildsAroundTheFrameThenThePageAroundThePa
     frameDocs[1]->setReadyStateQuietly("complete");
     window->completeLoad(Delivery::Now);
     EXPECT_EQ(HeldDocuments(), (std::vector<platform::DocumentPtr>{page, frameDocs[0], frameDocs[1], frameDocs[2]}));
+}
+
+TEST_F(IEHolderTest, APassRunInsideTheFillOfThePageReplacesTheOuterPass)
+{
+    // The page's completion arrives while the fill of the page, just hooked, lets events run.
+    struct NestingEvents : RecordingEvents {
+        MemoryBrowserPtr window;
+        bool nested = false;
+        void IEHolder_NewDoc(int i, const platform::DocumentPtr& d) override
+        {
+            RecordingEvents::IEHolder_NewDoc(i, d);
+            if (!std::exchange(nested, true))
+                window->completeLoad(Delivery::Now);
+        }
+    } nesting;
+    nesting.window = window;
+    IEHolder nestingHolder{5, nesting, p};
+    nestingHolder.SetInternetExplorer(window);
+    std::vector<platform::DocumentPtr> held;
+    for (std::size_t i = 1; i < nestingHolder.HTMLHolderCount(); ++i)
+        held.push_back(nestingHolder.HTMLHolderAt(i).HTMLDoc());
+    EXPECT_EQ(held, (std::vector<platform::DocumentPtr>{page, frameDocs[0], frameDocs[2]})) << "each document once";
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(IEHolderTest, RefusedFrameSkippedWithoutReportAndFolderWindowStaysIdle)
