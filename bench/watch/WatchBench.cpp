@@ -1,7 +1,7 @@
 // Speed of the form memory on a real headless Chromium: capture (the page's input event to the
 // value in both files) and the fill of a 100-field form, against a member-by-member baseline.
 //
-//   bench_watch [runs]     prints medians in milliseconds
+//   bench_watch [samples per round] [rounds]     prints medians in milliseconds
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -120,7 +120,10 @@ struct Bench {
 
 int main(int argc, char** argv)
 {
+    // Samples are taken in rounds that alternate capture, file writes and fills, so that a
+    // moment of load on this machine falls on all figures alike; the medians are of all samples.
     const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 30;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     Bench b;
 
     // --- capture: the page's input event to the value in the page's file and in Any.ini
@@ -136,34 +139,33 @@ int main(int argc, char** argv)
     b.browser.InsertTextForTests(hwnd, "a");
     b.browser.PumpUntil([] { return false; }, std::chrono::milliseconds(300));
     std::vector<double> capture;
-    std::string expected = "a";
+    std::vector<double> writes;
+    int typed = 0;
     // The page changes the field and announces it by itself, so that the program waits in its
     // event loop, as it does between a person's key strokes, and not inside a call.
-    const std::string typeLater = "setTimeout(() => { const e = document.getElementById('f'); e.value += 'b';"
-                                  " window.__t = performance.timeOrigin + performance.now();"
-                                  " e.dispatchEvent(new Event('input', {bubbles: true})); }, 5), 0";
-    for (int i = 0; i < runs; ++i) {
-        expected += "b";
-        b.browser.EvaluateForTests(hwnd, typeLater);
+    auto timeCapture = [&] {
+        const std::string expected = "v" + std::to_string(++typed);
+        b.browser.EvaluateForTests(hwnd, "setTimeout(() => { const e = document.getElementById('f'); e.value = '" +
+                                             expected + "'; window.__t = performance.timeOrigin + performance.now();"
+                                             " e.dispatchEvent(new Event('input', {bubbles: true})); }, 5), 0");
         const auto deadline = Clock::now() + std::chrono::seconds(10);
         while (MGeneric::ReadINI(captureURL, "f", "", pageFile) != expected ||
                MGeneric::ReadINI("Any", "f", "", anyFile) != expected) {
             b.browser.DispatchPending();
             if (Clock::now() > deadline) {
                 std::fprintf(stderr, "the typed value was not captured\n");
-                return 1;
+                std::exit(1);
             }
         }
         const double stored = WallMs();
         const double input = std::stod(b.browser.EvaluateForTests(hwnd, "window.__t"));
         capture.push_back(stored - input);
-    }
-    std::vector<double> writes;
-    for (int i = 0; i < runs * 4; ++i) {
+    };
+    auto timeWrites = [&] {
         const auto t0 = Clock::now();
-        MMain::SetValue(captureURL, "f", expected + std::to_string(i));
+        MMain::SetValue(captureURL, "f", "w" + std::to_string(++typed));
         writes.push_back(Ms(Clock::now() - t0));
-    }
+    };
 
     // --- fill of a 100-field form, all remembered
     b.host.paused = true;  // the watcher's own fill stays out of the measurement
@@ -175,33 +177,39 @@ int main(int argc, char** argv)
     const platform::DocumentPtr doc = formHolder->HTMLHolderAt(1).HTMLDoc();
     b.host.paused = false;
 
-    auto timeFill = [&](const platform::DocumentPtr& document, int count) {
-        std::vector<double> times;
-        for (int i = 0; i < count; ++i) {
-            b.browser.EvaluateForTests(formHwnd, "document.forms[0].reset()");
-            watch::FormMemory form(b.host);
-            const auto t0 = Clock::now();
-            form.IEHolder_NewDoc(document);  // returns once the page has every value
-            times.push_back(Ms(Clock::now() - t0));
-            const std::string last = b.browser.EvaluateForTests(formHwnd, "document.getElementsByName('a9')[0].value");
-            if (last != "\"text 9\\nsecond line\"") {
-                std::fprintf(stderr, "the fill did not fill the form (last field %s)\n", last.c_str());
-                std::exit(1);
-            }
+    auto timeFill = [&](const platform::DocumentPtr& document, std::vector<double>& times) {
+        b.browser.EvaluateForTests(formHwnd, "document.forms[0].reset()");
+        watch::FormMemory form(b.host);
+        const auto t0 = Clock::now();
+        form.IEHolder_NewDoc(document);  // returns once the page has every value
+        times.push_back(Ms(Clock::now() - t0));
+        const std::string last = b.browser.EvaluateForTests(formHwnd, "document.getElementsByName('a9')[0].value");
+        if (last != "\"text 9\\nsecond line\"") {
+            std::fprintf(stderr, "the fill did not fill the form (last field %s)\n", last.c_str());
+            std::exit(1);
         }
-        return Median(times);
     };
-    const double fill = timeFill(doc, runs);
-    const double baseline = timeFill(std::make_shared<watchbench::MemberByMemberDocument>(b.browser, formHwnd),
-                                     std::max(3, runs / 6));
+    const auto memberByMember = std::make_shared<watchbench::MemberByMemberDocument>(b.browser, formHwnd);
+    std::vector<double> fills;
+    std::vector<double> baseline;
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < runs; ++i)
+            timeCapture();
+        for (int i = 0; i < runs; ++i)
+            timeWrites();
+        for (int i = 0; i < runs; ++i)
+            timeFill(doc, fills);
+        timeFill(memberByMember, baseline);
+    }
 
     if (!b.errors.empty())
         std::fprintf(stderr, "reported: %s\n", b.errors.reports().front().first.c_str());
-    std::printf("capture, input event -> value in both files (median of %d): %.2f ms (target <= 3 ms)\n", runs,
-                Median(capture));
-    std::printf("  of which the two file writes (SetValue, median of %d): %.3f ms\n", runs * 4, Median(writes));
-    std::printf("fill of 100 fields, NewDoc -> last field set (median of %d): %.2f ms (target <= 30 ms)\n", runs, fill);
-    std::printf("  member-by-member object model (median of %d): %.2f ms; ratio %.1fx\n", std::max(3, runs / 6),
-                baseline, baseline / fill);
+    const double fill = Median(fills);
+    std::printf("medians of %d rounds of %d samples each\n", rounds, runs);
+    std::printf("capture, input event -> value in both files: %.2f ms (target <= 3 ms)\n", Median(capture));
+    std::printf("  of which the two file writes (SetValue): %.3f ms\n", Median(writes));
+    std::printf("fill of 100 fields, NewDoc -> last field set: %.2f ms (target <= 30 ms)\n", fill);
+    std::printf("  member-by-member object model (%d samples): %.2f ms; ratio %.1fx\n", rounds, Median(baseline),
+                Median(baseline) / fill);
     return b.errors.empty() ? 0 : 1;
 }
