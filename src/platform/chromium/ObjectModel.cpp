@@ -1,5 +1,3 @@
-#include <chrono>
-#include <cstdio>
 #include "platform/chromium/ObjectModel.h"
 
 #include <algorithm>
@@ -377,12 +375,10 @@ public:
     std::vector<ElementPtr> tags(const std::string& tagName) override
     {
         const char* member = "HTMLElementCollection.tags";
-        m_document->engine(member);
+        m_document->engine(member);  // fails once the browser has closed
         auto generation = m_document->generation();
         const auto writeCount = m_document->writeCount;
-        auto t0 = std::chrono::steady_clock::now();
         Json records = m_document->read("__vx.tags(" + Quoted(tagName) + ")", member);
-        if (getenv("VXDBG")) fprintf(stderr, "tags %s %.2f ms\n", tagName.c_str(), std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now()-t0).count());
         if (!records.is_array())
             Fail(member, "the elements cannot be read");
         return Elements(m_document, records, generation, writeCount, member);
@@ -588,14 +584,10 @@ void ChromeDocument::installMembers(const Json& members, std::uint64_t generatio
 void ChromeDocument::awaitWrites()
 {
     const char* member = "HTMLDocument.awaitWrites";
-    auto engine = this->engine(member);
-    auto t0 = std::chrono::steady_clock::now();
-    engine->drain();
-    auto before = answeredWrites; auto wc = writeCount;
+    engine(member)->drain();
     // Answered after every write sent before it; reports a write that failed.
     if (answeredWrites < writeCount || !writeFailures.empty())
         evaluate("0", member);
-    if (getenv("VXDBG")) fprintf(stderr, "await %.2f ms (answered %lu of %lu)\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now()-t0).count(), (unsigned long)before, (unsigned long)wc);
 }
 
 void ChromeDocument::takeAnswers()
