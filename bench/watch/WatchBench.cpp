@@ -192,11 +192,14 @@ int main(int argc, char** argv)
     const auto memberByMember = std::make_shared<watchbench::MemberByMemberDocument>(b.browser, formHwnd);
     std::vector<double> fills;
     std::vector<double> baseline;
+    // Each page is measured in front, as the page a person types in or has just opened is.
     for (int round = 0; round < rounds; ++round) {
+        b.browser.CallForTests(hwnd, "Page.bringToFront");
         for (int i = 0; i < runs; ++i)
             timeCapture();
         for (int i = 0; i < runs; ++i)
             timeWrites();
+        b.browser.CallForTests(formHwnd, "Page.bringToFront");
         for (int i = 0; i < runs; ++i)
             timeFill(doc, fills);
         timeFill(memberByMember, baseline);
