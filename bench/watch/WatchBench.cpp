@@ -148,14 +148,13 @@ int main(int argc, char** argv)
         b.browser.EvaluateForTests(hwnd, "setTimeout(() => { const e = document.getElementById('f'); e.value = '" +
                                              expected + "'; window.__t = performance.timeOrigin + performance.now();"
                                              " e.dispatchEvent(new Event('input', {bubbles: true})); }, 5), 0");
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (MGeneric::ReadINI(captureURL, "f", "", pageFile) != expected ||
-               MGeneric::ReadINI("Any", "f", "", anyFile) != expected) {
-            b.browser.DispatchPending();
-            if (Clock::now() > deadline) {
-                std::fprintf(stderr, "the typed value was not captured\n");
-                std::exit(1);
-            }
+        // The program sleeps until the browser's pipe has something, as its event loop does.
+        if (!b.browser.PumpUntil([&] {
+                return MGeneric::ReadINI(captureURL, "f", "", pageFile) == expected &&
+                       MGeneric::ReadINI("Any", "f", "", anyFile) == expected;
+            }, std::chrono::seconds(10))) {
+            std::fprintf(stderr, "the typed value was not captured\n");
+            std::exit(1);
         }
         const double stored = WallMs();
         const double input = std::stod(b.browser.EvaluateForTests(hwnd, "window.__t"));
