@@ -319,10 +319,18 @@ TEST_F(ChromiumWatchTest, LargeFormIsFilledWhileEventsKeepRunning)
 
 TEST_F(ChromiumWatchTest, OneMegabyteTextAreaIsStoredCutWithoutHanging)
 {
-    server.set("/essay.html", "<title>Essay</title><textarea id=t name=essay></textarea><script>"
-                              "document.getElementById('t').value = 'line\\n'.repeat(200000);</script>");
+    server.set("/essay.html", "<title>Essay</title><textarea id=t name=essay></textarea>");
     const std::string url = server.url("/essay.html");
     const auto w = Open(url);
+    // The page lays out 200,000 lines for seconds: the user types once it answers again.
+    browser.EvaluateForTests(w, "document.getElementById('t').value = 'line\\n'.repeat(200000), 0");
+    ASSERT_TRUE(Pump([&] {
+        try {
+            return EvalText(w, "document.getElementById('t').value.length") == "1000000";
+        } catch (const Failure&) {
+            return false;
+        }
+    }, 60s));
     Click(w, "#t");
     Insert(w, "x");
     Click(w, "body");

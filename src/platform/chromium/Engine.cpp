@@ -306,13 +306,18 @@ void Engine::postWrite(ChromeDocument& document, const std::string& expression, 
          changesValues, std::move(onAnswer));
 }
 
-void Engine::queueWrite(ChromeDocument& document, Json write, const char* member, WriteAnswer onAnswer)
+void Engine::checkWrite(ChromeDocument& document, const char* member)
 {
     drain();  // answers of earlier writes
     if (!document.alive)
         Fail(member, "the document has gone away");
     checkUsable(document.session(), member, false);
     document.throwWriteFailure();
+}
+
+void Engine::queueWrite(ChromeDocument& document, Json write, const char* member, WriteAnswer onAnswer)
+{
+    checkWrite(document, member);
     if (m_batchDocument.lock().get() != &document)
         flushWrites();
     if (m_batch.empty()) {
@@ -389,11 +394,7 @@ void Engine::post(ChromeDocument& document, const char* method, Json params, con
                   WriteAnswer onAnswer)
 {
     SessionState& s = document.session();
-    drain();  // answers of earlier writes
-    if (!document.alive)
-        Fail(member, "the document has gone away");
-    checkUsable(s, member, false);
-    document.throwWriteFailure();
+    checkWrite(document, member);
     flushWrites();
     std::weak_ptr<ChromeDocument> weak = document.shared_from_this();
     std::string what = member;

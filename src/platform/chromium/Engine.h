@@ -112,6 +112,9 @@ public:
     using WriteAnswer = std::function<void(const Json* value)>;
     void postWrite(ChromeDocument& document, const std::string& expression, const char* member,
                    bool changesValues = true, WriteAnswer onAnswer = {});
+    // Fails as a write to the document would fail now: the document gone, the page unable to
+    // answer, or an earlier write of it that failed.
+    void checkWrite(ChromeDocument& document, const char* member);
     // Queues a write of an element, [op, args, watched ids] for __vx.batch, to be sent with the
     // writes next to it in one call: before any other message, when kBatchSize are queued, or
     // once the event loop turns kBatchAge after the first. Its failure is reported like one of

@@ -94,17 +94,14 @@ inline constexpr const char* kHookScript = R"JS((() => {
 
   // Writes go through the prototype's own setter (framework value trackers on the node are
   // not called), then announce themselves like a user's change. The hook does not report them.
-  // A keeping write (keep true) puts back the value the program read; when the element holds
-  // another value by now (the page or the user changed it since), that newer value stays.
   const protoOf = (e) => e instanceof HTMLSelectElement ? HTMLSelectElement.prototype
                        : e instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype
                        : HTMLInputElement.prototype;
-  vx.set = (id, prop, v, keep) => {
+  vx.set = (id, prop, v) => {
     const e = el(id);
     const desc = Object.getOwnPropertyDescriptor(protoOf(e), prop);
     if (!desc || !desc.set) throw new Error('the element has no ' + prop);
     const before = desc.get.call(e);
-    if (keep && before !== v) return;
     vx.writing++;
     try {
       desc.set.call(e, v);
@@ -114,9 +111,9 @@ inline constexpr const char* kHookScript = R"JS((() => {
       }
     } finally { vx.writing--; }
   };
-  vx.setText = (id, v, keep) => {
+  vx.setText = (id, v) => {
     const e = el(id);
-    if (e instanceof HTMLTextAreaElement) return vx.set(id, 'value', v, keep);
+    if (e instanceof HTMLTextAreaElement) return vx.set(id, 'value', v);
     vx.writing++;
     try { e.innerText = v; } finally { vx.writing--; }
   };

@@ -105,7 +105,8 @@ struct Snapshot {
 // The program's own writes keep the other records current: the events a write raises are the
 // page's to act on after it, and what the page did with them shows when the write's answer
 // comes back. A write that puts back the value the program read (a field with nothing
-// remembered) is a keeping write: it leaves a value the page or the user has set since.
+// remembered) changes nothing in the page and is not sent: a record a moment old can so never
+// put an older value back over one the page or the user has set since.
 class ChromeElement final : public HTMLElement {
 public:
     ChromeElement(std::shared_ptr<ChromeDocument> document, std::shared_ptr<Snapshot> snapshot, std::size_t index)
@@ -122,8 +123,9 @@ public:
     void setInnerText(const std::string& text) override
     {
         const char* member = "HTMLElement.innerText";
-        const bool keep = isCurrent(entry()) && entry().record.kind == 't' && entry().record.value == text;
-        write(member, "setText", Json::array({id(), text, keep}), [keep](ElementRecord&) { return keep; });
+        if (isCurrent(entry()) && entry().record.kind == 't' && entry().record.value == text)
+            return m_document->engine(member)->checkWrite(*m_document, member);
+        write(member, "setText", Json::array({id(), text}), [](ElementRecord&) { return false; });
     }
     void scrollIntoView() override
     {
@@ -146,10 +148,11 @@ public:
                 if (i != m_index && other.record.isRadio() && other.record.name == r.name && isCurrent(other))
                     group.push_back(i);
             }
+        if (known && r.checked == value)
+            return m_document->engine(member)->checkWrite(*m_document, member);
         const std::string name = r.name;
         const std::int32_t form = r.formIndex;
-        const bool keep = known && r.checked == value;
-        const auto stamp = set(member, "checked", value, keep, [known, value](ElementRecord& record) {
+        const auto stamp = set(member, "checked", value, [known, value](ElementRecord& record) {
             record.checked = value;
             return known;
         });
@@ -170,10 +173,9 @@ public:
         const char* member = "HTMLElement.value";
         const ElementRecord& r = of(member, "ist", false);
         const bool known = isCurrent(entry());
-        const bool keep = known && r.value == value;
-        set(member, "value", value, keep, [known, keep, value](ElementRecord& record) {
-            if (keep)
-                return true;
+        if (known && r.value == value)
+            return m_document->engine(member)->checkWrite(*m_document, member);
+        set(member, "value", value, [known, value](ElementRecord& record) {
             if (!known || record.kind != 's' || !record.optionsKnown)
                 return false;  // what an input makes of a value (line breaks, trimming) is the page's
             // A select selects its first option of that value, or none.
@@ -189,8 +191,9 @@ public:
         const char* member = "HTMLElement.selectedIndex";
         const ElementRecord& r = of(member, "s", false);
         const bool known = isCurrent(entry()) && r.optionsKnown;
-        const bool keep = known && r.selectedIndex == index;
-        set(member, "selectedIndex", index, keep, [known, index](ElementRecord& record) {
+        if (known && r.selectedIndex == index)
+            return m_document->engine(member)->checkWrite(*m_document, member);
+        set(member, "selectedIndex", index, [known, index](ElementRecord& record) {
             if (!known)
                 return false;
             const bool inRange = index >= 0 && static_cast<std::size_t>(index) < record.options.size();
@@ -266,9 +269,9 @@ private:
 
     using Effect = std::function<bool(ElementRecord&)>;
 
-    std::uint64_t set(const char* member, const char* property, Json value, bool keep, const Effect& effect)
+    std::uint64_t set(const char* member, const char* property, Json value, const Effect& effect)
     {
-        return write(member, "set", Json::array({id(), property, std::move(value), keep}), effect);
+        return write(member, "set", Json::array({id(), property, std::move(value)}), effect);
     }
 
     // The write brings back the written element's record, as the page has it once the write's

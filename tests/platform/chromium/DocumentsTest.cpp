@@ -343,7 +343,7 @@ TEST_F(Documents, ElementsThePageDroppedAreNotKeptAliveByHavingBeenRead)
     for (int i = 0; i < 5 && failure == "(none)"; ++i) {
         platform().CallForTests(browser->HWND(), "HeapProfiler.collectGarbage");
         try {
-            inputs[1]->setValue("x");
+            inputs[1]->setValue("x" + std::to_string(i));
             doc->title();
         } catch (const Failure& f) {
             failure = f.description();
