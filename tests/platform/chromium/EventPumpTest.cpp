@@ -48,6 +48,37 @@ TEST(EventPump, DeliversTheBrowsersNotificationsAcrossARestart)
     ASSERT_TRUE(RunLoopUntil([&] { return events.registered > before; })) << "the restarted browser is heard as well";
 }
 
+TEST(EventPump, WritesHeldForABatchReachThePageWithTheEventLoopAlone)
+{
+    // The page answers the write of a by raising a change of b on its own a moment later.
+    testsupport::TestHttpServer server;
+    server.set("/form.html", R"(<html><body><input name=a><input name=b><script>
+  document.querySelector('[name=a]').addEventListener('input', () => setTimeout(() =>
+    document.querySelector('[name=b]').dispatchEvent(new Event('input', {bubbles: true}))));
+</script></body></html>)");
+    testsupport::TempDir profile;
+    ChromiumPlatform chromium(HeadlessOptions(profile.path()));
+    auto shell = chromium.CreateShellWindows();
+    platform::EventPump pump(chromium);
+    chromium.OpenAddress(server.url("/form.html"));
+    platform::DocumentPtr doc;
+    ASSERT_TRUE(RunLoopUntil([&] {
+        for (const auto& w : shell->windows()) {
+            try {
+                if (w->LocationURL() == server.url("/form.html") && (doc = w->Document()) && doc->readyState() == "complete")
+                    return true;
+            } catch (const Failure&) {
+            }
+        }
+        return false;
+    }));
+    DocumentEvents events;
+    auto subscription = doc->listen(events);
+    doc->all()->tags("input").at(0)->setValue("written");
+    EXPECT_TRUE(RunLoopUntil([&] { return events.count("propertychange") >= 1; }))
+        << "the write went out without a further call, the event loop turning";
+}
+
 }  // namespace
 }  // namespace chromiumtest
 
