@@ -95,17 +95,19 @@ public:
     // Waits until every write sent so far has been made; a failed one is reported.
     void awaitWrites() override;
 
+    // The one entry of element `id` (a new, empty one when the program holds none).
+    std::shared_ptr<ElementEntry> entryFor(int id);
+
     // --- what the program's own writes changed. A record of an element stays current while
     // no notification is delivered, no write it does not know of touched the element (or, for
     // a radio button, its group), and the page has not been seen reacting on its own.
-    // The one entry of element `id` (a new, empty one when the program holds none).
-    std::shared_ptr<ElementEntry> entryFor(int id);
     std::uint64_t touchedAt(int id) const;
     std::uint64_t radioGroupTouchedAt(const std::string& name) const;
     void touch(int id, std::uint64_t stamp) { m_touched[id] = stamp; }
     void touchRadioGroup(const std::string& name, std::uint64_t stamp) { m_touchedGroups[name] = stamp; }
-    // Bumped when a write's answer shows the page changed what the program held as current:
-    // every record of the document is read again then.
+    // Bumped when the page is seen changing things on its own (a write's answer shows it, a
+    // dialog box opens or closes, a call times out, the page crashes): every record of the
+    // document is read again then.
     std::uint64_t epoch() const { return m_epoch; }
     void pageReacted() { ++m_epoch; }
     std::uint64_t answeredWrites = 0;  // the highest write stamp whose answer has arrived
