@@ -7,10 +7,10 @@
 // autocomplete, formIndex, options], kind being "i" (input), "s" (select), "t" (text area) or
 // "o"; options: a select's option values (null for other kinds and for a select with more than
 // 100 options). Element reads answer [[URL, title, readyState], record or records]. The
-// notifications of a change or a focus move carry the same document members and the records
-// of the elements they concern, taken once the page's own handlers of the event have run:
-// {doc, recs, act}, act being the id of the active element (-1 for none). Writes are sent in
-// batches (__vx.batch).
+// notifications of a change or a focus move carry the records of the elements they concern
+// (and a change the same document members), taken once the page's own handlers of the event
+// have run: {doc, recs, act}, act being the id of the active element (-1 for none). Writes
+// are sent in batches (__vx.batch).
 
 namespace platform::chromium {
 
@@ -180,7 +180,9 @@ inline constexpr const char* kHookScript = R"JS((() => {
     const q = queued;
     queued = [];
     for (const type of WAYS) window.removeEventListener(type, flush, false);
-    for (const [k, els] of q) send(k, fresh(...els));
+    // A focus move also comes when a dialog box closes, before the script that opened it goes
+    // on: the document's members are left out of it, to be read when they are wanted.
+    for (const [k, els] of q) send(k, Object.assign(fresh(...els), k === 'focusin' ? {doc: undefined} : {}));
   };
   const announce = (k, els) => {
     if (!queued.length) {
