@@ -52,6 +52,32 @@ std::string ExceptionText(const Json& details)
     return details.value("text", std::string("script error"));
 }
 
+// What the program read of the session's documents is read again before it answers.
+void ReadAgain(SessionState& s)
+{
+    for (auto& [contextId, document] : s.documents)
+        document->pageReacted();
+}
+
+// The value a call's answer carries (nullptr when it carries none); `failure` says why the
+// call failed, if it did.
+const Json* AnswerValue(const Json& answer, std::string& failure)
+{
+    if (auto error = answer.find("error"); error != answer.end()) {
+        failure = error->value("message", std::string("protocol error"));
+        return nullptr;
+    }
+    auto result = answer.find("result");
+    if (result == answer.end())
+        return nullptr;
+    if (result->contains("exceptionDetails")) {
+        failure = ExceptionText((*result)["exceptionDetails"]);
+        return nullptr;
+    }
+    auto value = result->find("result");
+    return value != result->end() && value->contains("value") ? &(*value)["value"] : nullptr;
+}
+
 std::string Seconds(std::chrono::milliseconds ms)
 {
     auto whole = ms.count() / 1000;
@@ -264,8 +290,7 @@ Json Engine::sessionCall(SessionState& s, const std::string& method, const Json&
             // A page script that never returns holds the page: stop it, and fail calls to the
             // page at once until it answers again (its late answer) or a timeout has passed.
             s.quietUntil = Clock::now() + m_settings.callTimeout;
-            for (auto& [contextId, document] : s.documents)
-                document->pageReacted();
+            ReadAgain(s);
             if (running())
                 m_connection->post("Runtime.terminateExecution", Json::object(), s.id);
             Fail(member, "the page did not answer within " + Seconds(m_settings.callTimeout));
@@ -322,7 +347,6 @@ void Engine::queueWrite(ChromeDocument& document, Json write, const char* member
         flushWrites();
     if (m_batch.empty()) {
         m_batchDocument = document.weak_from_this();
-        m_batchSince = Clock::now();
         itimerspec in{};
         in.it_value.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(kBatchAge).count();
         ::timerfd_settime(m_timerFd, 0, &in, nullptr);
@@ -363,15 +387,7 @@ void Engine::flushWrites()
             if (!target || !target->alive)
                 return;
             std::string failure;
-            const Json* results = nullptr;
-            if (auto error = answer.find("error"); error != answer.end())
-                failure = error->value("message", std::string("protocol error"));
-            else if (auto result = answer.find("result"); result == answer.end())
-                failure = "protocol error";
-            else if (result->contains("exceptionDetails"))
-                failure = ExceptionText((*result)["exceptionDetails"]);
-            else if (auto value = result->find("result"); value != result->end() && value->contains("value"))
-                results = &(*value)["value"];
+            const Json* results = AnswerValue(answer, failure);
             for (std::size_t i = 0; i < handlers->size(); ++i) {
                 auto& w = (*handlers)[i];
                 const Json* one = results && results->is_array() && i < results->size() ? &(*results)[i] : nullptr;
@@ -402,17 +418,12 @@ void Engine::post(ChromeDocument& document, const char* method, Json params, con
         auto target = weak.lock();
         if (!target || !target->alive)
             return;
-        const Json* value = nullptr;
-        if (auto error = answer.find("error"); error != answer.end())
-            target->writeFailures.push_back(what + ": " + error->value("message", std::string("protocol error")));
-        else if (auto result = answer.find("result"); result != answer.end() && result->contains("exceptionDetails"))
-            target->writeFailures.push_back(what + ": " + ExceptionText((*result)["exceptionDetails"]));
-        else if (result != answer.end() && result->contains("result"))
-            value = &(*result)["result"];
-        if (onAnswer) {
-            const Json* inner = value && value->contains("value") ? &(*value)["value"] : nullptr;
-            onAnswer(inner);
-        }
+        std::string failure;
+        const Json* value = AnswerValue(answer, failure);
+        if (!failure.empty())
+            target->writeFailures.push_back(what + ": " + failure);
+        if (onAnswer)
+            onAnswer(value);
     });
     if (changesValues)
         ++document.writeCount;
@@ -462,8 +473,7 @@ void Engine::dispatchPending()
         m_signalled = false;
     }
     // Writes held back for a batch go once the event loop turns after their time is up.
-    if (std::uint64_t expirations = 0; ::read(m_timerFd, &expirations, sizeof expirations) > 0 ||
-                                       (!m_batch.empty() && Clock::now() - m_batchSince >= kBatchAge))
+    if (std::uint64_t expirations = 0; ::read(m_timerFd, &expirations, sizeof expirations) > 0)
         flushWrites();
     drain();
     // The browser's process ended while something else (a helper process of its own) still
@@ -796,8 +806,7 @@ void Engine::onEvent(const Json& message)
 void Engine::crashed(SessionState& s)
 {
     s.crashed = true;
-    for (auto& [contextId, document] : s.documents)
-        document->pageReacted();
+    ReadAgain(s);
 }
 
 // The page's scripts ran up to a dialog box, or run on after it: what the program read of the
@@ -806,8 +815,7 @@ void Engine::scriptsRan(const TabState& tab)
 {
     for (auto& [id, session] : m_sessions)
         if (session->tab.lock().get() == &tab)
-            for (auto& [contextId, document] : session->documents)
-                document->pageReacted();
+            ReadAgain(*session);
 }
 
 void Engine::attached(const std::string& parentSession, const Json& params)

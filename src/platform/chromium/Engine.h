@@ -210,8 +210,7 @@ private:
     };
     std::weak_ptr<ChromeDocument> m_batchDocument;
     std::vector<PendingWrite> m_batch;
-    Clock::time_point m_batchSince{};
-    int m_timerFd = -1;  // readable once a batch's time is up
+    int m_timerFd = -1;  // armed with the first write of a batch: readable once its time is up
 };
 
 }  // namespace platform::chromium
