@@ -128,11 +128,11 @@ inline constexpr const char* kHookScript = R"JS((() => {
     const parts = [docMembers()];
     for (const i of ids) {
       const r = vx.els.get(i), e = r && r.deref();
-      const rec = e ? vx.rec(e) : null;
+      const rec = e && e !== written ? vx.rec(e) : null;
       // A radio button of the written one's group: its state is the browser's rule, not the page.
-      if (rec && group && e !== written && e instanceof HTMLInputElement && e.type === 'radio' &&
+      if (rec && group && e instanceof HTMLInputElement && e.type === 'radio' &&
           e.name === group.name && e.form === group.form) rec[6] = null;
-      parts.push(e === written ? null : rec);
+      parts.push(rec);
     }
     return JSON.stringify(parts);
   };

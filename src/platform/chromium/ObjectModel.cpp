@@ -1,6 +1,8 @@
 #include "platform/chromium/ObjectModel.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "startup/Failure.h"
 #include "startup/TextRules.h"
@@ -43,8 +45,7 @@ struct ElementRecord {
     std::int32_t selectedIndex = -1;
     std::string autocomplete;
     std::int32_t formIndex = -1;
-    bool optionsKnown = false;         // a select's option values came along
-    std::vector<std::string> options;
+    std::optional<std::vector<std::string>> options;  // a select's option values, when they came along
 
     bool operator==(const ElementRecord&) const = default;
     bool isRadio() const { return kind == 'i' && type == "radio"; }
@@ -68,9 +69,9 @@ ElementRecord ParseRecord(const Json& r, const char* member)
         e.autocomplete = AsText(r[8]);
         e.formIndex = r[9].is_number() ? r[9].get<std::int32_t>() : -1;
         if (r.size() > 10 && r[10].is_array()) {
-            e.optionsKnown = true;
+            e.options.emplace();
             for (const auto& option : r[10])
-                e.options.push_back(AsText(option));
+                e.options->push_back(AsText(option));
         }
         return e;
     } catch (const Json::exception&) {
@@ -124,7 +125,7 @@ public:
     {
         const char* member = "HTMLElement.innerText";
         if (isCurrent(entry()) && entry().record.kind == 't' && entry().record.value == text)
-            return m_document->engine(member)->checkWrite(*m_document, member);
+            return unchanged(member);
         write(member, "setText", Json::array({id(), text}), [](ElementRecord&) { return false; });
     }
     void scrollIntoView() override
@@ -139,6 +140,8 @@ public:
         const char* member = "HTMLElement.checked";
         const ElementRecord& r = of(member, "i", false);
         const bool known = isCurrent(entry());
+        if (known && r.checked == value)
+            return unchanged(member);
         // Ticking a radio button clears the others of its group: same name, same form.
         std::vector<std::size_t> group;
         const bool clearsGroup = value && r.isRadio() && !r.name.empty();
@@ -148,8 +151,6 @@ public:
                 if (i != m_index && other.record.isRadio() && other.record.name == r.name && isCurrent(other))
                     group.push_back(i);
             }
-        if (known && r.checked == value)
-            return m_document->engine(member)->checkWrite(*m_document, member);
         const std::string name = r.name;
         const std::int32_t form = r.formIndex;
         const auto stamp = set(member, "checked", value, [known, value](ElementRecord& record) {
@@ -174,14 +175,15 @@ public:
         const ElementRecord& r = of(member, "ist", false);
         const bool known = isCurrent(entry());
         if (known && r.value == value)
-            return m_document->engine(member)->checkWrite(*m_document, member);
+            return unchanged(member);
         set(member, "value", value, [known, value](ElementRecord& record) {
-            if (!known || record.kind != 's' || !record.optionsKnown)
+            if (!known || record.kind != 's' || !record.options)
                 return false;  // what an input makes of a value (line breaks, trimming) is the page's
             // A select selects its first option of that value, or none.
-            const auto it = std::ranges::find(record.options, value);
-            record.selectedIndex = it == record.options.end() ? -1 : static_cast<std::int32_t>(it - record.options.begin());
-            record.value = it == record.options.end() ? std::string() : value;
+            const auto& options = *record.options;
+            const auto it = std::ranges::find(options, value);
+            record.selectedIndex = it == options.end() ? -1 : static_cast<std::int32_t>(it - options.begin());
+            record.value = it == options.end() ? std::string() : value;
             return true;
         });
     }
@@ -190,15 +192,16 @@ public:
     {
         const char* member = "HTMLElement.selectedIndex";
         const ElementRecord& r = of(member, "s", false);
-        const bool known = isCurrent(entry()) && r.optionsKnown;
+        const bool known = isCurrent(entry()) && r.options;
         if (known && r.selectedIndex == index)
-            return m_document->engine(member)->checkWrite(*m_document, member);
+            return unchanged(member);
         set(member, "selectedIndex", index, [known, index](ElementRecord& record) {
             if (!known)
                 return false;
-            const bool inRange = index >= 0 && static_cast<std::size_t>(index) < record.options.size();
+            const auto& options = *record.options;
+            const bool inRange = index >= 0 && static_cast<std::size_t>(index) < options.size();
             record.selectedIndex = inRange ? index : -1;
-            record.value = inRange ? record.options[static_cast<std::size_t>(index)] : std::string();
+            record.value = inRange ? options[static_cast<std::size_t>(index)] : std::string();
             return true;
         });
     }
@@ -268,6 +271,9 @@ private:
     }
 
     using Effect = std::function<bool(ElementRecord&)>;
+
+    // A write of the value read: not sent, but it fails where any write would.
+    void unchanged(const char* member) { m_document->engine(member)->checkWrite(*m_document, member); }
 
     std::uint64_t set(const char* member, const char* property, Json value, const Effect& effect)
     {
@@ -545,7 +551,7 @@ std::shared_ptr<HTMLElementCollection> ChromeDocument::all()
 ElementPtr ChromeDocument::activeElement()
 {
     const char* member = "HTMLDocument.activeElement";
-    auto engine = this->engine(member);
+    engine(member);  // fails once the browser has closed
     if (!alive)
         Fail(member, "the document has gone away");
     auto generation = m_generation;
@@ -641,39 +647,29 @@ void ChromeDocument::takeNotified(const Json& payload)
     if (records == payload.end() || !records->is_array())
         return;
     // What arrived before the page was seen running scripts on its own is out of date.
-    if (!m_haveIncoming || m_incoming.epoch != m_epoch)
-        m_incoming = Notified{};
-    m_haveIncoming = true;
-    m_incoming.epoch = m_epoch;
+    if (!m_incoming || m_incoming->epoch != m_epoch) {
+        m_incoming.emplace();
+        m_incoming->epoch = m_epoch;
+    }
     // The latest word on each element counts.
     for (const auto& record : *records)
         if (record.is_array() && !record.empty() && record[0].is_number_integer())
-            m_incoming.records[record[0].get<int>()] = {record, answeredWrites};
+            m_incoming->records[record[0].get<int>()] = {record, answeredWrites};
     if (const auto active = payload.find("act"); active != payload.end() && active->is_number_integer()) {
-        m_incoming.active = active->get<int>();
-        m_incoming.haveActive = true;
+        m_incoming->active = active->get<int>();
+        m_incoming->haveActive = true;
     }
     if (const auto doc = payload.find("doc"); doc != payload.end())
-        m_incoming.doc = *doc;
+        m_incoming->doc = *doc;
 }
 
 void ChromeDocument::delivering(std::uint64_t generation)
 {
     m_generation = generation;
-    promoteNotified(generation);
-}
-
-void ChromeDocument::promoteNotified(std::uint64_t generation)
-{
-    if (!m_haveIncoming)
+    auto incoming = std::exchange(m_incoming, std::nullopt);
+    if (!incoming || incoming->epoch != m_epoch)
         return;
-    m_haveIncoming = false;
-    if (m_incoming.epoch != m_epoch) {
-        m_incoming = Notified{};
-        return;
-    }
-    m_notified = std::move(m_incoming);
-    m_incoming = Notified{};
+    m_notified = std::move(*incoming);
     m_notified.generation = generation;
     if (!m_notified.doc.is_null())
         installMembers(m_notified.doc, generation);
@@ -706,7 +702,7 @@ const Json* ChromeDocument::notifiedActive(std::uint64_t generation, std::uint64
 // notification is delivered or the page was seen changing the document on its own.
 const std::array<std::string, 3>& ChromeDocument::members(const char* member)
 {
-    auto engine = this->engine(member);
+    engine(member);  // fails once the browser has closed
     if (!alive)
         Fail(member, "the document has gone away");
     takeAnswers();

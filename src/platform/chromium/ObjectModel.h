@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -121,7 +122,6 @@ public:
     // --- records brought by notifications (change, focus move), current for their round:
     // taken in when the message arrives, made current when the round is delivered.
     void takeNotified(const Json& payload);
-    void promoteNotified(std::uint64_t generation);
     // The record of element `id` a notification brought for this delivery count, or nullptr;
     // `writes` answers the write stamp it reflects.
     const Json* notifiedRecord(int id, std::uint64_t generation, std::uint64_t& writes) const;
@@ -157,9 +157,8 @@ private:
         std::uint64_t epoch = 0;       // when they arrived
         std::uint64_t generation = 0;
     };
-    Notified m_incoming;  // arrived, not yet delivered
-    bool m_haveIncoming = false;
-    Notified m_notified;  // current for its generation
+    std::optional<Notified> m_incoming;  // arrived, not yet delivered
+    Notified m_notified;                 // current for its generation
 
     std::weak_ptr<Engine> m_engine;
     std::shared_ptr<SessionState> m_session;
