@@ -259,8 +259,9 @@ TEST_F(ShortcutEditor, ControlsLabelsAndTabOrder)
         ASSERT_NE(label, nullptr) << l.label;
         EXPECT_EQ(label->text(), l.text) << l.label;
         EXPECT_EQ(label->buddy(), l.buddy) << l.label << ": its access key moves to its field";
-        if (l.buddy)
+        if (l.buddy) {
             EXPECT_EQ(label->geometry().right() + 1, 93) << l.label << ": right edge at 1395 twips";
+        }
     }
 
     // The named controls in focus-chain order.
