@@ -17,6 +17,7 @@
 
 #include "platform/chromium/ChromiumPlatform.h"
 #include "startup/Failure.h"
+#include "support/HeadlessChromium.h"
 #include "support/TestHttpServer.h"
 
 using Clock = std::chrono::steady_clock;
@@ -66,9 +67,7 @@ int main(int argc, char** argv)
     server.set("/form.html", "<html><head><title>Bench</title></head><body><form>" + inputs + "</form></body></html>");
 
     const std::string profile = TempProfile();
-    platform::chromium::Options options;
-    options.extraArgs = {"--headless=new", "--disable-gpu"};
-    options.profileFolder = profile;
+    auto options = testsupport::HeadlessOptions(profile);
     options.startOnCreateShellWindows = false;
     int status = 0;
     try {

@@ -11,6 +11,7 @@
 
 #include "MemberByMember.h"
 #include "platform/chromium/ChromiumPlatform.h"
+#include "support/HeadlessChromium.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
 #include "watch/BrowserWatch.h"
@@ -77,19 +78,12 @@ struct Bench {
     watchtest::TestHost host;
     watch::BrowserWatch watch;
 
-    Bench() : browser(Options()), host(browser), watch(host, browser)
+    Bench() : browser(testsupport::HeadlessOptions(profile.path())), host(browser), watch(host, browser)
     {
         watch.CreateShellWindows();
         watch.ResetIEs();
     }
 
-    platform::chromium::Options Options()
-    {
-        platform::chromium::Options options;
-        options.extraArgs = {"--headless=new", "--disable-gpu"};
-        options.profileFolder = profile.path();
-        return options;
-    }
 
     // The holder that watches the page, once its document is hooked.
     const watch::IEHolder* Open(const std::string& url)

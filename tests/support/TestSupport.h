@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +16,20 @@
 #include "startup/MMain.h"
 
 namespace testsupport {
+
+// A condition to wait for that counts a failure (a page reloading, busy or showing a dialog
+// box) as "not yet".
+template <class Condition>
+std::function<bool()> Answering(Condition condition)
+{
+    return [condition]() mutable {
+        try {
+            return static_cast<bool>(condition());
+        } catch (const Failure&) {
+            return false;
+        }
+    };
+}
 
 namespace fs = std::filesystem;
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/chromium/ChromiumPlatform.h"
+#include "support/HeadlessChromium.h"
 #include "support/TestHttpServer.h"
 #include "watch/BrowserWatch.h"
 #include "watch/IEHolder.h"
@@ -16,11 +17,11 @@
 
 namespace watchtest {
 
+// The tests' pages are laid out in a window of a known size.
 inline platform::chromium::Options HeadlessOptions(const std::string& profileFolder)
 {
-    platform::chromium::Options options;
-    options.extraArgs = {"--headless=new", "--disable-gpu", "--window-size=1000,700"};
-    options.profileFolder = profileFolder;
+    auto options = testsupport::HeadlessOptions(profileFolder);
+    options.extraArgs.push_back("--window-size=1000,700");
     return options;
 }
 

@@ -237,13 +237,9 @@ TEST_F(ChromiumWatchTest, ProfileSwitchReloadsAndFillsFromTheNewProfile)
 
     data.setProfile(1);
     watch.RefreshAll();
-    EXPECT_TRUE(Pump([&] {
-        try {
-            return EvalText(w, "document.getElementById('nick').value") == "second";
-        } catch (const Failure&) {
-            return false;  // the page is reloading
-        }
-    }, 8s));
+    EXPECT_TRUE(Pump(testsupport::Answering([&] {  // the page is reloading meanwhile
+        return EvalText(w, "document.getElementById('nick').value") == "second";
+    }), 8s));
     EXPECT_TRUE(errors.empty());
 }
 
@@ -324,13 +320,9 @@ TEST_F(ChromiumWatchTest, OneMegabyteTextAreaIsStoredCutWithoutHanging)
     const auto w = Open(url);
     // The page lays out 200,000 lines for seconds: the user types once it answers again.
     browser.EvaluateForTests(w, "document.getElementById('t').value = 'line\\n'.repeat(200000), 0");
-    ASSERT_TRUE(Pump([&] {
-        try {
-            return EvalText(w, "document.getElementById('t').value.length") == "1000000";
-        } catch (const Failure&) {
-            return false;
-        }
-    }, 60s));
+    ASSERT_TRUE(Pump(testsupport::Answering([&] {
+        return EvalText(w, "document.getElementById('t').value.length") == "1000000";
+    }), 60s));
     Click(w, "#t");
     Insert(w, "x");
     Click(w, "body");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/Browser.h"
 #include "platform/chromium/ChromiumPlatform.h"
 #include "startup/Failure.h"
+#include "support/HeadlessChromium.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
 
@@ -27,13 +29,7 @@ using platform::ElementPtr;
 using platform::WebBrowserPtr;
 using platform::chromium::ChromiumPlatform;
 
-inline platform::chromium::Options HeadlessOptions(const std::string& profile)
-{
-    platform::chromium::Options options;
-    options.extraArgs = {"--headless=new", "--disable-gpu"};
-    options.profileFolder = profile;
-    return options;
-}
+using testsupport::HeadlessOptions;
 
 // Records what a browser object and a document report.
 struct BrowserEvents : platform::WebBrowserEvents {
@@ -64,11 +60,17 @@ struct DocumentEvents : platform::HTMLDocumentEvents {
 
 class BrowserTest : public ::testing::Test {
 public:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { StartSuite({}); }
+    // Starts the suite's server and browser; `adjust`, when given, changes the headless
+    // browser's options first.
+    static void StartSuite(const std::function<void(platform::chromium::Options&)>& adjust)
     {
         s_server = std::make_unique<testsupport::TestHttpServer>();
         s_profile = std::make_unique<testsupport::TempDir>();
-        s_platform = std::make_unique<ChromiumPlatform>(HeadlessOptions(s_profile->path()));
+        auto options = HeadlessOptions(s_profile->path());
+        if (adjust)
+            adjust(options);
+        s_platform = std::make_unique<ChromiumPlatform>(options);
         s_shell = s_platform->CreateShellWindows();
     }
     static void TearDownTestSuite()
@@ -124,16 +126,12 @@ protected:
     // Waits until the window shows `url` (when given) with its document complete.
     void waitComplete(const WebBrowserPtr& browser, const std::string& url = "")
     {
-        bool ok = pump([&] {
-            try {
-                if (!url.empty() && browser->LocationURL() != url)
-                    return false;
-                auto doc = browser->Document();
-                return doc && doc->readyState() == "complete";
-            } catch (const Failure&) {
+        bool ok = pump(testsupport::Answering([&] {
+            if (!url.empty() && browser->LocationURL() != url)
                 return false;
-            }
-        });
+            auto doc = browser->Document();
+            return doc && doc->readyState() == "complete";
+        }));
         if (!ok)
             throw std::runtime_error("the page did not complete: " + url);
     }

@@ -190,14 +190,10 @@ TEST_F(Events, ReadyStateChangesWhileLoading)
     auto browser = blankWindow();
     navigate(browser, server().url("/loading.html"));
     DocumentPtr doc;
-    ASSERT_TRUE(pump([&] {
-        try {
-            doc = browser->Document();
-            return doc && doc->title() == "Loading";
-        } catch (const Failure&) {
-            return false;
-        }
-    }));
+    ASSERT_TRUE(pump(testsupport::Answering([&] {
+        doc = browser->Document();
+        return doc && doc->title() == "Loading";
+    })));
     EXPECT_NE(doc->readyState(), "complete") << "the image is still loading";
     DocumentEvents events;
     auto subscription = doc->listen(events);

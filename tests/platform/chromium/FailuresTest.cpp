@@ -51,12 +51,7 @@ class Failures : public BrowserTest {
 public:
     static void SetUpTestSuite()
     {
-        s_server = std::make_unique<testsupport::TestHttpServer>();
-        s_profile = std::make_unique<testsupport::TempDir>();
-        auto options = HeadlessOptions(s_profile->path());
-        options.callTimeout = kTimeout;
-        s_platform = std::make_unique<ChromiumPlatform>(options);
-        s_shell = s_platform->CreateShellWindows();
+        StartSuite([](platform::chromium::Options& options) { options.callTimeout = kTimeout; });
     }
 
 protected:
@@ -97,13 +92,8 @@ TEST_F(Failures, AHungPageFailsWithinTheTimeoutAndRecovers)
     EXPECT_NE(what.find("HTMLDocument.title"), std::string::npos) << what;
     EXPECT_LT(took, kTimeout + 1000ms) << "the call gives up after its timeout";
     EXPECT_EQ(calm->Document()->title(), "Other") << "the rest of the browser answers meanwhile";
-    EXPECT_TRUE(pump([&] {
-        try {
-            return doc->title() == "spinning";
-        } catch (const Failure&) {
-            return false;
-        }
-    }, 5s)) << "the endless script was stopped and the page answers again";
+    EXPECT_TRUE(pump(testsupport::Answering([&] { return doc->title() == "spinning"; }), 5s))
+        << "the endless script was stopped and the page answers again";
 }
 
 TEST_F(Failures, AnOpenDialogFailsCallsToItsPageAtOnce)
@@ -123,13 +113,8 @@ TEST_F(Failures, AnOpenDialogFailsCallsToItsPageAtOnce)
     EXPECT_THROW(field->scrollIntoView(), Failure) << "writes fail at once as well";
     EXPECT_EQ(calm->Document()->title(), "Other");
     platform().CallForTests(page->HWND(), "Page.handleJavaScriptDialog", R"({"accept": true})");
-    EXPECT_TRUE(pump([&] {
-        try {
-            return doc->title() == "after";
-        } catch (const Failure&) {
-            return false;
-        }
-    }, 5s)) << "the page goes on once the dialog is closed";
+    EXPECT_TRUE(pump(testsupport::Answering([&] { return doc->title() == "after"; }), 5s))
+        << "the page goes on once the dialog is closed";
 }
 
 TEST_F(Failures, ARefusedWriteFailsTheNextCallToThatPage)

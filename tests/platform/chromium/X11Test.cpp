@@ -69,12 +69,9 @@ class HeadedBrowser : public BrowserTest {
 public:
     static void SetUpTestSuite()
     {
-        s_server = std::make_unique<testsupport::TestHttpServer>();
-        s_profile = std::make_unique<testsupport::TempDir>();
-        auto options = HeadlessOptions(s_profile->path());
-        options.extraArgs = {"--disable-gpu", "--password-store=basic"};
-        s_platform = std::make_unique<ChromiumPlatform>(options);
-        s_shell = s_platform->CreateShellWindows();
+        StartSuite([](platform::chromium::Options& options) {
+            options.extraArgs = {"--disable-gpu", "--password-store=basic"};
+        });
     }
 };
 
