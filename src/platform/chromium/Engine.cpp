@@ -661,12 +661,17 @@ DocumentPtr Engine::documentOf(const std::shared_ptr<TabState>& tab, const std::
             return nullptr;
         if (!running() || Clock::now() >= deadline)
             Fail(member, "the document is not available");
+        // Until the frame shows a live document: the one it showed before may still be held by
+        // the program after its page has gone.
         m_connection->pumpUntil(
             [&] {
                 if (!tab->alive)
                     return true;
                 auto it = tab->frames.find(frameId);
-                return it != tab->frames.end() && !it->second.document.expired();
+                if (it == tab->frames.end())
+                    return false;
+                auto document = it->second.document.lock();
+                return document && document->alive;
             },
             deadline);
     }
