@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Browser.h"
-#include "platform/chromium/ChromiumPlatform.h"
+#include "Browser.h"
+#include "chromium/ChromiumPlatform.h"
 
 namespace watchbench {
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "MemberByMember.h"
-#include "platform/chromium/ChromiumPlatform.h"
+#include "chromium/ChromiumPlatform.h"
 #include "support/HeadlessChromium.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
-#include "watch/BrowserWatch.h"
-#include "watch/FormMemory.h"
-#include "watch/IEHolder.h"
+#include "BrowserWatch.h"
+#include "FormMemory.h"
+#include "IEHolder.h"
 #include "watch/WatchTestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "watch/BrowserObjects.h"
+#include "BrowserObjects.h"
 
 #include <exception>
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/Browser.h"
+#include "Browser.h"
 
 namespace watch {
 

@@ -1,12 +1,12 @@
-#include "watch/BrowserWatch.h"
+#include "BrowserWatch.h"
 
 #include <exception>
 #include <vector>
 
-#include "startup/MMain.h"
-#include "watch/BrowserObjects.h"
-#include "watch/FormMemory.h"
-#include "watch/IEHolder.h"
+#include "MMain.h"
+#include "BrowserObjects.h"
+#include "FormMemory.h"
+#include "IEHolder.h"
 
 namespace watch {
 

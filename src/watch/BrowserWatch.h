@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/Browser.h"
-#include "watch/WatchHost.h"
+#include "Browser.h"
+#include "WatchHost.h"
 
 namespace watch {
 class IEHolder;

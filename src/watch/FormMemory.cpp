@@ -1,4 +1,4 @@
-#include "watch/FormMemory.h"
+#include "FormMemory.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 #include <exception>
 #include <string_view>
 
-#include "startup/DateTime.h"
-#include "startup/MGeneric.h"
-#include "startup/MMain.h"
+#include "DateTime.h"
+#include "MGeneric.h"
+#include "MMain.h"
 
 namespace watch {
 namespace {

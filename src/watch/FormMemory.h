@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/Browser.h"
-#include "startup/Failure.h"
-#include "watch/WatchHost.h"
+#include "Browser.h"
+#include "Failure.h"
+#include "WatchHost.h"
 
 namespace watch {
 

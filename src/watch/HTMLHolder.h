@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/Browser.h"
+#include "Browser.h"
 
 namespace watch {
 

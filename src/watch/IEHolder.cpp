@@ -1,10 +1,10 @@
-#include "watch/IEHolder.h"
+#include "IEHolder.h"
 
 #include <cmath>
 #include <exception>
 
-#include "startup/MMain.h"
-#include "watch/BrowserObjects.h"
+#include "MMain.h"
+#include "BrowserObjects.h"
 
 namespace watch {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Browser.h"
-#include "watch/HTMLHolder.h"
+#include "Browser.h"
+#include "HTMLHolder.h"
 
 namespace watch {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/chromium/ChromiumPlatform.h"
+#include "chromium/ChromiumPlatform.h"
 
 namespace testsupport {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "startup/MMain.h"
+#include "MMain.h"
 
 namespace testsupport {
 

@@ -1,8 +1,8 @@
 // The active page boxes and the cookie notice.
 #include <gtest/gtest.h>
 
-#include "platform/memory/MemoryPlatform.h"
-#include "watch/FormMemory.h"
+#include "memory/MemoryPlatform.h"
+#include "FormMemory.h"
 #include "WatchTestSupport.h"
 
 using namespace platform::memory;

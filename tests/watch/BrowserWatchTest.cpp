@@ -2,9 +2,9 @@
 // in-memory browser.
 #include <gtest/gtest.h>
 
-#include "platform/memory/MemoryPlatform.h"
-#include "watch/BrowserWatch.h"
-#include "watch/IEHolder.h"
+#include "memory/MemoryPlatform.h"
+#include "BrowserWatch.h"
+#include "IEHolder.h"
 #include "WatchTestSupport.h"
 
 using namespace platform::memory;

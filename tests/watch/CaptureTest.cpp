@@ -2,8 +2,8 @@
 // radio groups and secret fields.
 #include <gtest/gtest.h>
 
-#include "platform/memory/MemoryPlatform.h"
-#include "watch/FormMemory.h"
+#include "memory/MemoryPlatform.h"
+#include "FormMemory.h"
 #include "WatchTestSupport.h"
 
 using namespace platform::memory;

@@ -8,11 +8,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/chromium/ChromiumPlatform.h"
+#include "chromium/ChromiumPlatform.h"
 #include "support/HeadlessChromium.h"
 #include "support/TestHttpServer.h"
-#include "watch/BrowserWatch.h"
-#include "watch/IEHolder.h"
+#include "BrowserWatch.h"
+#include "IEHolder.h"
 #include "WatchTestSupport.h"
 
 namespace watchtest {

@@ -1,8 +1,8 @@
 // The fill: the three walks, the fallback, the repeat rule, auto-jump and the failure rule.
 #include <gtest/gtest.h>
 
-#include "platform/memory/MemoryPlatform.h"
-#include "watch/FormMemory.h"
+#include "memory/MemoryPlatform.h"
+#include "FormMemory.h"
 #include "WatchTestSupport.h"
 
 using namespace platform::memory;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/memory/MemoryPlatform.h"
-#include "watch/HTMLHolder.h"
+#include "memory/MemoryPlatform.h"
+#include "HTMLHolder.h"
 #include "WatchTestSupport.h"
 
 using namespace platform::memory;

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "platform/memory/MemoryPlatform.h"
-#include "watch/IEHolder.h"
+#include "memory/MemoryPlatform.h"
+#include "IEHolder.h"
 #include "WatchTestSupport.h"
 
 using namespace platform::memory;

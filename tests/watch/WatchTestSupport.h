@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Browser.h"
-#include "platform/memory/MemoryPlatform.h"
-#include "startup/DateTime.h"
-#include "startup/MGeneric.h"
-#include "startup/MMain.h"
+#include "Browser.h"
+#include "memory/MemoryPlatform.h"
+#include "DateTime.h"
+#include "MGeneric.h"
+#include "MMain.h"
 #include "support/TestSupport.h"
-#include "watch/FormMemory.h"
-#include "watch/WatchHost.h"
+#include "FormMemory.h"
+#include "WatchHost.h"
 
 namespace watchtest {
 

@@ -1,0 +1,751 @@
+#include "chromium/ObjectModel.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "Addresses.h"
+#include "Failure.h"
+#include "TextRules.h"
+
+namespace platform::chromium {
+
+namespace {
+
+std::string Quoted(const std::string& text)
+{
+    return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string AsText(const Json& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_null())
+        return "";
+    return value.dump();
+}
+
+std::shared_ptr<Engine> LockEngine(const std::weak_ptr<Engine>& engine, const char* member)
+{
+    auto e = engine.lock();
+    if (!e)
+        Fail(member, "the browser has closed");
+    return e;
+}
+
+// What one read of an element brings back: every member the form memory uses.
+struct ElementRecord {
+    int id = -1;
+    std::string tagName;
+    char kind = 'o';  // 'i' input, 's' select, 't' text area, 'o' any other
+    std::string type;
+    std::string name;
+    std::string value;
+    bool checked = false;
+    std::int32_t selectedIndex = -1;
+    std::string autocomplete;
+    std::int32_t formIndex = -1;
+    std::optional<std::vector<std::string>> options;  // a select's option values, when they came along
+
+    bool operator==(const ElementRecord&) const = default;
+    bool isRadio() const { return kind == 'i' && type == "radio"; }
+};
+
+ElementRecord ParseRecord(const Json& r, const char* member)
+{
+    if (!r.is_array() || r.size() < 10)
+        Fail(member, "the element cannot be read");
+    try {
+        ElementRecord e;
+        e.id = r[0].get<int>();
+        e.tagName = AsText(r[1]);
+        const std::string kind = AsText(r[2]);
+        e.kind = kind.empty() ? 'o' : kind[0];
+        e.type = AsText(r[3]);
+        e.name = AsText(r[4]);
+        e.value = AsText(r[5]);
+        e.checked = r[6].is_boolean() && r[6].get<bool>();
+        e.selectedIndex = r[7].is_number() ? r[7].get<std::int32_t>() : -1;
+        e.autocomplete = AsText(r[8]);
+        e.formIndex = r[9].is_number() ? r[9].get<std::int32_t>() : -1;
+        if (r.size() > 10 && r[10].is_array()) {
+            e.options.emplace();
+            for (const auto& option : r[10])
+                e.options->push_back(AsText(option));
+        }
+        return e;
+    } catch (const Json::exception&) {
+        Fail(member, "the element cannot be read");
+    }
+}
+
+}  // namespace
+
+// What the program holds of one element of a document: its record, and the moment the record
+// holds for (the document's round of notifications, the write stamp it reflects and the
+// document's epoch). One per element of a document, shared by every object that refers to it,
+// so that what one of them learns (a write's answer, a later read) serves them all.
+struct ElementEntry {
+    ElementRecord record;
+    std::uint64_t generation = 0;
+    std::uint64_t writeCount = 0;
+    std::uint64_t epoch = 0;
+};
+
+namespace {
+
+// The elements of one read, in its order.
+struct Snapshot {
+    std::vector<std::shared_ptr<ElementEntry>> entries;
+};
+
+// An element answers its members from its record while nothing can have changed it: no
+// notification delivered (the user's typing is one), no write since that touched it without
+// its effect being known, and no sign of the page changing the document on its own.
+//
+// The program's own writes keep the other records current: the events a write raises are the
+// page's to act on after it, and what the page did with them shows when the write's answer
+// comes back. A write that puts back the value the program read (a field with nothing
+// remembered) changes nothing in the page and is not sent: a record a moment old can so never
+// put an older value back over one the page or the user has set since.
+class ChromeElement final : public HTMLElement {
+public:
+    ChromeElement(std::shared_ptr<ChromeDocument> document, std::shared_ptr<Snapshot> snapshot, std::size_t index)
+        : m_document(std::move(document)), m_snapshot(std::move(snapshot)), m_index(index) {}
+
+    std::string tagName() override { return current("HTMLElement.tagName", false).tagName; }
+    std::string innerText() override
+    {
+        const auto& r = current("HTMLElement.innerText");
+        if (r.kind == 't')
+            return r.value;
+        return AsText(m_document->evaluate("__vx.text(" + std::to_string(r.id) + ")", "HTMLElement.innerText"));
+    }
+    void setInnerText(const std::string& text) override
+    {
+        const char* member = "HTMLElement.innerText";
+        if (isCurrent(entry()) && entry().record.kind == 't' && entry().record.value == text)
+            return unchanged(member);
+        write(member, "setText", Json::array({id(), text}), [](ElementRecord&) { return false; });
+    }
+    void scrollIntoView() override
+    {
+        m_document->postWrite("__vx.scroll(" + std::to_string(id()) + ")", "HTMLElement.scrollIntoView", false);
+    }
+
+    std::string type() override { return of("HTMLElement.type", "i").type; }
+    bool checked() override { return of("HTMLElement.checked", "i").checked; }
+    void setChecked(bool value) override
+    {
+        const char* member = "HTMLElement.checked";
+        const ElementRecord& r = of(member, "i", false);
+        const bool known = isCurrent(entry());
+        if (known && r.checked == value)
+            return unchanged(member);
+        // Ticking a radio button clears the others of its group: same name, same form.
+        std::vector<std::size_t> group;
+        const bool clearsGroup = value && r.isRadio() && !r.name.empty();
+        if (clearsGroup)
+            for (std::size_t i = 0; i < m_snapshot->entries.size(); ++i) {
+                const auto& other = *m_snapshot->entries[i];
+                if (i != m_index && other.record.isRadio() && other.record.name == r.name && isCurrent(other))
+                    group.push_back(i);
+            }
+        const std::string name = r.name;
+        const std::int32_t form = r.formIndex;
+        const auto stamp = set(member, "checked", value, [known, value](ElementRecord& record) {
+            record.checked = value;
+            return known;
+        });
+        if (!clearsGroup)
+            return;
+        m_document->touchRadioGroup(name, stamp);
+        for (std::size_t i : group) {
+            auto& other = *m_snapshot->entries[i];
+            if (other.record.formIndex == form)
+                other.record.checked = false;
+            other.writeCount = stamp;
+        }
+    }
+    std::string name() override { return of("HTMLElement.name", "ist").name; }
+    std::string value() override { return of("HTMLElement.value", "ist").value; }
+    void setValue(const std::string& value) override
+    {
+        const char* member = "HTMLElement.value";
+        const ElementRecord& r = of(member, "ist", false);
+        const bool known = isCurrent(entry());
+        if (known && r.value == value)
+            return unchanged(member);
+        set(member, "value", value, [known, value](ElementRecord& record) {
+            if (!known || record.kind != 's' || !record.options)
+                return false;  // what an input makes of a value (line breaks, trimming) is the page's
+            // A select selects its first option of that value, or none.
+            const auto& options = *record.options;
+            const auto it = std::ranges::find(options, value);
+            record.selectedIndex = it == options.end() ? -1 : static_cast<std::int32_t>(it - options.begin());
+            record.value = it == options.end() ? std::string() : value;
+            return true;
+        });
+    }
+    std::int32_t selectedIndex() override { return of("HTMLElement.selectedIndex", "s").selectedIndex; }
+    void setSelectedIndex(std::int32_t index) override
+    {
+        const char* member = "HTMLElement.selectedIndex";
+        const ElementRecord& r = of(member, "s", false);
+        const bool known = isCurrent(entry()) && r.options;
+        if (known && r.selectedIndex == index)
+            return unchanged(member);
+        set(member, "selectedIndex", index, [known, index](ElementRecord& record) {
+            if (!known)
+                return false;
+            const auto& options = *record.options;
+            const bool inRange = index >= 0 && static_cast<std::size_t>(index) < options.size();
+            record.selectedIndex = inRange ? index : -1;
+            record.value = inRange ? options[static_cast<std::size_t>(index)] : std::string();
+            return true;
+        });
+    }
+    std::string autocomplete() override { return of("HTMLElement.autocomplete", "ist").autocomplete; }
+    std::int32_t formIndex() override { return of("HTMLElement.formIndex", "ist").formIndex; }
+
+    bool isSameElement(const HTMLElement& other) const override
+    {
+        auto* o = dynamic_cast<const ChromeElement*>(&other);
+        return o && o->m_document == m_document && o->id() == id();
+    }
+
+    // Whether `e` answers for the document as it is now.
+    static bool IsCurrent(const ChromeDocument& document, const ElementEntry& e, std::uint64_t generation)
+    {
+        return e.generation == generation && e.epoch == document.epoch() &&
+               e.writeCount >= document.touchedAt(e.record.id) &&
+               !(e.record.isRadio() && !e.record.name.empty() &&
+                 e.writeCount < document.radioGroupTouchedAt(e.record.name));
+    }
+
+private:
+    ElementEntry& entry() const { return *m_snapshot->entries[m_index]; }
+    int id() const { return entry().record.id; }
+
+    bool isCurrent(const ElementEntry& e) const
+    {
+        return IsCurrent(*m_document, e, m_document->generation());
+    }
+
+    const ElementRecord& current(const char* member, bool fresh = true)
+    {
+        auto engine = m_document->engine(member);
+        if (!m_document->alive)
+            Fail(member, "the document has gone away");
+        auto& e = entry();
+        if (!fresh)
+            return e.record;
+        m_document->takeAnswers();
+        if (isCurrent(e))
+            return e.record;
+        // A notification of this round may have brought the element along.
+        auto generation = m_document->generation();
+        std::uint64_t writes = 0;
+        if (const Json* notified = m_document->notifiedRecord(e.record.id, generation, writes)) {
+            e = {ParseRecord(*notified, member), generation, writes, m_document->epoch()};
+            if (isCurrent(e))
+                return e.record;
+        }
+        // Noted first: the read itself may take in notifications. The read comes after every
+        // write sent so far, so it reflects them all.
+        generation = m_document->generation();
+        const auto writeCount = m_document->writeCount;
+        const auto epoch = m_document->epoch();
+        e = {ParseRecord(m_document->read("__vx.info(" + std::to_string(e.record.id) + ")", member), member),
+             generation, writeCount, epoch};
+        return e.record;
+    }
+
+    // The record, when the element is of one of `kinds`; else Failure 438.
+    const ElementRecord& of(const char* member, const char* kinds, bool fresh = true)
+    {
+        if (std::string(kinds).find(entry().record.kind) == std::string::npos)
+            throw Failure(Failure::NotSupported, std::string(member) + ": " +
+                                                     Failure::StandardDescription(Failure::NotSupported));
+        return current(member, fresh);
+    }
+
+    using Effect = std::function<bool(ElementRecord&)>;
+
+    // A write of the value read: not sent, but it fails where any write would.
+    void unchanged(const char* member) { m_document->engine(member)->checkWrite(*m_document, member); }
+
+    std::uint64_t set(const char* member, const char* property, Json value, const Effect& effect)
+    {
+        return write(member, "set", Json::array({id(), property, std::move(value)}), effect);
+    }
+
+    // The write brings back the written element's record, as the page has it once the write's
+    // events have run, and whether the page changed anything else meanwhile among the next few
+    // elements of the snapshot and the document's members. `effect` applies the write to the
+    // element's record and answers whether that is all it does; otherwise the element is read
+    // again before it answers.
+    static constexpr std::size_t kWatchWindow = 8;
+
+    // Runs __vx.<op>(args...) in the page, args[0] being the element's id.
+    std::uint64_t write(const char* member, const char* op, Json args, const Effect& effect)
+    {
+        Json ids = Json::array();
+        const std::size_t end = std::min(m_snapshot->entries.size(), m_index + kWatchWindow);
+        for (std::size_t i = m_index; i < end; ++i)
+            ids.push_back(m_snapshot->entries[i]->record.id);
+        const auto generation = m_document->generation();
+        const auto stamp = m_document->writeCount + 1;
+        std::weak_ptr<ChromeDocument> weakDocument = m_document;
+        std::weak_ptr<ElementEntry> weakEntry = m_snapshot->entries[m_index];
+        m_document->engine(member)->queueWrite(*m_document, Json::array({op, std::move(args), std::move(ids)}), member,
+                                               [weakDocument, weakEntry, generation, stamp](const Json* value) {
+                                                   auto document = weakDocument.lock();
+                                                   if (!document)
+                                                       return;
+                                                   document->answeredWrites = std::max(document->answeredWrites, stamp);
+                                                   if (value)
+                                                       Install(*document, weakEntry.lock(), *value, generation, stamp);
+                                               });
+        auto& e = entry();
+        m_document->touch(e.record.id, stamp);
+        if (effect(e.record))
+            e.writeCount = stamp;
+        return stamp;
+    }
+
+    // Takes in what write `stamp` brought back: [the written element's record, whether the
+    // page changed anything else]. The record replaces the element's unless a later write has
+    // touched it. A page that changed something on its own (a handler of the write's events,
+    // a script), or a record other than the one the program had worked out, makes every record
+    // of the document read again from then on.
+    static void Install(ChromeDocument& document, const std::shared_ptr<ElementEntry>& entry, const Json& answer,
+                        std::uint64_t generation, std::uint64_t stamp)
+    {
+        try {
+            if (!answer.is_array() || answer.size() != 2)
+                return;
+            bool reacted = answer[1] == true;
+            if (entry && document.generation() == generation) {
+                auto& e = *entry;
+                ElementRecord record = ParseRecord(answer[0], "HTMLElement");
+                const bool superseded = record.id != e.record.id || document.touchedAt(record.id) > stamp ||
+                                        (record.isRadio() && !record.name.empty() &&
+                                         document.radioGroupTouchedAt(record.name) > stamp);
+                if (!superseded) {
+                    if (IsCurrent(document, e, generation) && !(e.record == record))
+                        reacted = true;
+                    e.record = std::move(record);
+                    e.generation = generation;
+                    e.writeCount = stamp;
+                    if (reacted)
+                        document.pageReacted();
+                    e.epoch = document.epoch();
+                    return;
+                }
+            }
+            if (reacted)
+                document.pageReacted();
+        } catch (const Failure&) {
+            // An answer that cannot be read installs nothing: the next read asks the page.
+            document.pageReacted();
+        }
+    }
+
+    std::shared_ptr<ChromeDocument> m_document;
+    std::shared_ptr<Snapshot> m_snapshot;
+    std::size_t m_index;
+};
+
+// The elements of one read, in its order; `writeCount`: the write stamp the records reflect.
+// The records are the newest the program has of these elements, so they replace what any
+// other object holds of them.
+std::vector<ElementPtr> Elements(const std::shared_ptr<ChromeDocument>& document, const Json& records,
+                                 std::uint64_t generation, std::uint64_t writeCount, const char* member)
+{
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->entries.reserve(records.size());
+    for (const auto& r : records) {
+        ElementRecord record = ParseRecord(r, member);
+        auto entry = document->entryFor(record.id);
+        *entry = {std::move(record), generation, writeCount, document->epoch()};
+        snapshot->entries.push_back(std::move(entry));
+    }
+    std::vector<ElementPtr> elements;
+    elements.reserve(records.size());
+    for (std::size_t i = 0; i < snapshot->entries.size(); ++i)
+        elements.push_back(std::make_shared<ChromeElement>(document, snapshot, i));
+    return elements;
+}
+
+class ChromeCollection final : public HTMLElementCollection {
+public:
+    explicit ChromeCollection(std::shared_ptr<ChromeDocument> document) : m_document(std::move(document)) {}
+    std::vector<ElementPtr> tags(const std::string& tagName) override
+    {
+        const char* member = "HTMLElementCollection.tags";
+        m_document->engine(member);  // fails once the browser has closed
+        auto generation = m_document->generation();
+        const auto writeCount = m_document->writeCount;
+        Json records = m_document->read("__vx.tags(" + Quoted(tagName) + ")", member);
+        if (!records.is_array())
+            Fail(member, "the elements cannot be read");
+        return Elements(m_document, records, generation, writeCount, member);
+    }
+
+private:
+    std::shared_ptr<ChromeDocument> m_document;
+};
+
+class ChromeFrameWindow final : public FrameWindow {
+public:
+    ChromeFrameWindow(std::shared_ptr<ChromeDocument> parent, std::int32_t index) : m_parent(std::move(parent)), m_index(index) {}
+    DocumentPtr document() override
+    {
+        const char* member = "FrameWindow.document";
+        return m_parent->engine(member)->frameDocument(*m_parent, m_index, member);
+    }
+
+private:
+    std::shared_ptr<ChromeDocument> m_parent;
+    std::int32_t m_index;
+};
+
+class ChromeFrames final : public FramesCollection {
+public:
+    explicit ChromeFrames(std::shared_ptr<ChromeDocument> document) : m_document(std::move(document)) {}
+    std::int32_t length() override
+    {
+        Json n = m_document->evaluate("window.frames.length", "FramesCollection.length");
+        return n.is_number() ? n.get<std::int32_t>() : 0;
+    }
+    FrameWindowPtr item(std::int32_t index) override { return std::make_shared<ChromeFrameWindow>(m_document, index); }
+
+private:
+    std::shared_ptr<ChromeDocument> m_document;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- browser objects
+
+namespace {
+
+// The window handle of a browser object's tab once the messages that arrived were read; 0 once
+// the tab (or, for a frame, the frame) has gone.
+std::int32_t HandleOf(const std::weak_ptr<Engine>& weakEngine, const std::weak_ptr<TabState>& weakTab,
+                      const std::string* frameId)
+{
+    auto engine = weakEngine.lock();
+    auto tab = weakTab.lock();
+    if (!engine || !tab)
+        return 0;
+    engine->drain();
+    return tab->alive && (!frameId || tab->frames.count(*frameId)) ? tab->hwnd : 0;
+}
+
+DocumentPtr DocumentOfFrame(const std::weak_ptr<Engine>& weakEngine, const std::weak_ptr<TabState>& weakTab,
+                            const std::string* frameId)
+{
+    const char* member = "WebBrowser.Document";
+    auto engine = LockEngine(weakEngine, member);
+    auto tab = weakTab.lock();
+    if (!tab)
+        Fail(member, "the window has been closed");
+    return engine->documentOf(tab, frameId ? *frameId : tab->targetId, member);
+}
+
+// The tab, once the messages that arrived were read; a failure naming the member once the
+// window has closed.
+std::shared_ptr<TabState> OpenTab(const std::weak_ptr<Engine>& weakEngine, const std::weak_ptr<TabState>& weakTab,
+                                  const char* member)
+{
+    auto engine = LockEngine(weakEngine, member);
+    engine->drain();
+    auto tab = weakTab.lock();
+    if (!tab || !tab->alive)
+        Fail(member, "the window has been closed");
+    return tab;
+}
+
+}  // namespace
+
+std::int32_t TabBrowser::HWND() { return HandleOf(m_engine, m_tab, nullptr); }
+
+DocumentPtr TabBrowser::Document() { return DocumentOfFrame(m_engine, m_tab, nullptr); }
+
+std::string TabBrowser::LocationURL() { return OpenTab(m_engine, m_tab, "WebBrowser.LocationURL")->url; }
+
+void TabBrowser::Refresh()
+{
+    const char* member = "WebBrowser.Refresh";
+    auto engine = LockEngine(m_engine, member);
+    auto tab = m_tab.lock();
+    if (!tab || !tab->alive || !tab->page)
+        Fail(member, "the window has been closed");
+    engine->sessionCall(*tab->page, "Page.reload", Json::object(), member);
+}
+
+Subscription TabBrowser::listen(WebBrowserEvents& sink)
+{
+    auto tab = m_tab.lock();
+    if (!tab)
+        return Subscription([] {});
+    return tab->listeners.add(sink);
+}
+
+std::int32_t FrameBrowser::HWND() { return HandleOf(m_engine, m_tab, &m_frameId); }
+
+DocumentPtr FrameBrowser::Document() { return DocumentOfFrame(m_engine, m_tab, &m_frameId); }
+
+std::string FrameBrowser::LocationURL()
+{
+    const char* member = "WebBrowser.LocationURL";
+    const auto tab = OpenTab(m_engine, m_tab, member);
+    auto it = tab->frames.find(m_frameId);
+    if (it == tab->frames.end())
+        Fail(member, "the frame has gone away");
+    return it->second.url;
+}
+
+void FrameBrowser::Refresh()
+{
+    const char* member = "WebBrowser.Refresh";
+    auto document = std::dynamic_pointer_cast<ChromeDocument>(Document());
+    if (!document)
+        Fail(member, "the frame shows no document");
+    document->postWrite("location.reload()", member);
+}
+
+// ---------------------------------------------------------------- documents
+
+std::shared_ptr<Engine> ChromeDocument::engine(const char* member) const
+{
+    return LockEngine(m_engine, member);
+}
+
+Json ChromeDocument::evaluate(const std::string& expression, const char* member)
+{
+    return engine(member)->evaluate(*this, expression, member);
+}
+
+void ChromeDocument::postWrite(const std::string& expression, const char* member, bool changesValues,
+                               Engine::WriteAnswer onAnswer)
+{
+    engine(member)->postWrite(*this, expression, member, changesValues, std::move(onAnswer));
+}
+
+std::string ChromeDocument::text(const std::string& expression, const char* member)
+{
+    return AsText(evaluate(expression, member));
+}
+
+std::shared_ptr<HTMLElementCollection> ChromeDocument::all()
+{
+    engine("HTMLDocument.all");
+    if (!alive)
+        Fail("HTMLDocument.all", "the document has gone away");
+    return std::make_shared<ChromeCollection>(shared_from_this());
+}
+
+ElementPtr ChromeDocument::activeElement()
+{
+    const char* member = "HTMLDocument.activeElement";
+    engine(member);  // fails once the browser has closed
+    if (!alive)
+        Fail(member, "the document has gone away");
+    auto generation = m_generation;
+    std::uint64_t writes = 0;
+    Json record;
+    if (const Json* notified = notifiedActive(generation, writes)) {
+        record = *notified;
+    } else {
+        writes = writeCount;
+        record = read("__vx.active()", member);
+    }
+    if (record.is_null())
+        return nullptr;
+    return Elements(shared_from_this(), Json::array({record}), generation, writes, member).front();
+}
+
+Json ChromeDocument::read(const std::string& expression, const char* member)
+{
+    // Noted first: the call itself may take in notifications.
+    const auto generation = m_generation;
+    Json answer = evaluate(expression, member);
+    if (!answer.is_array() || answer.size() != 2 || !answer[0].is_array() || answer[0].size() != 3)
+        Fail(member, "the document cannot be read");
+    installMembers(answer[0], generation);
+    return std::move(answer[1]);
+}
+
+void ChromeDocument::installMembers(const Json& members, std::uint64_t generation)
+{
+    if (!members.is_array() || members.size() != 3)
+        return;
+    for (std::size_t i = 0; i < 3; ++i)
+        m_members[i] = AsText(members[i]);
+    m_haveMembers = true;
+    m_membersGeneration = generation;
+    m_membersEpoch = m_epoch;
+}
+
+void ChromeDocument::awaitWrites()
+{
+    const char* member = "HTMLDocument.awaitWrites";
+    engine(member)->drain();
+    // Answered after every write sent before it; reports a write that failed.
+    if (answeredWrites < writeCount || !writeFailures.empty())
+        evaluate("0", member);
+}
+
+void ChromeDocument::takeAnswers()
+{
+    engine("HTMLDocument")->drain();
+    throwWriteFailure();
+}
+
+void ChromeDocument::throwWriteFailure()
+{
+    if (writeFailures.empty())
+        return;
+    std::string why = std::move(writeFailures.front());
+    writeFailures.erase(writeFailures.begin());
+    throw Failure(Failure::Automation, why);
+}
+
+std::shared_ptr<ElementEntry> ChromeDocument::entryFor(int id)
+{
+    auto& slot = m_entries[id];
+    if (auto entry = slot.lock())
+        return entry;
+    auto entry = std::make_shared<ElementEntry>();
+    slot = entry;
+    // Elements the program no longer holds leave the table now and then.
+    if (m_entries.size() > 2 * m_entriesKept + 64) {
+        std::erase_if(m_entries, [](const auto& item) { return item.second.expired(); });
+        m_entriesKept = m_entries.size();
+    }
+    return entry;
+}
+
+std::uint64_t ChromeDocument::touchedAt(int id) const
+{
+    const auto it = m_touched.find(id);
+    return it == m_touched.end() ? 0 : it->second;
+}
+
+std::uint64_t ChromeDocument::radioGroupTouchedAt(const std::string& name) const
+{
+    const auto it = m_touchedGroups.find(name);
+    return it == m_touchedGroups.end() ? 0 : it->second;
+}
+
+void ChromeDocument::takeNotified(const Json& payload)
+{
+    const auto records = payload.find("recs");
+    if (records == payload.end() || !records->is_array())
+        return;
+    // What arrived before the page was seen running scripts on its own is out of date.
+    if (!m_incoming || m_incoming->epoch != m_epoch) {
+        m_incoming.emplace();
+        m_incoming->epoch = m_epoch;
+    }
+    // The latest word on each element counts.
+    for (const auto& record : *records)
+        if (record.is_array() && !record.empty() && record[0].is_number_integer())
+            m_incoming->records[record[0].get<int>()] = {record, answeredWrites};
+    if (const auto active = payload.find("act"); active != payload.end() && active->is_number_integer()) {
+        m_incoming->active = active->get<int>();
+        m_incoming->haveActive = true;
+    }
+    if (const auto doc = payload.find("doc"); doc != payload.end())
+        m_incoming->doc = *doc;
+}
+
+void ChromeDocument::delivering(std::uint64_t generation)
+{
+    m_generation = generation;
+    auto incoming = std::exchange(m_incoming, std::nullopt);
+    if (!incoming || incoming->epoch != m_epoch)
+        return;
+    m_notified = std::move(*incoming);
+    m_notified.generation = generation;
+    if (!m_notified.doc.is_null())
+        installMembers(m_notified.doc, generation);
+}
+
+const Json* ChromeDocument::notifiedRecord(int id, std::uint64_t generation, std::uint64_t& writes) const
+{
+    if (m_notified.generation != generation || m_notified.epoch != m_epoch)
+        return nullptr;
+    const auto it = m_notified.records.find(id);
+    if (it == m_notified.records.end())
+        return nullptr;
+    writes = it->second.writes;
+    return &it->second.record;
+}
+
+const Json* ChromeDocument::notifiedActive(std::uint64_t generation, std::uint64_t& writes) const
+{
+    static const Json none;
+    if (m_notified.generation != generation || m_notified.epoch != m_epoch || !m_notified.haveActive)
+        return nullptr;
+    if (m_notified.active < 0) {
+        writes = answeredWrites;
+        return &none;
+    }
+    return notifiedRecord(m_notified.active, generation, writes);
+}
+
+// The document's members change only with the page: a snapshot answers them until a
+// notification is delivered or the page was seen changing the document on its own.
+const std::array<std::string, 3>& ChromeDocument::members(const char* member)
+{
+    engine(member);  // fails once the browser has closed
+    if (!alive)
+        Fail(member, "the document has gone away");
+    takeAnswers();
+    if (alive && m_haveMembers && m_membersGeneration == m_generation && m_membersEpoch == m_epoch)
+        return m_members;
+    read("__vx.doc()", member);
+    return m_members;
+}
+
+std::string ChromeDocument::title() { return members("HTMLDocument.title")[1]; }
+std::string ChromeDocument::url() { return members("HTMLDocument.url")[0]; }
+std::string ChromeDocument::URLUnencoded() { return DecodePercentRuns(members("HTMLDocument.URLUnencoded")[0]); }
+std::string ChromeDocument::readyState() { return members("HTMLDocument.readyState")[2]; }
+std::string ChromeDocument::cookie() { return text("document.cookie", "HTMLDocument.cookie"); }
+
+std::shared_ptr<FramesCollection> ChromeDocument::frames()
+{
+    engine("HTMLDocument.frames");
+    if (!alive)
+        Fail("HTMLDocument.frames", "the document has gone away");
+    return std::make_shared<ChromeFrames>(shared_from_this());
+}
+
+// ---------------------------------------------------------------- the window collection
+
+std::vector<WebBrowserPtr> ChromeShellWindows::windows()
+{
+    std::vector<WebBrowserPtr> result;
+    auto engine = m_engine.lock();
+    if (!engine)
+        return result;
+    for (const auto& tab : engine->liveTabs())
+        result.push_back(tab->browser);
+    return result;
+}
+
+Subscription ChromeShellWindows::listen(ShellWindowsEvents& sink)
+{
+    auto engine = m_engine.lock();
+    if (!engine)
+        return Subscription([] {});
+    return engine->listenShell(sink);
+}
+
+}  // namespace platform::chromium

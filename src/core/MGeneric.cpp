@@ -1,0 +1,137 @@
+#include "MGeneric.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "Failure.h"
+#include "IniFile.h"
+#include "TextRules.h"
+
+namespace MGeneric {
+
+namespace {
+
+// The old INI reader filled a 256-character buffer: 255 characters and the terminator.
+constexpr std::size_t kMaxValueChars = 255;
+
+std::string CutAndTrim(std::string_view text)
+{
+    const std::string_view start = TextRules::TrimLeadingBlanks(text);
+    return std::string(TextRules::TrimTrailingBlanks(TextRules::FirstChars(start, kMaxValueChars)));
+}
+
+std::string NameOnDisk(std::string_view name)
+{
+    return TextRules::ToValidUtf8(TextRules::TrimBlanks(name));
+}
+
+// A value always stays on its one line: line breaks go in as the value store's markers.
+std::string ValueOnDisk(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size());
+    for (char c : TextRules::ToValidUtf8(value)) {
+        if (c == '\r')
+            out += "<VBCR>";
+        else if (c == '\n')
+            out += "<VBLF>";
+        else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ReadINI(std::string_view section, std::string_view key, std::string_view a_sDefault,
+                    const std::string& file)
+{
+    const IniFile::LoadResult loaded = IniFile::Load(file);
+    if (loaded.doc) {
+        const auto value = loaded.doc->Find(IniFile::EscapeSectionName(NameOnDisk(section)),
+                                            IniFile::EscapeKeyName(NameOnDisk(key)));
+        if (value)
+            return CutAndTrim(*value);
+    }
+    return CutAndTrim(TextRules::ToValidUtf8(a_sDefault));
+}
+
+std::int32_t WriteINI(std::string_view section, std::string_view key, std::string_view value,
+                      const std::string& file)
+{
+    const IniFile::LoadResult loaded = IniFile::Load(file);
+    if (loaded.state == IniFile::FileState::Unreadable)
+        return 0;  // never replace a file whose content could not be read
+    static const IniFile::Document kEmpty;
+    const IniFile::Document& doc = loaded.doc ? *loaded.doc : kEmpty;
+    std::string text = doc.WithValue(IniFile::EscapeSectionName(NameOnDisk(section)),
+                                     IniFile::EscapeKeyName(NameOnDisk(key)), ValueOnDisk(value));
+    return IniFile::Save(file, std::move(text)) ? 1 : 0;
+}
+
+bool SameText(std::string_view a, std::string_view b)
+{
+    const auto trimSpaces = [](std::string_view t) {
+        const std::size_t first = t.find_first_not_of(' ');
+        if (first == std::string_view::npos)
+            return std::string_view();
+        return t.substr(first, t.find_last_not_of(' ') - first + 1);
+    };
+    return TextRules::EqualsNoCase(trimSpaces(a), trimSpaces(b));
+}
+
+double Val(std::string_view text)
+{
+    // Gather the characters of the number, leaving out the blanks that Val skips anywhere.
+    std::string number;
+    bool mantissaDigits = false, point = false;
+    bool exponent = false, exponentSign = false, exponentDigits = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n')
+            continue;
+        if (c >= '0' && c <= '9') {
+            number += c;
+            (exponent ? exponentDigits : mantissaDigits) = true;
+        } else if ((c == '-' || c == '+') && number.empty()) {
+            number += c == '-' ? "-" : "";
+            if (c == '+')
+                number += '0';  // from_chars takes no '+'; a leading zero changes nothing
+        } else if ((c == '-' || c == '+') && exponent && !exponentSign && !exponentDigits) {
+            number += c;
+            exponentSign = true;
+        } else if (c == '.' && !point && !exponent) {
+            number += c;
+            point = true;
+        } else if ((c == 'e' || c == 'E' || c == 'd' || c == 'D') && !exponent && mantissaDigits) {
+            number += 'e';
+            exponent = true;
+        } else {
+            break;
+        }
+    }
+    if (!mantissaDigits)
+        return 0;
+    if (exponent && !exponentDigits)
+        number.resize(number.rfind('e'));  // "1e" and "1e-" read as 1
+    double result = 0;
+    const auto parsed = std::from_chars(number.data(), number.data() + number.size(), result);
+    if (parsed.ec == std::errc::result_out_of_range) {
+        const bool tiny = number.find("e-") != std::string::npos;
+        const double sign = number[0] == '-' ? -1.0 : 1.0;
+        return tiny ? 0.0 : sign * std::numeric_limits<double>::infinity();
+    }
+    return result;
+}
+
+std::int32_t CLng(double value)
+{
+    const double rounded = std::nearbyint(value);  // the default rounding mode: half to even
+    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0))
+        throw Failure(Failure::Overflow);
+    return static_cast<std::int32_t>(rounded);
+}
+
+std::int32_t ValLong(std::string_view text) { return CLng(Val(text)); }
+
+}  // namespace MGeneric

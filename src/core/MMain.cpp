@@ -1,0 +1,346 @@
+#include "MMain.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "MGeneric.h"
+#include "TextRules.h"
+
+namespace MMain {
+
+std::string g_sUserFolder;
+std::string g_sProfilesFile;
+std::string g_sShortcutsFile;
+
+namespace {
+
+MessageBoxOperation& ReportBox()
+{
+    static MessageBoxOperation box;
+    return box;
+}
+
+std::function<int()>& ProfileSource()
+{
+    static std::function<int()> source;
+    return source;
+}
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t at = text.find(from, pos);
+        if (at == std::string::npos)
+            break;
+        out.append(text, pos, at - pos).append(to);
+        pos = at + from.size();
+    }
+    out.append(text, pos, std::string::npos);
+    return out;
+}
+
+// Replaces every occurrence of `marker` (ASCII, matched without regard to case).
+std::string ReplaceMarker(const std::string& text, std::string_view marker, char replacement)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.size() - i >= marker.size()
+            && TextRules::EqualsFolded(std::string_view(text).substr(i, marker.size()), marker)) {
+            out += replacement;
+            i += marker.size();
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+std::string PageFile(const std::string& url) { return g_sUserFolder + "/" + URL2INIFile(url); }
+
+std::string FallbackFile() { return g_sUserFolder + "/" + GetProfilePrefix() + "Any.ini"; }
+
+// Creates the folder and its missing parents, readable by the user alone.
+void CreateFolder(const std::string& path)
+{
+    for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+        const std::string part = at == std::string::npos ? path : path.substr(0, at);
+        if (!part.empty())
+            ::mkdir(part.c_str(), 0700);  // failures (the folder exists) are ignored
+        if (at == std::string::npos)
+            break;
+    }
+}
+
+std::string ProgramFolder()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return ".";
+    return exe.parent_path().string();
+}
+
+// The names in the folder that match `name` without regard to case; an exact match first.
+std::vector<std::string> NamesLike(const std::string& folder, std::string_view name)
+{
+    std::vector<std::string> found;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view entryName = entry->d_name;
+        if (TextRules::EqualsNoCase(entryName, name))
+            found.emplace_back(entryName);
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    const auto exact = std::find(found.begin(), found.end(), name);
+    if (exact != found.end())
+        std::rotate(found.begin(), exact, exact + 1);
+    return found;
+}
+
+// Renames an earlier edition's file (any letter case) to its profile-1 name, unless a file of
+// that name (in any letter case) exists already.
+void RenameLegacyFile(std::string_view oldName, std::string_view newName)
+{
+    const std::vector<std::string> sources = NamesLike(g_sUserFolder, oldName);
+    if (sources.empty() || !NamesLike(g_sUserFolder, newName).empty())
+        return;
+    const std::string from = g_sUserFolder + "/" + sources.front();
+    const std::string to = g_sUserFolder + "/" + std::string(newName);
+    // RENAME_NOREPLACE: a file that appeared meanwhile is never overwritten.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0 && errno == EINVAL) {
+        struct stat st {};
+        if (::stat(to.c_str(), &st) != 0)
+            ::rename(from.c_str(), to.c_str());
+    }
+}
+
+}  // namespace
+
+// --- Failures ---------------------------------------------------------------------------
+
+void SetReportErrorBox(MessageBoxOperation box) { ReportBox() = std::move(box); }
+
+std::string ErrorReportText(const Failure& failure, std::string_view procedure)
+{
+    return "An error occured in procedure " + std::string(procedure) + ".\r\n\r\n"
+           + std::to_string(failure.number()) + " " + failure.description();
+}
+
+void ReportError(const Failure& failure, std::string_view procedure)
+{
+    const std::string text = ErrorReportText(failure, procedure);
+    if (const auto& box = ReportBox())
+        box(text, "Vandrix");
+    else
+        std::cerr << "Vandrix: " << text << '\n';
+}
+
+Failure ToFailure(const std::exception& e)
+{
+    if (const auto* failure = dynamic_cast<const Failure*>(&e))
+        return *failure;
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return Failure(7, "Out of memory");
+    if (dynamic_cast<const std::out_of_range*>(&e))
+        return Failure(Failure::SubscriptOutOfRange, e.what());
+    if (dynamic_cast<const std::overflow_error*>(&e))
+        return Failure(Failure::Overflow, e.what());
+    if (dynamic_cast<const std::system_error*>(&e))
+        return Failure(Failure::PathFileAccess, e.what());
+    return Failure(Failure::InvalidCall, e.what());
+}
+
+// --- Dates ------------------------------------------------------------------------------
+
+DateTime::Date ToDate(std::string_view value)
+{
+    if (const auto date = DateTime::Parse(value))
+        return *date;
+    return DateTime::Today();
+}
+
+// --- Data folder and file set -----------------------------------------------------------
+
+std::string GetUserFolder()
+{
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home == '/')
+        base = std::string(home) + "/.local/share";
+    else
+        base = ProgramFolder();
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    const std::string folder = (base == "/" ? "" : base) + "/Vandrix Data";
+    CreateFolder(folder);
+    return folder;
+}
+
+void ConvertLegacyFileNames()
+{
+    RenameLegacyFile("Any.ini", "zAny.ini");
+    RenameLegacyFile("Shortcuts.ini", "zShortcuts.ini");
+}
+
+void ConvertLegacyProfileNames()
+{
+    const std::string shortcuts = g_sUserFolder + "/zShortcuts.ini";
+    const std::string names = g_sUserFolder + "/Profiles.ini";
+    for (int n = 1; n <= 5; ++n) {
+        const std::string key = "Profile" + std::to_string(n);
+        const std::string name = MGeneric::ReadINI("Profiles", key, "", shortcuts);
+        if (name.empty())
+            continue;
+        // The old copy is emptied only once the name is safely in the names file.
+        if (MGeneric::WriteINI("Profiles", key, name, names) != 0)
+            MGeneric::WriteINI("Profiles", key, "", shortcuts);
+    }
+}
+
+void SetCurrentProfileSource(std::function<int()> source) { ProfileSource() = std::move(source); }
+
+int CurrentProfileIndex()
+{
+    const auto& source = ProfileSource();
+    return source ? source() : -1;
+}
+
+std::string GetProfilePrefix(int a_iIndex)
+{
+    const int index = a_iIndex < 0 ? CurrentProfileIndex() : a_iIndex;
+    switch (index) {
+    case 1: return "v";
+    case 2: return "w";
+    case 3: return "x";
+    case 4: return "y";
+    default: return index <= 0 ? "z" : "";
+    }
+}
+
+// --- Page field value store -------------------------------------------------------------
+
+std::string URL2INIFile(std::string a_sURL)
+{
+    std::string edited;
+    try {
+        std::string result = GetProfilePrefix();
+        edited = std::move(a_sURL);
+        edited = ReplaceAll(std::move(edited), "http://", "");
+        edited = ReplaceAll(std::move(edited), "//", "");
+        edited = ReplaceAll(std::move(edited), "\\\\", "");
+        edited = ReplaceAll(std::move(edited), "/", "!");
+        edited = ReplaceAll(std::move(edited), "\\", "!");
+        static constexpr std::string_view kKept = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789^&'@{}[],$=!-#()%.+~_";
+        for (char c : edited) {
+            const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+            if (kKept.find(upper) != std::string_view::npos)
+                result += upper;
+        }
+        if (result.size() > 40)
+            result.resize(40);
+        return result + ".ini";
+    } catch (const std::exception& e) {
+        ReportError(ToFailure(e), "URL2INIFile " + edited);
+        return "";
+    }
+}
+
+std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sDefault)
+{
+    try {
+        const std::string url(a_sURL);
+        std::string value = MGeneric::ReadINI(url, a_sKey, "", PageFile(url));
+        if (value.empty())
+            value = MGeneric::ReadINI("Any", a_sKey, "", FallbackFile());
+        if (value.empty())
+            value = a_sDefault;
+        return ReplaceMarker(ReplaceMarker(value, "<VBCR>", '\r'), "<VBLF>", '\n');
+    } catch (const std::exception& e) {
+        ReportError(ToFailure(e), "GetValue");
+        return "";
+    }
+}
+
+void SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string a_sValue)
+{
+    try {
+        const std::string url(a_sURL);
+        const std::string escaped = ReplaceAll(ReplaceAll(std::move(a_sValue), "\r", "<VBCR>"), "\n", "<VBLF>");
+        MGeneric::WriteINI(url, a_sKey, escaped, PageFile(url));
+        const std::size_t first = escaped.find_first_not_of(' ');
+        if (first != std::string::npos)
+            MGeneric::WriteINI("Any", a_sKey, escaped, FallbackFile());
+    } catch (const std::exception& e) {
+        ReportError(ToFailure(e), "SetValue");
+    }
+}
+
+// --- Visit records ----------------------------------------------------------------------
+
+void SetLastVisit(std::string a_sURL)
+{
+    try {
+        const std::string file = PageFile(a_sURL);
+        const DateTime::Date yesterday = DateTime::AddDays(DateTime::Today(), -1);
+        const DateTime::Date last =
+            ToDate(MGeneric::ReadINI("URL", "LastVisit", DateTime::ToStorageText(yesterday), file));
+        const DateTime::Date now = DateTime::Now();
+        MGeneric::WriteINI("URL", "LastVisit", DateTime::ToStorageText(now), file);
+        if (DateTime::WholeDay(now) != DateTime::WholeDay(last)) {
+            const std::int32_t visits = MGeneric::ValLong(MGeneric::ReadINI("URL", "Visits", "0", file));
+            if (visits == INT32_MAX)
+                throw Failure(Failure::Overflow);
+            MGeneric::WriteINI("URL", "Visits", std::to_string(visits + 1), file);
+        }
+    } catch (const std::exception& e) {
+        ReportError(ToFailure(e), "SetLastVisit");
+    }
+}
+
+std::string GetLastVisit(std::string a_sURL)
+{
+    try {
+        const std::string text = MGeneric::ReadINI("URL", "LastVisit", "never", PageFile(a_sURL));
+        if (const auto date = DateTime::Parse(text))
+            return DateTime::FormatShortDate(*date) + " " + DateTime::FormatHMMAMPM(*date);
+        return text;
+    } catch (const std::exception& e) {
+        ReportError(ToFailure(e), "GetLastVisit");
+        return "";
+    }
+}
+
+std::int32_t GetTotalVisits(std::string a_sURL)
+{
+    try {
+        return MGeneric::ValLong(MGeneric::ReadINI("URL", "Visits", "0", PageFile(a_sURL)));
+    } catch (const std::exception& e) {
+        ReportError(ToFailure(e), "GetTotalVisits");
+        return 0;
+    }
+}
+
+}  // namespace MMain

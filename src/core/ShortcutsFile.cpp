@@ -1,0 +1,160 @@
+#include "ShortcutsFile.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+#include <string_view>
+
+#include "Failure.h"
+#include "IniFile.h"
+#include "MGeneric.h"
+#include "TextRules.h"
+
+namespace Shortcuts {
+
+namespace {
+
+constexpr std::string_view kMaxSection = "Shortcuts";
+constexpr std::string_view kMaxKey = "Max";
+constexpr std::string_view kSectionPrefix = "Shortcut";
+
+// The numbers of the "Shortcut<n>" sections present in the file, read the way ReadINI reads
+// section headers (byte order mark, blanks, CR/LF/CR line ends, letter case). A number without
+// such a section has no Title, so it is a free slot without reading it; this keeps a
+// hand-edited Max of two billion from turning a listing into two billion reads.
+std::set<std::int32_t> SectionNumbers(const std::string& file)
+{
+    std::set<std::int32_t> numbers;
+    const IniFile::LoadResult loaded = IniFile::Load(file);
+    if (!loaded.doc)
+        return numbers;
+    for (const std::string_view name : loaded.doc->SectionNames()) {
+        if (name.size() <= kSectionPrefix.size() || !TextRules::EqualsNoCase(name.substr(0, kSectionPrefix.size()), kSectionPrefix))
+            continue;
+        const std::string_view digits = name.substr(kSectionPrefix.size());
+        // Only the plain decimal form names a shortcut's section ("Shortcut007" is another one).
+        if (digits.size() > 10 || digits.front() == '0'
+            || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        std::int64_t n = 0;
+        for (char c : digits)
+            n = n * 10 + (c - '0');
+        if (n <= std::numeric_limits<std::int32_t>::max())
+            numbers.insert(static_cast<std::int32_t>(n));
+    }
+    return numbers;
+}
+
+std::string ReadTitle(const std::string& file, std::int32_t number)
+{
+    return MGeneric::ReadINI(SectionName(number), "Title", "", file);
+}
+
+// The first number from `from` upward whose Title is empty.
+std::int32_t FirstFree(const std::string& file, const std::set<std::int32_t>& sections, std::int32_t from)
+{
+    for (std::int32_t n = from;; ++n) {
+        if (!sections.contains(n) || ReadTitle(file, n).empty())
+            return n;
+        if (n == std::numeric_limits<std::int32_t>::max())
+            throw Failure(Failure::Overflow);
+    }
+}
+
+}  // namespace
+
+std::string SectionName(std::int32_t number)
+{
+    return std::string(kSectionPrefix) + std::to_string(number);
+}
+
+std::int32_t ReadMax(const std::string& file)
+{
+    return MGeneric::ValLong(MGeneric::ReadINI(kMaxSection, kMaxKey, "0", file));
+}
+
+void RaiseMax(const std::string& file, std::int32_t number)
+{
+    if (ReadMax(file) < number)
+        MGeneric::WriteINI(kMaxSection, kMaxKey, std::to_string(number), file);
+}
+
+std::vector<Listed> ListShortcuts(const std::string& file)
+{
+    const std::int32_t max = ReadMax(file);
+    std::vector<Listed> listed;
+    for (std::int32_t n : SectionNumbers(file)) {
+        if (n > max)
+            break;
+        std::string title = ReadTitle(file, n);
+        if (!title.empty())
+            listed.push_back({n, std::move(title)});
+    }
+    return listed;
+}
+
+std::int32_t FirstFreeNumber(const std::string& file, std::int32_t from)
+{
+    return FirstFree(file, SectionNumbers(file), std::max<std::int32_t>(from, 1));
+}
+
+void SaveShortcut(const std::string& file, std::int32_t number, const Fields& fields)
+{
+    const std::string section = SectionName(number);
+    const std::pair<std::string_view, const std::string&> keys[] = {
+        {"Title", fields.Title},         {"URL", fields.URL},           {"Remind", fields.Remind},
+        {"StartDate", fields.StartDate}, {"Expires", fields.Expires},   {"LastVisit", fields.LastVisit},
+        {"Source", fields.Source},       {"Notes", fields.Notes},
+    };
+    for (const auto& [key, value] : keys)
+        MGeneric::WriteINI(section, key, value, file);
+    RaiseMax(file, number);
+}
+
+void RemoveShortcut(const std::string& file, std::int32_t number)
+{
+    MGeneric::WriteINI(SectionName(number), "Title", "", file);
+}
+
+bool CopyShortcut(const std::string& fromFile, std::int32_t number, const std::string& toFile,
+                  const std::optional<std::string>& a_sTitle)
+{
+    const std::string section = SectionName(number);
+    const std::string title = a_sTitle ? *a_sTitle : ReadTitle(fromFile, number);
+    // Max + 1 is rounded as a whole: a hand-edited Max of 1.5 scans to 2, one of 2.5 to 4.
+    const std::int32_t limit = MGeneric::CLng(MGeneric::Val(MGeneric::ReadINI(kMaxSection, kMaxKey, "0", toFile)) + 1);
+    const std::set<std::int32_t> sections = SectionNumbers(toFile);
+
+    std::int32_t target = 0;
+    for (std::int32_t i = 1; i <= limit; ++i) {
+        // Numbers without a section are free slots with an empty title.
+        const std::string existing = sections.contains(i) ? ReadTitle(toFile, i) : std::string();
+        if (MGeneric::SameText(existing, title))
+            return false;
+        if (target == 0 && existing.empty())
+            target = i;
+        if (!sections.contains(i)) {
+            // Every later number up to the limit without a section reads empty as well; only
+            // the titled ones remain to be checked for the same title.
+            for (auto it = sections.upper_bound(i); it != sections.end() && *it <= limit; ++it)
+                if (MGeneric::SameText(ReadTitle(toFile, *it), title))
+                    return false;
+            break;
+        }
+    }
+    // A negative Max, or titled sections above Max filling the whole scan, leave no free slot
+    // in it; the copy then goes to the next free number rather than to an unlisted section 0.
+    if (target == 0) {
+        if (limit == std::numeric_limits<std::int32_t>::max())
+            throw Failure(Failure::Overflow);
+        target = FirstFree(toFile, sections, limit < 1 ? 1 : limit + 1);
+    }
+
+    const std::string targetSection = SectionName(target);
+    for (std::string_view key : {"Title", "URL", "Remind", "StartDate", "Expires"})
+        MGeneric::WriteINI(targetSection, key, MGeneric::ReadINI(section, key, "", fromFile), toFile);
+    RaiseMax(toFile, target);
+    return true;
+}
+
+}  // namespace Shortcuts

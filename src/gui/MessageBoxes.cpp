@@ -1,0 +1,57 @@
+#include "MessageBoxes.h"
+
+#include <QMessageBox>
+#include <QString>
+
+#include "MMain.h"
+
+namespace MessageBoxes {
+namespace {
+
+Answerer& answerer()
+{
+    static Answerer instance;
+    return instance;
+}
+
+QMessageBox::Icon ToQt(Icon icon)
+{
+    switch (icon) {
+    case Icon::Exclamation: return QMessageBox::Warning;
+    case Icon::Critical: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+Answer Show(QWidget* parent, const std::string& text, Buttons buttons, Icon icon)
+{
+    if (const Answerer& answer = answerer())
+        return answer(Shown{text, buttons, icon});
+
+    QMessageBox box(ToQt(icon), QString::fromLatin1(kTitle), QString::fromStdString(text),
+                    QMessageBox::NoButton, parent);
+    if (buttons == Buttons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return Answer::OK;
+}
+
+void SetAnswerer(Answerer a) { answerer() = std::move(a); }
+
+void InstallReportErrorBox()
+{
+    MMain::SetReportErrorBox([](const std::string& text, const std::string&) {
+        Show(nullptr, text, Buttons::OK, Icon::None);
+    });
+}
+
+}  // namespace MessageBoxes

@@ -1,0 +1,394 @@
+// The main window's controls, their places, and the routing of Qt's events to the window's
+// handlers. The handlers themselves live beside their subsystems.
+#include "frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+#include "DesignUnits.h"
+#include "Help.h"
+#include "Resources.h"
+#include "EventPump.h"
+#include "MMain.h"
+#include "BrowserWatch.h"
+
+namespace {
+
+constexpr int kInsideWidth = 2535;   // twips
+constexpr int kInsideHeight = 6420;  // twips
+constexpr int kHelpTopic = 2;
+
+template <class T>
+T* Make(QWidget* parent, const char* name, QRect geometry, const QFont& font)
+{
+    auto* w = new T(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(geometry);
+    w->setFont(font);
+    return w;
+}
+
+QFrame* Rule(QWidget* parent, int index, QRect geometry)
+{
+    auto* f = new QFrame(parent);
+    f->setObjectName(QStringLiteral("Frame(%1)").arg(index));
+    f->setFrameShape(QFrame::HLine);
+    f->setFrameShadow(QFrame::Sunken);
+    f->setGeometry(geometry);
+    return f;
+}
+
+// A label sized to its text, as the window's text labels are.
+QLabel* TextLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
+                  const QFont& font, Qt::Alignment alignment = Qt::AlignLeft)
+{
+    auto* l = Make<QLabel>(parent, name, geometry, font);
+    l->setText(text);
+    l->setAlignment(alignment | Qt::AlignTop);
+    return l;
+}
+
+}  // namespace
+
+frmMain::frmMain(std::unique_ptr<platform::BrowserPlatform> browser, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      m_browser(std::move(browser))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Vandrix"));
+    setWindowIcon(VandrixIcon());
+    setFont(Design::Font(8.25));
+    m_textWidthFont = Design::Font(8.25);
+    resize(Design::Px(kInsideWidth), Design::Px(kInsideHeight));
+    BuildControls();
+    BuildPopupMenu();
+    SetTabOrder();
+    Help::InstallF1(this, kHelpTopic);
+    MMain::SetCurrentProfileSource([this] { return cboProfiles->currentIndex(); });
+    if (m_browser)
+        StartBrowser();
+}
+
+frmMain::~frmMain()
+{
+    // The watchers hold references to this window and to the browser: end them first.
+    m_watch.reset();
+    m_pump.reset();
+    MMain::SetCurrentProfileSource(nullptr);
+}
+
+void frmMain::BuildControls()
+{
+    const QFont font = Design::Font(8.25);
+
+    lblHelp = TextLabel(this, "lblHelp", QStringLiteral("Help - Press F1"),
+                        Design::Rect(60, 60, 2430, 210), Design::Font(9, true), Qt::AlignRight);
+    {
+        QPalette p = lblHelp->palette();
+        p.setColor(QPalette::WindowText, Qt::blue);
+        lblHelp->setPalette(p);
+    }
+    lblHelp->setCursor(Qt::PointingHandCursor);
+    lblHelp->installEventFilter(this);
+
+    Frame[0] = Rule(this, 0, Design::Rect(60, 360, 2415, 75));
+    Label[2] = TextLabel(this, "Label(2)", QStringLiteral("Current Profile"),
+                         Design::Rect(60, 540, 1050, 195), font);
+    Label[2]->adjustSize();
+    cboProfiles = Make<QComboBox>(this, "cboProfiles", Design::Rect(60, 840, 1695, 315), font);
+    cmdProfiles = Make<QPushButton>(this, "cmdProfiles", Design::Rect(1860, 840, 615, 315), font);
+    cmdProfiles->setText(QStringLiteral("Edit..."));
+    Frame[3] = Rule(this, 3, Design::Rect(60, 1200, 2415, 75));
+
+    imgCookie = Make<QLabel>(this, "imgCookie", Design::Rect(2220, 1320, 240, 240), font);
+    imgCookie->setPixmap(QPixmap(QStringLiteral(":/images/cookie.png")));
+    imgCookie->setAlignment(Qt::AlignCenter);
+    imgCookie->hide();
+    Label[0] = TextLabel(this, "Label(0)", QStringLiteral("Active web page"),
+                         Design::Rect(60, 1380, 1200, 195), font);
+    Label[0]->adjustSize();
+    txtActive = Make<QLineEdit>(this, "txtActive", Design::Rect(60, 1680, 2415, 285), font);
+    txtActive->setReadOnly(true);
+    {
+        QPalette p = txtActive->palette();
+        p.setColor(QPalette::Base, p.color(QPalette::Button));
+        txtActive->setPalette(p);
+    }
+    txtURL = Make<QLineEdit>(this, "txtURL", Design::Rect(720, 1800, 1575, 285), font);
+    txtURL->setReadOnly(true);
+    txtURL->hide();
+    cmdAddShortcut = Make<QPushButton>(this, "cmdAddShortcut", Design::Rect(60, 2040, 2415, 315), font);
+    cmdAddShortcut->setText(QStringLiteral("Add active page to shortcuts"));
+    cmdAddShortcut->setEnabled(false);
+    Frame[1] = Rule(this, 1, Design::Rect(60, 2400, 2415, 75));
+
+    lvShortcuts = Make<QTreeWidget>(this, "lvShortcuts", Design::Rect(60, 2760, 2415, 495),
+                                    Design::Font(6.75));
+    lvShortcuts->setColumnCount(1);
+    lvShortcuts->header()->hide();
+    lvShortcuts->header()->setStretchLastSection(false);
+    lvShortcuts->setRootIsDecorated(false);
+    lvShortcuts->setUniformRowHeights(true);
+    lvShortcuts->setIconSize(QSize(12, 12));
+    lvShortcuts->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvShortcuts->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    lvShortcuts->setContextMenuPolicy(Qt::PreventContextMenu);
+    lvShortcuts->setColumnWidth(0, lvShortcuts->width() / 2);
+    lvShortcuts->installEventFilter(this);
+    lvShortcuts->viewport()->installEventFilter(this);
+    Label[1] = TextLabel(this, "Label(1)", QStringLiteral("&Shortcuts:"),
+                         Design::Rect(60, 2520, 750, 195), font);
+    Label[1]->adjustSize();
+    Label[1]->setBuddy(lvShortcuts);
+    connect(lvShortcuts, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item, int) { lvShortcuts_ItemClick(item); });
+    // Moving the selection with the keyboard is a row click as well.
+    connect(lvShortcuts, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+                if (current)
+                    lvShortcuts_ItemClick(current);
+            });
+
+    fraBottom = Make<QWidget>(this, "fraBottom", Design::Rect(0, 4800, 2535, 1320), font);
+    Label1 = TextLabel(fraBottom, "Label1", QStringLiteral("Last Visit"), Design::Rect(0, 0, 735, 195),
+                       font, Qt::AlignRight);
+    lblLastEntry = TextLabel(fraBottom, "lblLastEntry", QString(), Design::Rect(900, 0, 735, 195), font);
+    Label3 = TextLabel(fraBottom, "Label3", QStringLiteral("Visits"), Design::Rect(0, 240, 735, 195),
+                       font, Qt::AlignRight);
+    lblEntries = TextLabel(fraBottom, "lblEntries", QString(), Design::Rect(900, 240, 90, 195), font);
+    Frame[2] = Rule(fraBottom, 2, Design::Rect(60, 480, 2415, 75));
+    chkAutoJump = Make<QCheckBox>(fraBottom, "chkAutoJump", Design::Rect(120, 600, 2055, 195), font);
+    chkAutoJump->setText(QStringLiteral("Auto-jump to first field"));
+    chkAutoJump->setToolTip(
+        QStringLiteral("When checked, web pages will automatically show the first input box."));
+    // A grey box (stored value 2) that the user clicks becomes a plain two-state box again.
+    connect(chkAutoJump, &QCheckBox::stateChanged, this, [this](int state) {
+        if (state != Qt::PartiallyChecked)
+            chkAutoJump->setTristate(false);
+    });
+    // Where the design font is missing, the wider fallback must not cut the caption short.
+    if (const int fit = chkAutoJump->sizeHint().width(); fit > chkAutoJump->width())
+        chkAutoJump->resize(std::min(fit, Design::Px(2475) - chkAutoJump->x()), chkAutoJump->height());
+    cmdPause = Make<QPushButton>(fraBottom, "cmdPause", Design::Rect(120, 900, 1095, 315), font);
+    cmdPause->setText(QStringLiteral("&Pause"));
+    cmdExit = Make<QPushButton>(fraBottom, "cmdExit", Design::Rect(1380, 900, 1035, 315), font);
+    cmdExit->setText(QStringLiteral("E&xit"));
+
+    StatusBar = Make<QStatusBar>(this, "StatusBar", Design::Rect(0, 6120, 2535, 300), font);
+    StatusBar->setSizeGripEnabled(false);
+
+    TimerClearStatus = new QTimer(this);
+    TimerClearStatus->setObjectName(QStringLiteral("TimerClearStatus"));
+    TimerClearStatus->setInterval(500);
+
+    connect(cboProfiles, &QComboBox::currentIndexChanged, this, [this](int) { cboProfiles_Click(); });
+    connect(cmdProfiles, &QPushButton::clicked, this, [this] { cmdProfiles_Click(); });
+    connect(txtActive, &QLineEdit::textChanged, this, [this] { txtActive_Change(); });
+    connect(cmdAddShortcut, &QPushButton::clicked, this, [this] { cmdAddShortcut_Click(); });
+    connect(cmdPause, &QPushButton::clicked, this, [this] { cmdPause_Click(); });
+    connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+    connect(TimerClearStatus, &QTimer::timeout, this, [this] { TimerClearStatus_Timer(); });
+}
+
+void frmMain::BuildPopupMenu()
+{
+    mnuPopup = new QMenu(this);
+    mnuPopup->setObjectName(QStringLiteral("mnuPopup"));
+    auto item = [this](QMenu* menu, const char* name, const QString& caption) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    mnuGotoShortcut = item(mnuPopup, "mnuGotoShortcut", QStringLiteral("&Goto Shortcut"));
+    QFont bold = mnuPopup->font();
+    bold.setBold(true);
+    mnuGotoShortcut->setFont(bold);
+    mnuPopup->setDefaultAction(mnuGotoShortcut);
+    mnuEditShortcut = item(mnuPopup, "mnuEditShortcut", QStringLiteral("&Edit Shortcut"));
+    mnuRemoveShortcut = item(mnuPopup, "mnuRemoveShortcut", QStringLiteral("&Remove Shortcut"));
+    mnuBar = mnuPopup->addSeparator();
+    mnuBar->setObjectName(QStringLiteral("mnuBar"));
+    mnuCopyToProfile = mnuPopup->addMenu(QStringLiteral("&Copy to Profile"));
+    mnuCopyToProfile->setObjectName(QStringLiteral("mnuCopyToProfile"));
+    for (int i = 0; i < 5; ++i) {
+        mnuProfile[i] = mnuCopyToProfile->addAction(QStringLiteral("Profile %1").arg(i + 1));
+        mnuProfile[i]->setObjectName(QStringLiteral("mnuProfile(%1)").arg(i));
+        connect(mnuProfile[i], &QAction::triggered, this, [this, i] { mnuProfile_Click(i); });
+    }
+    connect(mnuGotoShortcut, &QAction::triggered, this, [this] { mnuGotoShortcut_Click(); });
+    connect(mnuEditShortcut, &QAction::triggered, this, [this] { mnuEditShortcut_Click(); });
+    connect(mnuRemoveShortcut, &QAction::triggered, this, [this] { mnuRemoveShortcut_Click(); });
+}
+
+void frmMain::SetTabOrder()
+{
+    const QWidget* order[] = {cboProfiles, cmdProfiles, txtActive, cmdAddShortcut,
+                              lvShortcuts, chkAutoJump, cmdPause, cmdExit};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+    for (QWidget* w : {static_cast<QWidget*>(lblHelp), static_cast<QWidget*>(imgCookie),
+                       static_cast<QWidget*>(txtURL), static_cast<QWidget*>(StatusBar)})
+        w->setFocusPolicy(Qt::NoFocus);
+}
+
+// --- Qt events ----------------------------------------------------------------------------
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The bottom panel and the status bar are attached to the bottom edge.
+    StatusBar->setGeometry(0, height() - StatusBar->height(), width(), StatusBar->height());
+    fraBottom->setGeometry(0, StatusBar->y() - fraBottom->height(), width(), fraBottom->height());
+    // Before the first show Qt sends the pending resize while the window is still hidden;
+    // the show itself runs the handler.
+    if (isVisible())
+        Form_Resize();
+}
+
+void frmMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Docking hides and shows the window; it must not do that inside Qt's own show.
+    QTimer::singleShot(0, this, [this] { Form_Resize(); });
+}
+
+void frmMain::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        Form_Resize();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lblHelp) {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            lblHelp_Click();
+        return false;
+    }
+    if (watched == lvShortcuts && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        int keyCode = enter ? 13 : key->key();
+        int shift = 0;
+        if (key->modifiers() & Qt::ShiftModifier) shift |= 1;
+        if (key->modifiers() & Qt::ControlModifier) shift |= 2;
+        if (key->modifiers() & Qt::AltModifier) shift |= 4;
+        lvShortcuts_KeyDown(keyCode, shift);
+        return enter;
+    }
+    if (watched == lvShortcuts->viewport()) {
+        const auto type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+            type != QEvent::MouseButtonDblClick)
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint pos = mouse->position().toPoint();
+        int button = 0;
+        switch (mouse->button()) {
+        case Qt::LeftButton: button = 1; break;
+        case Qt::RightButton: button = 2; break;
+        case Qt::MiddleButton: button = 4; break;
+        default: break;
+        }
+        int shift = 0;
+        if (mouse->modifiers() & Qt::ShiftModifier) shift |= 1;
+        if (mouse->modifiers() & Qt::ControlModifier) shift |= 2;
+        if (mouse->modifiers() & Qt::AltModifier) shift |= 4;
+        if (type == QEvent::MouseButtonPress) {
+            lvShortcuts_MouseDown(button, shift, pos.x(), pos.y());
+            // The right button selects the row here; the list's own handling would add nothing.
+            return button == 2;
+        }
+        if (type == QEvent::MouseButtonRelease) {
+            if (button == 2) {
+                lvShortcuts_MouseUp(button, shift, pos.x(), pos.y());
+                return true;
+            }
+            if (button == 1)
+                QTimer::singleShot(0, this, [this] { lvShortcuts_Click(); });
+            return false;
+        }
+        if (button == 1)
+            QTimer::singleShot(0, this, [this] { lvShortcuts_DblClick(); });
+        return false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- Layout -------------------------------------------------------------------------------
+
+void frmMain::Form_Resize()
+{
+    if (bInResize)
+        return;
+    bInResize = true;
+    try {
+        if (isMinimized()) {
+            bDocked = false;
+            Docking::Undock(m_abd);
+        } else if (!bDocked) {
+            bDocked = true;
+            hide();
+            Docking::Dock(Docking::ABE_RIGHT, *this, m_abd);
+            show();
+        }
+    } catch (const std::exception& e) {
+        MMain::ReportError(MMain::ToFailure(e), "frmMain.Form_Resize");
+        bInResize = false;
+        return;
+    }
+    // The list reaches down to the bottom panel; a window too short for that keeps the
+    // list's height as it was.
+    const int height = this->height() - fraBottom->height() - StatusBar->height() - lvShortcuts->y();
+    if (height >= 0)
+        lvShortcuts->resize(lvShortcuts->width(), height);
+    bInResize = false;
+}
+
+// --- What the browser watchers need ---------------------------------------------------------
+
+int frmMain::AutoJumpValue() const
+{
+    switch (chkAutoJump->checkState()) {
+    case Qt::Unchecked: return 0;
+    case Qt::Checked: return 1;
+    case Qt::PartiallyChecked: return 2;
+    }
+    return 0;
+}
+
+void frmMain::DoEvents() { QCoreApplication::processEvents(); }
+
+void frmMain::SetActiveTitle(const std::string& text) { txtActive->setText(QString::fromStdString(text)); }
+std::string frmMain::ActiveTitle() const { return txtActive->text().toStdString(); }
+void frmMain::SetActiveURL(const std::string& text) { txtURL->setText(QString::fromStdString(text)); }
+std::string frmMain::ActiveURL() const { return txtURL->text().toStdString(); }
+void frmMain::SetCookieImageVisible(bool visible) { imgCookie->setVisible(visible); }
+void frmMain::SetCookieTooltip(const std::string& text) { imgCookie->setToolTip(QString::fromStdString(text)); }

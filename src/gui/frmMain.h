@@ -1,0 +1,185 @@
+#pragma once
+// The main window: the profile box, the active page, the shortcut list with its popup menu,
+// the visit labels, auto-jump, pause, exit and the status line. It owns the browser watching
+// (the window collection and the browser holders) and the desktop-bar record.
+//
+// Positions are design units (twips, 15 to a logical pixel). The procedures keep the names the
+// rest of the program and its documentation use; their bodies are grouped by subsystem:
+// frmMain_Startup.cpp, frmMain_Profiles.cpp, frmMain_Shortcuts.cpp, frmMain_Status.cpp and
+// frmMain.cpp.
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "Docking.h"
+#include "Browser.h"
+#include "WatchHost.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QLockFile;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace platform {
+class EventPump;
+}
+namespace watch {
+class BrowserWatch;
+}
+
+class frmMain : public QWidget, public watch::WatchHost {
+    Q_OBJECT
+public:
+    // browser: the object model to watch; nullptr takes platform::CreatePlatform() during
+    // start-up (after the single-instance check, so a second copy starts no browser).
+    explicit frmMain(std::unique_ptr<platform::BrowserPlatform> browser = nullptr,
+                     QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // --- Start-up and shutdown ----------------------------------------------------------
+    // Brings the system up; false when the program must end now (a second copy, or a
+    // failure that was already reported). The caller shows the window after a true result.
+    bool Form_Load();
+    // After a false Form_Load: 0 for a second copy, 1 when start-up failed.
+    int StartupExitCode() const { return m_startupExitCode; }
+    // Undocks and saves the two settings; every failure ignored. Runs once, on close.
+    void Form_Unload();
+    // Warns about an old browser and about a default browser that is not the watched one.
+    void CheckEnvironment();
+
+    // --- Layout ---------------------------------------------------------------------------
+    // Docks on the first normal-state resize, undocks on minimize, stretches the list.
+    void Form_Resize();
+
+    // --- Profiles -------------------------------------------------------------------------
+    void RequeryProfiles();
+    void cboProfiles_Click();
+    void cmdProfiles_Click();
+    // The prefix letter of a profile's files; a negative index means the selected profile.
+    std::string GetProfilePrefix(int a_iIndex = -1) const;
+
+    // --- Shortcut list --------------------------------------------------------------------
+    void RequeryShortcuts();
+    void DrawShortcut(QTreeWidgetItem& a_oItem);
+    void lvShortcuts_Click();
+    void lvShortcuts_ItemClick(QTreeWidgetItem* a_oItem);
+    void lvShortcuts_DblClick();
+    void lvShortcuts_KeyDown(int& KeyCode, int Shift);
+    // x, y: the pointer in pixels of the list's viewport.
+    void lvShortcuts_MouseDown(int Button, int Shift, int x, int y);
+    void lvShortcuts_MouseUp(int Button, int Shift, int x, int y);
+    void mnuGotoShortcut_Click();
+    void mnuEditShortcut_Click();
+    void mnuRemoveShortcut_Click();
+    void mnuProfile_Click(int a_iIndex);
+    void cmdAddShortcut_Click();
+    void txtActive_Change();
+
+    // The row's shortcut number, address and state image (1 to 6).
+    static int RowTag(const QTreeWidgetItem& item);
+    static QString RowURL(const QTreeWidgetItem& item);
+    static int RowImage(const QTreeWidgetItem& item);
+
+    // --- Status line, pause, exit, help ---------------------------------------------------
+    void SetStatus(const std::string& a_sStatus) override;
+    void TimerClearStatus_Timer();
+    void cmdPause_Click();
+    void cmdExit_Click();
+    void lblHelp_Click();
+    QString StatusText() const;
+
+    // --- What the browser watchers need ---------------------------------------------------
+    bool IsPaused() const override { return m_bPaused; }
+    int AutoJumpValue() const override;
+    void DoEvents() override;
+    bool IsMainWindowVisible() const override { return isVisible(); }
+    void SetActiveTitle(const std::string& text) override;
+    std::string ActiveTitle() const override;
+    void SetActiveURL(const std::string& text) override;
+    std::string ActiveURL() const override;
+    void SetCookieImageVisible(bool visible) override;
+    void SetCookieTooltip(const std::string& text) override;
+    void IEHolder_UpdateShortcut(int a_iIndex, const std::string& a_sURL) override;
+
+    platform::BrowserPlatform* Browser() const { return m_browser.get(); }
+
+    // --- Controls (object names equal the member names) -----------------------------------
+    QLabel* lblHelp = nullptr;
+    std::array<QFrame*, 4> Frame{};  // the horizontal rules; Frame[2] sits in fraBottom
+    std::array<QLabel*, 3> Label{};  // "Active web page", "&Shortcuts:", "Current Profile"
+    QComboBox* cboProfiles = nullptr;
+    QPushButton* cmdProfiles = nullptr;
+    QLabel* imgCookie = nullptr;
+    QLineEdit* txtActive = nullptr;
+    QLineEdit* txtURL = nullptr;
+    QPushButton* cmdAddShortcut = nullptr;
+    QTreeWidget* lvShortcuts = nullptr;
+    QWidget* fraBottom = nullptr;
+    QLabel* Label1 = nullptr;  // "Last Visit"
+    QLabel* lblLastEntry = nullptr;
+    QLabel* Label3 = nullptr;  // "Visits"
+    QLabel* lblEntries = nullptr;
+    QCheckBox* chkAutoJump = nullptr;
+    QPushButton* cmdPause = nullptr;
+    QPushButton* cmdExit = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QTimer* TimerClearStatus = nullptr;
+
+    QMenu* mnuPopup = nullptr;
+    QAction* mnuGotoShortcut = nullptr;
+    QAction* mnuEditShortcut = nullptr;
+    QAction* mnuRemoveShortcut = nullptr;
+    QAction* mnuBar = nullptr;
+    QMenu* mnuCopyToProfile = nullptr;
+    std::array<QAction*, 5> mnuProfile{};
+
+    // --- State ----------------------------------------------------------------------------
+    bool m_bPaused = false;
+    Docking::APPBARDATA m_abd;
+    bool bInResize = false;  // a resize is being handled
+    bool bDocked = false;    // registered as a desktop bar, or being registered
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildPopupMenu();
+    void SetTabOrder();
+    bool AcquireSingleInstance();
+    void StartBrowser();
+    void ReadAutoJumpSetting();
+    double TextWidth(const QString& text) const;  // twips, in the list's measuring font
+    double ColumnWidth() const;                   // twips
+    void SetColumnWidth(double twips);
+    QTreeWidgetItem* SelectedRow() const;
+    void SetRowImage(QTreeWidgetItem& item, int image);
+
+    std::unique_ptr<platform::BrowserPlatform> m_browser;
+    std::unique_ptr<platform::EventPump> m_pump;
+    std::unique_ptr<watch::BrowserWatch> m_watch;
+    std::unique_ptr<QLockFile> m_instanceLock;
+    QFont m_textWidthFont;            // the window's own font for text widths (set to 7 points)
+    double m_lastStatusSeconds = 0;   // monotonic time of the last status message
+    bool m_loaded = false;            // Form_Load finished; Form_Unload has work to do
+    bool m_unloaded = false;
+    int m_startupExitCode = 0;
+};

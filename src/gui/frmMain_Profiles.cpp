@@ -1,0 +1,98 @@
+// The main window's profile box: filling it, switching profiles, editing the names.
+#include "frmMain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QSignalBlocker>
+
+#include "frmProfiles.h"
+#include "AppSettings.h"
+#include "MGeneric.h"
+#include "MMain.h"
+#include "BrowserWatch.h"
+
+namespace {
+
+// The setting "Profile" as a whole number, 0 when missing. Text that is no number is a
+// failure, as is a number past 32 bits.
+int StoredProfileIndex()
+{
+    const std::optional<QString> stored = AppSettings::Read(QStringLiteral("Profile"));
+    if (!stored)
+        return 0;
+    bool ok = false;
+    const double value = stored->trimmed().toDouble(&ok);
+    if (!ok)
+        throw Failure(Failure::TypeMismatch);
+    return MGeneric::CLng(value);
+}
+
+}  // namespace
+
+std::string frmMain::GetProfilePrefix(int a_iIndex) const { return MMain::GetProfilePrefix(a_iIndex); }
+
+void frmMain::RequeryProfiles()
+{
+    try {
+        int selected = cboProfiles->currentIndex();
+        if (selected < 0)
+            selected = StoredProfileIndex();
+        // Selections are made by hand below, each followed by its handler, as the box's own
+        // signal would not fire when the index stays the same.
+        QSignalBlocker block(cboProfiles);
+        cboProfiles->clear();
+        bool anySelected = false;
+        for (int n = 1; n <= 5; ++n) {
+            const std::string number = std::to_string(n);
+            const QString name = QString::fromStdString(
+                MGeneric::ReadINI("Profiles", "Profile" + number, "Profile " + number, MMain::g_sProfilesFile));
+            cboProfiles->addItem(name);
+            mnuProfile[n - 1]->setText(name);
+            if (n - 1 == selected) {
+                cboProfiles->setCurrentIndex(n - 1);
+                anySelected = true;
+                block.unblock();
+                cboProfiles_Click();
+                block.reblock();
+            } else if (!anySelected) {
+                cboProfiles->setCurrentIndex(-1);  // the box selects its first entry by itself
+            }
+        }
+        if (!anySelected) {
+            cboProfiles->setCurrentIndex(0);
+            block.unblock();
+            cboProfiles_Click();
+        }
+    } catch (const std::exception& e) {
+        MMain::ReportError(MMain::ToFailure(e), "RequeryProfiles");
+    }
+}
+
+void frmMain::cboProfiles_Click()
+{
+    try {
+        MMain::g_sShortcutsFile = MMain::g_sUserFolder + "/" + GetProfilePrefix() + "Shortcuts.ini";
+        if (const int index = cboProfiles->currentIndex(); index >= 0)
+            for (int i = 0; i < 5; ++i)
+                mnuProfile[i]->setEnabled(i != index);
+        // While the window is still loading, start-up loads the list and watches the browser
+        // windows itself afterwards.
+        if (!cboProfiles->isVisible())
+            return;
+        RequeryShortcuts();
+        if (m_watch)
+            m_watch->RefreshAll();
+    } catch (const std::exception& e) {
+        MMain::ReportError(MMain::ToFailure(e), "cboProfiles_Click");
+    }
+}
+
+void frmMain::cmdProfiles_Click()
+{
+    {
+        frmProfiles dialog(this);
+        dialog.ShowProfiles();
+    }
+    RequeryProfiles();
+    RequeryShortcuts();
+}

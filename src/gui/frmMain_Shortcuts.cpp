@@ -1,0 +1,304 @@
+// The main window's shortcut list: the rebuild, the state of a row, the visit labels and the
+// commands of the list and its popup menu.
+#include "frmMain.h"
+
+#include <QFontMetricsF>
+#include <QIcon>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QLabel>
+#include <QStyle>
+#include <QTreeWidget>
+
+#include <cmath>
+
+#include "frmShortcut.h"
+#include "DesignUnits.h"
+#include "MessageBoxes.h"
+#include "ShortcutState.h"
+#include "ShortcutsFile.h"
+#include "DateTime.h"
+#include "MGeneric.h"
+#include "MMain.h"
+
+namespace {
+
+constexpr int kTagRole = Qt::UserRole;
+constexpr int kImageRole = Qt::UserRole + 1;
+
+const QIcon& StateIcon(int image)
+{
+    static const std::array<QIcon, 7> icons = [] {
+        std::array<QIcon, 7> all;
+        for (int i = 1; i <= 6; ++i)
+            all[i] = QIcon(QStringLiteral(":/state/%1.png").arg(i));
+        return all;
+    }();
+    return icons[image >= 1 && image <= 6 ? image : 0];
+}
+
+// Runs one step of a procedure that reports each failing step and goes on with the next.
+template <class Step>
+void Attempt(std::string_view procedure, Step&& step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        MMain::ReportError(MMain::ToFailure(e), procedure);
+    }
+}
+
+template <class Step>
+void Ignoring(Step&& step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+std::string Text(const QTreeWidgetItem& row) { return row.text(0).toStdString(); }
+
+}  // namespace
+
+int frmMain::RowTag(const QTreeWidgetItem& item) { return item.data(0, kTagRole).toInt(); }
+QString frmMain::RowURL(const QTreeWidgetItem& item) { return item.toolTip(0); }
+int frmMain::RowImage(const QTreeWidgetItem& item) { return item.data(0, kImageRole).toInt(); }
+
+void frmMain::SetRowImage(QTreeWidgetItem& item, int image)
+{
+    item.setData(0, kImageRole, image);
+    item.setIcon(0, StateIcon(image));
+}
+
+QTreeWidgetItem* frmMain::SelectedRow() const
+{
+    const QList<QTreeWidgetItem*> selected = lvShortcuts->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
+}
+
+double frmMain::TextWidth(const QString& text) const
+{
+    return QFontMetricsF(m_textWidthFont).horizontalAdvance(text) * Design::kTwipsPerPixel;
+}
+
+// The width rules are about the titles; a Qt row draws its state image inside the column as
+// well, so the column is that much wider than the width the rules speak of.
+static int ImageExtent(const QTreeWidget& list)
+{
+    const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
+    return list.iconSize().width() + 4 * margin;
+}
+
+double frmMain::ColumnWidth() const
+{
+    return (lvShortcuts->columnWidth(0) - ImageExtent(*lvShortcuts)) * Design::kTwipsPerPixel;
+}
+
+void frmMain::SetColumnWidth(double twips)
+{
+    const int pixels = static_cast<int>(std::ceil(twips / Design::kTwipsPerPixel));
+    lvShortcuts->setColumnWidth(0, pixels + ImageExtent(*lvShortcuts));
+}
+
+void frmMain::RequeryShortcuts()
+{
+    constexpr std::string_view procedure = "RequeryShortcuts";
+    int topTag = 0;
+    int selectedTag = 0;
+    if (QTreeWidgetItem* selected = SelectedRow()) {
+        Ignoring([&] {
+            if (QTreeWidgetItem* top = lvShortcuts->itemAt(0, 0))
+                topTag = RowTag(*top);
+        });
+        Ignoring([&] { selectedTag = RowTag(*selected); });
+    }
+    // Hidden from painting rather than from view, so that a list with the focus keeps it.
+    lvShortcuts->setUpdatesEnabled(false);
+    std::vector<Shortcuts::Listed> listed;
+    Attempt(procedure, [&] { listed = Shortcuts::ListShortcuts(MMain::g_sShortcutsFile); });
+    Attempt(procedure, [&] { SetColumnWidth(lvShortcuts->width() * Design::kTwipsPerPixel / 2); });
+    Attempt(procedure, [&] { lvShortcuts->clear(); });
+    Attempt(procedure, [&] { m_textWidthFont.setPointSizeF(7); });
+    for (const Shortcuts::Listed& shortcut : listed) {
+        Attempt(procedure, [&] {
+            auto* row = new QTreeWidgetItem(lvShortcuts, QStringList{QString::fromStdString(shortcut.title)});
+            row->setData(0, kTagRole, shortcut.number);
+            SetRowImage(*row, static_cast<int>(Shortcuts::StateImage::None));
+            DrawShortcut(*row);
+        });
+    }
+    const int count = lvShortcuts->topLevelItemCount();
+    if (count > 0)
+        Attempt(procedure, [&] { lvShortcuts->scrollToItem(lvShortcuts->topLevelItem(count - 1)); });
+    for (int i = 0; i < count; ++i)
+        if (QTreeWidgetItem* row = lvShortcuts->topLevelItem(i); RowTag(*row) == topTag) {
+            Attempt(procedure, [&] { lvShortcuts->scrollToItem(row); });
+            break;
+        }
+    for (int i = 0; i < count; ++i)
+        if (QTreeWidgetItem* row = lvShortcuts->topLevelItem(i); RowTag(*row) == selectedTag) {
+            Attempt(procedure, [&] {
+                lvShortcuts->setCurrentItem(row);
+                lvShortcuts->scrollToItem(row);
+            });
+            break;
+        }
+    lvShortcuts->setUpdatesEnabled(true);
+    lvShortcuts_Click();
+}
+
+void frmMain::DrawShortcut(QTreeWidgetItem& a_oItem)
+{
+    const std::string section = Shortcuts::SectionName(RowTag(a_oItem));
+    const std::string& file = MMain::g_sShortcutsFile;
+
+    const double width = TextWidth(a_oItem.text(0)) + 20;
+    if (width > ColumnWidth())
+        SetColumnWidth(width);
+    const std::string url = MGeneric::ReadINI(section, "URL", "", file);
+    a_oItem.setToolTip(0, QString::fromStdString(url));
+
+    Shortcuts::StateInput input;
+    Ignoring([&] { input.StartDate = MGeneric::ReadINI(section, "StartDate", "", file); });
+    Ignoring([&] { input.LastVisit = MMain::GetLastVisit(url); });
+    Ignoring([&] { input.Expires = MGeneric::ReadINI(section, "Expires", "", file); });
+    Ignoring([&] { input.Remind = MGeneric::ReadINI(section, "Remind", "", file); });
+    try {
+        input.today = DateTime::WholeDay(DateTime::Today());
+        input.current = static_cast<Shortcuts::StateImage>(RowImage(a_oItem));
+        SetRowImage(a_oItem, static_cast<int>(Shortcuts::ComputeState(input)));
+    } catch (const std::exception& e) {
+        MMain::ReportError(MMain::ToFailure(e), "DrawShortcut");
+    }
+}
+
+void frmMain::IEHolder_UpdateShortcut(int, const std::string& a_sURL)
+{
+    for (int i = 0; i < lvShortcuts->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = lvShortcuts->topLevelItem(i);
+        if (MGeneric::SameText(RowURL(*row).toStdString(), a_sURL)) {
+            Attempt("IEHolder_UpdateShortcut", [&] { DrawShortcut(*row); });
+            lvShortcuts_Click();
+            return;
+        }
+    }
+}
+
+void frmMain::lvShortcuts_Click()
+{
+    QTreeWidgetItem* selected = SelectedRow();
+    if (!selected)
+        return;
+    const std::string url = RowURL(*selected).toStdString();
+    Ignoring([&] {
+        lblLastEntry->setText(QString::fromStdString(MMain::GetLastVisit(url)));
+        lblLastEntry->adjustSize();
+    });
+    Ignoring([&] {
+        lblEntries->setText(QString::number(MMain::GetTotalVisits(url)));
+        lblEntries->adjustSize();
+    });
+}
+
+void frmMain::lvShortcuts_ItemClick(QTreeWidgetItem*) { lvShortcuts_Click(); }
+
+void frmMain::lvShortcuts_DblClick()
+{
+    QTreeWidgetItem* selected = SelectedRow();
+    if (!selected)
+        return;
+    Ignoring([&] {
+        if (m_browser)
+            m_browser->OpenAddress(RowURL(*selected).toStdString());
+    });
+}
+
+void frmMain::lvShortcuts_KeyDown(int& KeyCode, int)
+{
+    if (KeyCode == 13)
+        lvShortcuts_DblClick();
+}
+
+void frmMain::lvShortcuts_MouseDown(int Button, int, int x, int y)
+{
+    if (Button != 2)
+        return;
+    // The row under the pointer becomes the selected one before the menu opens.
+    if (QTreeWidgetItem* row = lvShortcuts->itemAt(x, y)) {
+        lvShortcuts->setCurrentItem(row);
+        lvShortcuts_ItemClick(row);
+    }
+}
+
+void frmMain::lvShortcuts_MouseUp(int Button, int, int x, int y)
+{
+    if (Button != 2)
+        return;
+    mnuPopup->setDefaultAction(mnuGotoShortcut);
+    mnuPopup->popup(lvShortcuts->viewport()->mapToGlobal(QPoint(x, y)));
+}
+
+void frmMain::mnuGotoShortcut_Click() { lvShortcuts_DblClick(); }
+
+void frmMain::mnuEditShortcut_Click()
+{
+    QTreeWidgetItem* selected = SelectedRow();
+    if (!selected)
+        return;
+    const int tag = RowTag(*selected);
+    Attempt("mnuEditShortcut_Click", [&] {
+        frmShortcut editor(this);
+        editor.EditShortcut(tag, "", "");
+    });
+    RequeryShortcuts();
+}
+
+void frmMain::mnuRemoveShortcut_Click()
+{
+    QTreeWidgetItem* selected = SelectedRow();
+    if (!selected)
+        return;
+    const int tag = RowTag(*selected);
+    const auto answer = MessageBoxes::Show(this, "Remove shortcut " + Text(*selected) + "?",
+                                           MessageBoxes::Buttons::YesNo, MessageBoxes::Icon::Question);
+    if (answer != MessageBoxes::Answer::Yes)
+        return;
+    Attempt("mnuRemoveShortcut_Click", [&] { Shortcuts::RemoveShortcut(MMain::g_sShortcutsFile, tag); });
+    RequeryShortcuts();
+}
+
+void frmMain::mnuProfile_Click(int a_iIndex)
+{
+    QTreeWidgetItem* selected = SelectedRow();
+    if (!selected)
+        return;
+    const int tag = RowTag(*selected);
+    Attempt("mnuProfile_Click", [&] {
+        const std::string target = MMain::g_sUserFolder + "/" + GetProfilePrefix(a_iIndex) + "Shortcuts.ini";
+        Shortcuts::CopyShortcut(MMain::g_sShortcutsFile, tag, target, selected->text(0).toStdString());
+    });
+}
+
+void frmMain::cmdAddShortcut_Click()
+{
+    const std::string title = txtActive->text().toStdString();
+    const std::string url = txtURL->text().toStdString();
+    Attempt("cmdAddShortcut_Click", [&] {
+        frmShortcut editor(this);
+        editor.EditShortcut(0, title, url);
+    });
+    RequeryShortcuts();
+}
+
+void frmMain::txtActive_Change()
+{
+    const std::string text = txtActive->text().toStdString();
+    bool enable = text.find_first_not_of(' ') != std::string::npos;
+    for (int i = 0; i < lvShortcuts->topLevelItemCount(); ++i)
+        if (MGeneric::SameText(text, Text(*lvShortcuts->topLevelItem(i))))
+            enable = false;
+    cmdAddShortcut->setEnabled(enable);
+    txtActive->setToolTip(txtActive->text());
+}

@@ -1,0 +1,222 @@
+// Start-up and shutdown of the main window, and the browser checks of start-up.
+#include "frmMain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLockFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "Help.h"
+#include "MessageBoxes.h"
+#include "CreatePlatform.h"
+#include "EventPump.h"
+#include "AppSettings.h"
+#include "DateTime.h"
+#include "MGeneric.h"
+#include "MMain.h"
+#include "BrowserWatch.h"
+
+#define VANDRIX_TEXT_(x) #x
+#define VANDRIX_TEXT(x) VANDRIX_TEXT_(x)
+
+namespace {
+
+// A version field of the CMake project; an unset field is 0.
+int VersionField(const char* text) { return QString::fromLatin1(text).toInt(); }
+
+bool ContainsNoCase(std::string text, std::string part)
+{
+    auto lower = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+        return s;
+    };
+    return lower(std::move(text)).find(lower(std::move(part))) != std::string::npos;
+}
+
+// Creates the browser check's file holding one line break. The name is predictable, so an
+// existing file is removed first and the new one is created exclusively, never through a
+// link someone else left under that name.
+void CreateTestFile(const std::string& path)
+{
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    [[maybe_unused]] const auto written = ::write(fd, "\n", 1);
+    ::close(fd);
+}
+
+}  // namespace
+
+void frmMain::StartBrowser()
+{
+    m_pump = std::make_unique<platform::EventPump>(*m_browser);
+    m_watch = std::make_unique<watch::BrowserWatch>(*this, *m_browser);
+}
+
+bool frmMain::AcquireSingleInstance()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString path = !runtime.isEmpty() && QDir(runtime).exists()
+                             ? runtime + QStringLiteral("/vandrix.lock")
+                             : QDir::tempPath() + QStringLiteral("/vandrix-%1.lock").arg(::getuid());
+    m_instanceLock = std::make_unique<QLockFile>(path);
+    // Held for the whole run: never stale by age; a lock whose process has died is taken over.
+    m_instanceLock->setStaleLockTime(0);
+    if (m_instanceLock->tryLock(0))
+        return true;
+    // Only a lock held by a running copy stops start-up; a folder that cannot hold the lock
+    // does not keep the program from running.
+    return m_instanceLock->error() != QLockFile::LockFailedError;
+}
+
+void frmMain::CheckEnvironment()
+{
+    const platform::BrowserIdentity id = m_browser->Identity();
+    double version = 0;
+    try {
+        version = m_browser->GetBrowserVersion();
+    } catch (...) {
+        version = 0;
+    }
+    if (version < id.lowestVersion)
+        MessageBoxes::Show(this,
+                           "Vandrix has determined that you are running a version of " + id.fullName +
+                               " older than " + id.lowestVersionText +
+                               ".  You should upgrade to the latest version of " + id.name +
+                               " in order for Vandrix to work correctly.",
+                           MessageBoxes::Buttons::OK, MessageBoxes::Icon::Exclamation);
+
+    // From here on every failure is ignored and the next step runs.
+    std::string testFile;
+    try {
+        const DateTime::Parts now = DateTime::ToParts(DateTime::Now());
+        char hhmmss[8];
+        std::snprintf(hhmmss, sizeof hhmmss, "%02d%02d%02d", now.hour, now.minute, now.second);
+        testFile = QDir::tempPath().toStdString() + "/Test" + hhmmss + ".html";
+        CreateTestFile(testFile);
+    } catch (...) {
+    }
+    std::string program;
+    try {
+        program = m_browser->FindExecutable(testFile);
+    } catch (...) {
+    }
+    try {
+        if (!ContainsNoCase(program, id.executableMarker))
+            MessageBoxes::Show(this,
+                               id.name + " is not your default web browser.  Until you set " + id.name +
+                                   " to be your default web browser, Vandrix will not work properly.",
+                               MessageBoxes::Buttons::OK, MessageBoxes::Icon::Exclamation);
+    } catch (...) {
+    }
+    if (!testFile.empty())
+        ::unlink(testFile.c_str());
+}
+
+void frmMain::ReadAutoJumpSetting()
+{
+    const std::optional<QString> stored = AppSettings::Read(QStringLiteral("Autojump"));
+    if (!stored) {
+        chkAutoJump->setCheckState(Qt::Checked);
+        return;
+    }
+    std::int32_t value = 1;
+    try {
+        value = MGeneric::ValLong(stored->toStdString());
+        if (value < 0 || value > 2)
+            throw Failure(Failure::InvalidPropertyValue);
+    } catch (const std::exception& e) {
+        // One bad stored value must not stop every later start: report it and go on ticked;
+        // shutdown then stores a valid value.
+        MMain::ReportError(MMain::ToFailure(e), "frmMain.Form_Load");
+        value = 1;
+    }
+    chkAutoJump->setCheckState(value == 0 ? Qt::Unchecked : value == 1 ? Qt::Checked : Qt::PartiallyChecked);
+}
+
+bool frmMain::Form_Load()
+{
+    m_startupExitCode = 1;
+    try {
+        setWindowTitle(QStringLiteral("Vandrix v%1.%2.%3")
+                           .arg(VersionField(VANDRIX_TEXT(VANDRIX_VERSION_MAJOR)))
+                           .arg(VersionField(VANDRIX_TEXT(VANDRIX_VERSION_MINOR)))
+                           .arg(VersionField(VANDRIX_TEXT(VANDRIX_VERSION_TWEAK))));
+        Help::SetHelpFile(QCoreApplication::applicationDirPath() + QStringLiteral("/Vandrix.hlp"));
+        if (!AcquireSingleInstance()) {
+            m_startupExitCode = 0;
+            return false;
+        }
+        if (!m_browser) {
+            m_browser = platform::CreatePlatform();
+            StartBrowser();
+        }
+        CheckEnvironment();
+    } catch (const std::exception& e) {
+        MMain::ReportError(MMain::ToFailure(e), "frmMain.Form_Load");
+        return false;
+    }
+
+    try {
+        MMain::g_sUserFolder = MMain::GetUserFolder();
+    } catch (...) {
+        MessageBoxes::Show(this, "Vandrix is unable to find the application data folder.",
+                           MessageBoxes::Buttons::OK, MessageBoxes::Icon::Critical);
+        return false;
+    }
+    // Set before the conversion, which moves the earlier edition's profile names into it;
+    // without it the names would be emptied in the shortcuts file and written nowhere.
+    MMain::g_sProfilesFile = MMain::g_sUserFolder + "/Profiles.ini";
+    try {
+        MMain::ConvertLegacyFileNames();
+    } catch (...) {
+    }
+    // Outside both handlers: a failure here ends the program (the caller sees the exception).
+    MMain::ConvertLegacyProfileNames();
+
+    try {
+        ReadAutoJumpSetting();
+        SetStatus("");
+        m_watch->CreateShellWindows();
+        RequeryProfiles();
+        MMain::g_sShortcutsFile = MMain::g_sUserFolder + "/" + GetProfilePrefix() + "Shortcuts.ini";
+        RequeryShortcuts();
+        m_watch->ResetIEs();
+        if (!Docking::IsAvailable())
+            SetStatus("Not docked: the desktop bar needs an X11 session");
+    } catch (const std::exception& e) {
+        MMain::ReportError(MMain::ToFailure(e), "frmMain.Form_Load");
+        return false;
+    }
+    m_loaded = true;
+    m_startupExitCode = 0;
+    return true;
+}
+
+void frmMain::Form_Unload()
+{
+    if (!m_loaded || m_unloaded)
+        return;
+    m_unloaded = true;
+    try {
+        Docking::Undock(m_abd);
+    } catch (...) {
+    }
+    try {
+        AppSettings::Write(QStringLiteral("Autojump"), QString::number(AutoJumpValue()));
+    } catch (...) {
+    }
+    try {
+        AppSettings::Write(QStringLiteral("Profile"), QString::number(cboProfiles->currentIndex()));
+    } catch (...) {
+    }
+}

@@ -1,0 +1,56 @@
+// The status line, pause, exit and help of the main window.
+#include "frmMain.h"
+
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "Help.h"
+#include "DateTime.h"
+
+namespace {
+
+std::string Trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+void frmMain::SetStatus(const std::string& a_sStatus)
+{
+    // A monotonic clock: the time of day wraps at midnight, and a message set just before it
+    // must still clear a second later.
+    m_lastStatusSeconds = DateTime::MonotonicSeconds();
+    if (!TimerClearStatus->isActive())
+        TimerClearStatus->start();
+    StatusBar->showMessage(QString::fromStdString(" " + Trimmed(a_sStatus)));
+}
+
+void frmMain::TimerClearStatus_Timer()
+{
+    if (DateTime::MonotonicSeconds() - m_lastStatusSeconds > 1.0) {
+        StatusBar->clearMessage();
+        TimerClearStatus->stop();
+    }
+}
+
+QString frmMain::StatusText() const { return StatusBar->currentMessage(); }
+
+void frmMain::cmdPause_Click()
+{
+    if (m_bPaused) {
+        m_bPaused = false;
+        cmdPause->setText(QStringLiteral("&Pause"));
+    } else {
+        m_bPaused = true;
+        cmdPause->setText(QStringLiteral("&Resume"));
+    }
+}
+
+void frmMain::cmdExit_Click() { close(); }
+
+void frmMain::lblHelp_Click() { Help::SendF1(this); }

@@ -1,0 +1,196 @@
+#include "frmShortcut.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+
+#include "ShortcutsFile.h"
+#include "Failure.h"
+#include "MGeneric.h"
+#include "MMain.h"
+
+namespace {
+
+constexpr int kHelpTopic = 3;
+constexpr int kLabelRight = 1395;  // right edge of the label column, twips
+
+QLineEdit* NewBox() { return new QLineEdit; }
+
+// The pickers show the regional short date, as the rest of the program writes dates.
+QString ShortDateFormat()
+{
+    const DateTime::Regional& regional = DateTime::CurrentRegional();
+    const QString day = regional.padDay ? QStringLiteral("dd") : QStringLiteral("d");
+    const QString month = regional.padMonth ? QStringLiteral("MM") : QStringLiteral("M");
+    const QString year = QStringLiteral("yyyy");
+    QString separator = QString::fromStdString(regional.dateSeparator);
+    separator = QLatin1Char('\'') + separator.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    switch (regional.order) {
+    case DateTime::Regional::Order::DMY: return day + separator + month + separator + year;
+    case DateTime::Regional::Order::YMD: return year + separator + month + separator + day;
+    case DateTime::Regional::Order::MDY: break;
+    }
+    return month + separator + day + separator + year;
+}
+
+}  // namespace
+
+frmShortcut::frmShortcut(QWidget* parent) : HelpDialog(kHelpTopic, 5610, 5415, parent)
+{
+    setWindowTitle(QStringLiteral("Add Shortcut"));
+
+    PlaceHelpLabel(3060, 60, 2430, 210);
+    txtTitle = Place(NewBox(), "txtTitle", 1500, 360, 3975, 315);
+    txtURL = Place(NewBox(), "txtURL", 1500, 840, 3975, 315);
+    txtSource = Place(NewBox(), "txtSource", 1500, 1320, 3975, 315);
+    txtNotes = Place(NewBox(), "txtNotes", 1500, 1800, 3975, 315);
+    cboRemind = Place(new QComboBox, "cboRemind", 1500, 2280, 2295, 330);
+    dtStartDate = Place(new QDateEdit, "dtStartDate", 1500, 2760, 1455, 315);
+    dtExpires = Place(new QDateEdit, "dtExpires", 1500, 3240, 1455, 315);
+    txtLastVisit = Place(NewBox(), "txtLastVisit", 1500, 3720, 2295, 315);
+    txtTotalEntries = Place(NewBox(), "txtTotalEntries", 1500, 4200, 735, 315);
+    Frame1 = Place(new QFrame, "Frame1", 60, 4620, 5475, 135);
+    cmdOK = Place(new QPushButton(QStringLiteral("&OK")), "cmdOK", 3000, 4920, 1215, 375);
+    cmdCancel = Place(new QPushButton(QStringLiteral("&Cancel")), "cmdCancel", 4320, 4920, 1215, 375);
+
+    FieldLabel(QStringLiteral("&Name"), "lblTitle", txtTitle, kLabelRight);
+    FieldLabel(QStringLiteral("&URL"), "lblURL", txtURL, kLabelRight);
+    FieldLabel(QStringLiteral("Source"), "lblSource", txtSource, kLabelRight);
+    FieldLabel(QStringLiteral("Notes"), "lblNotes", txtNotes, kLabelRight);
+    FieldLabel(QStringLiteral("&Reminder"), "lblRemind", cboRemind, kLabelRight);
+    lblStarting = FieldLabel(QStringLiteral("Contest &Starts"), "lblStarting", dtStartDate, kLabelRight);
+    FieldLabel(QStringLiteral("Contest &Ends"), "lblExpires", dtExpires, kLabelRight);
+    FieldLabel(QStringLiteral("Last Entry"), "lblLastVisit", txtLastVisit, kLabelRight);
+    FieldLabel(QStringLiteral("Total Entries"), "lblTotalEntries", txtTotalEntries, kLabelRight);
+
+    Frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    for (QDateEdit* picker : {dtStartDate, dtExpires}) {
+        picker->setCalendarPopup(true);
+        picker->setDisplayFormat(ShortDateFormat());
+        picker->setMinimumDate(QDate(100, 1, 1));  // the earliest date the program reads
+    }
+    MakeDisplayOnly(txtLastVisit);
+    MakeDisplayOnly(txtTotalEntries);
+    cmdOK->setDefault(true);
+
+    SetTabOrder({txtTitle, txtURL, txtSource, txtNotes, cboRemind, dtStartDate, dtExpires, txtLastVisit,
+                          txtTotalEntries, cmdOK, cmdCancel});
+    connect(cmdOK, &QPushButton::clicked, this, &frmShortcut::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmShortcut::cmdCancel_Click);
+
+    // Form_Load
+    cboRemind->clear();
+    cboRemind->addItems({QStringLiteral("Never"), QStringLiteral("Every Day"), QStringLiteral("Every Week"),
+                         QStringLiteral("Every Month")});
+    cboRemind->setCurrentIndex(0);
+    txtTitle->setFocus();
+}
+
+frmShortcut::~frmShortcut() = default;
+
+void frmShortcut::SetPicker(QDateEdit* picker, DateTime::Date value, DateTime::Date& timeOfDay)
+{
+    const DateTime::Parts parts = DateTime::ToParts(value);
+    timeOfDay = value - static_cast<DateTime::Date>(DateTime::WholeDay(value));
+    picker->setDate(QDate(parts.year, parts.month, parts.day));
+}
+
+std::string frmShortcut::PickerText(const QDateEdit* picker, DateTime::Date timeOfDay)
+{
+    const QDate date = picker->date();
+    return DateTime::ToStorageText(DateTime::FromParts(date.year(), date.month(), date.day()) + timeOfDay);
+}
+
+void frmShortcut::ShowVisits(const std::string& url)
+{
+    txtLastVisit->setText(QString::fromStdString(MMain::GetLastVisit(url)));
+    txtTotalEntries->setText(QString::number(MMain::GetTotalVisits(url)));
+}
+
+void frmShortcut::FillForEdit()
+{
+    const std::string& file = MMain::g_sShortcutsFile;
+    const std::string section = Shortcuts::SectionName(m_iID);
+    const auto read = [&](std::string_view key, std::string_view fallback = "") {
+        return MGeneric::ReadINI(section, key, fallback, file);
+    };
+
+    txtTitle->setText(QString::fromStdString(read("Title")));
+    txtURL->setText(QString::fromStdString(read("URL")));
+
+    // Only the four entries and "nothing selected" exist; any other stored number is refused.
+    const std::int32_t remind = MGeneric::ValLong(read("Remind", "0"));
+    if (remind < -1 || remind >= cboRemind->count())
+        throw Failure(Failure::InvalidPropertyValue);
+    cboRemind->setCurrentIndex(remind);
+
+    SetPicker(dtStartDate, MMain::ToDate(read("StartDate")), m_startTimeOfDay);
+    const std::string yearAhead = DateTime::ToStorageText(DateTime::AddMonths(DateTime::Today(), 12));
+    SetPicker(dtExpires, MMain::ToDate(read("Expires", yearAhead)), m_expiresTimeOfDay);
+
+    ShowVisits(txtURL->text().toStdString());
+    txtSource->setText(QString::fromStdString(read("Source")));
+    txtNotes->setText(QString::fromStdString(read("Notes")));
+}
+
+void frmShortcut::FillForAdd(const std::string& a_sTitle, const std::string& a_sURL)
+{
+    txtTitle->setText(QString::fromStdString(a_sTitle).trimmed());
+    txtURL->setText(QString::fromStdString(a_sURL));
+    cboRemind->setCurrentIndex(0);
+    SetPicker(dtStartDate, DateTime::Today(), m_startTimeOfDay);
+    SetPicker(dtExpires, DateTime::AddMonths(DateTime::Today(), 12), m_expiresTimeOfDay);
+    ShowVisits(a_sURL);
+    txtSource->clear();
+    txtNotes->clear();
+}
+
+void frmShortcut::EditShortcut(const std::int32_t& a_iID, const std::string& a_sTitle, const std::string& a_sURL)
+{
+    try {
+        if (a_iID > 0) {
+            m_iID = a_iID;
+            FillForEdit();
+        } else {
+            m_iID = 0;
+            FillForAdd(a_sTitle, a_sURL);
+        }
+    } catch (const std::exception& e) {
+        MMain::ReportError(MMain::ToFailure(e), "EditShortcut");
+        return;
+    }
+    CentreOnScreen();
+    exec();
+}
+
+void frmShortcut::cmdOK_Click()
+{
+    try {
+        const std::string& file = MMain::g_sShortcutsFile;
+        if (m_iID < 1)
+            m_iID = Shortcuts::FirstFreeNumber(file);
+        const Shortcuts::Fields fields{
+            txtTitle->text().toStdString(),
+            txtURL->text().toStdString(),
+            std::to_string(cboRemind->currentIndex()),
+            PickerText(dtStartDate, m_startTimeOfDay),
+            PickerText(dtExpires, m_expiresTimeOfDay),
+            txtLastVisit->text().toStdString(),
+            txtSource->text().toStdString(),
+            txtNotes->text().toStdString(),
+        };
+        Shortcuts::SaveShortcut(file, m_iID, fields);
+        accept();
+    } catch (const std::exception& e) {
+        MMain::ReportError(MMain::ToFailure(e), "cmdOK_Click");
+    }
+}
+
+void frmShortcut::cmdCancel_Click()
+{
+    reject();
+}

@@ -1,0 +1,161 @@
+#pragma once
+// One headless Chromium per test program, started by the first test and shared by all; a
+// test server on 127.0.0.1 and 127.0.0.2; helpers to open pages and wait for what the browser
+// reports. Every wait has a deadline.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Browser.h"
+#include "chromium/ChromiumPlatform.h"
+#include "Failure.h"
+#include "support/HeadlessChromium.h"
+#include "support/TestHttpServer.h"
+#include "support/TestSupport.h"
+
+namespace chromiumtest {
+
+using namespace std::chrono_literals;
+using platform::DocumentPtr;
+using platform::ElementPtr;
+using platform::WebBrowserPtr;
+using platform::chromium::ChromiumPlatform;
+
+using testsupport::HeadlessOptions;
+
+// Records what a browser object and a document report.
+struct BrowserEvents : platform::WebBrowserEvents {
+    struct Completion {
+        WebBrowserPtr pDisp;
+        std::string url;
+    };
+    std::vector<Completion> completions;
+    std::vector<std::pair<int, int>> progress;
+    std::vector<std::string> statusTexts;
+    void DocumentComplete(const WebBrowserPtr& pDisp, const std::string& URL) override { completions.push_back({pDisp, URL}); }
+    void ProgressChange(std::int32_t p, std::int32_t max) override { progress.emplace_back(p, max); }
+    void StatusTextChange(const std::string& text) override { statusTexts.push_back(text); }
+};
+
+struct DocumentEvents : platform::HTMLDocumentEvents {
+    std::vector<std::string> seen;
+    bool clickAnswer = true;
+    bool dblclickAnswer = false;
+    void onactivate() override { seen.push_back("activate"); }
+    bool onclick() override { seen.push_back("click"); return clickAnswer; }
+    bool ondblclick() override { seen.push_back("dblclick"); return dblclickAnswer; }
+    void onfocusin() override { seen.push_back("focusin"); }
+    void onpropertychange() override { seen.push_back("propertychange"); }
+    void onreadystatechange() override { seen.push_back("readystatechange"); }
+    int count(const std::string& kind) const { return static_cast<int>(std::count(seen.begin(), seen.end(), kind)); }
+};
+
+class BrowserTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite() { StartSuite({}); }
+    // Starts the suite's server and browser; `adjust`, when given, changes the headless
+    // browser's options first.
+    static void StartSuite(const std::function<void(platform::chromium::Options&)>& adjust)
+    {
+        s_server = std::make_unique<testsupport::TestHttpServer>();
+        s_profile = std::make_unique<testsupport::TempDir>();
+        auto options = HeadlessOptions(s_profile->path());
+        if (adjust)
+            adjust(options);
+        s_platform = std::make_unique<ChromiumPlatform>(options);
+        s_shell = s_platform->CreateShellWindows();
+    }
+    static void TearDownTestSuite()
+    {
+        s_shell.reset();
+        s_platform.reset();
+        s_profile.reset();
+        s_server.reset();
+    }
+
+protected:
+    void TearDown() override
+    {
+        // Each test leaves only the windows it found.
+        for (auto hwnd : m_opened)
+            try {
+                platform().CloseWindowForTests(hwnd);
+            } catch (const Failure&) {
+            }
+        m_opened.clear();
+    }
+
+    static ChromiumPlatform& platform() { return *s_platform; }
+    static testsupport::TestHttpServer& server() { return *s_server; }
+    static platform::ShellWindows& shell() { return *s_shell; }
+
+    bool pump(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s)
+    {
+        return platform().PumpUntil(condition, timeout);
+    }
+
+    // Opens the address in a new window and waits until its document is complete.
+    WebBrowserPtr open(const std::string& url)
+    {
+        std::set<std::int32_t> before;
+        for (auto& w : shell().windows())
+            before.insert(w->HWND());
+        platform().OpenAddress(url);
+        WebBrowserPtr found;
+        pump([&] {
+            for (auto& w : shell().windows())
+                if (!before.count(w->HWND()))
+                    found = w;
+            return found != nullptr;
+        });
+        if (!found)
+            throw std::runtime_error("no window opened for " + url);
+        m_opened.push_back(found->HWND());
+        waitComplete(found, url);
+        return found;
+    }
+
+    // Waits until the window shows `url` (when given) with its document complete.
+    void waitComplete(const WebBrowserPtr& browser, const std::string& url = "")
+    {
+        bool ok = pump(testsupport::Answering([&] {
+            if (!url.empty() && browser->LocationURL() != url)
+                return false;
+            auto doc = browser->Document();
+            return doc && doc->readyState() == "complete";
+        }));
+        if (!ok)
+            throw std::runtime_error("the page did not complete: " + url);
+    }
+
+    // A page-world expression's value.
+    nlohmann::json eval(const WebBrowserPtr& browser, const std::string& expression)
+    {
+        return nlohmann::json::parse(platform().EvaluateForTests(browser->HWND(), expression));
+    }
+
+    ElementPtr byName(const DocumentPtr& doc, const std::string& tag, const std::string& name)
+    {
+        for (auto& e : doc->all()->tags(tag))
+            if (e->name() == name)
+                return e;
+        return nullptr;
+    }
+
+    std::vector<std::int32_t> m_opened;
+
+    static inline std::unique_ptr<testsupport::TestHttpServer> s_server;
+    static inline std::unique_ptr<testsupport::TempDir> s_profile;
+    static inline std::unique_ptr<ChromiumPlatform> s_platform;
+    static inline std::shared_ptr<platform::ShellWindows> s_shell;
+};
+
+}  // namespace chromiumtest

@@ -1,0 +1,234 @@
+// The parts of the Chromium layer that need no browser: launch arguments and finding the
+// browser, address decoding, version text, desktop entries, choosing a window by title.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "chromium/ChromiumPlatform.h"
+#include "chromium/DesktopShell.h"
+#include "chromium/Launcher.h"
+#include "chromium/ObjectModel.h"
+#include "chromium/Transport.h"
+#include "support/TestSupport.h"
+#include "Addresses.h"
+#include "WindowActivation.h"
+
+namespace platform::chromium {
+namespace {
+
+using Words = std::vector<std::string>;
+
+TEST(SplitWords, SplitsAsAShellDoesWithoutExpanding)
+{
+    const std::vector<std::pair<std::string, Words>> cases = {
+        {"", {}},
+        {"  --headless=new\t--disable-gpu \n", {"--headless=new", "--disable-gpu"}},
+        {"--user-agent='a b'  x", {"--user-agent=a b", "x"}},
+        {"\"double \\\"quoted\\\" \\$HOME \\n\"", {"double \"quoted\" $HOME \\n"}},
+        {"back\\ slash \\'q\\'", {"back slash", "'q'"}},
+        {"''", {""}},
+        {"a\"b\"'c'd", {"abcd"}},
+        {"$(touch /tmp/x) ; rm -rf ~ `id` *", {"$(touch", "/tmp/x)", ";", "rm", "-rf", "~", "`id`", "*"}},
+        {"'unterminated quote", {"unterminated quote"}},
+        {"line\\\ncontinued", {"linecontinued"}},
+    };
+    for (const auto& [text, words] : cases)
+        EXPECT_EQ(SplitWords(text), words) << "text: " << text;
+}
+
+TEST(BrowserArguments, FixedFlagsThenTheUsersWords)
+{
+    LaunchSettings settings;
+    settings.profileFolder = "/home/u/.local/share/Vandrix Browser";
+    settings.environmentArgs = "--headless=new '--window-size=800,600'";
+    settings.extraArgs = {"--disable-gpu"};
+    const Words expected = {"--remote-debugging-pipe", "--user-data-dir=/home/u/.local/share/Vandrix Browser",
+                            "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
+                            "--disable-component-update", "--disable-sync", "--restore-last-session",
+                            "--disable-features=BackForwardCache", "--headless=new", "--window-size=800,600",
+                            "--disable-gpu"};
+    EXPECT_EQ(BrowserArguments(settings), expected) << "no sandbox flag and no port unless asked for";
+    settings.asRoot = true;
+    auto asRoot = BrowserArguments(settings);
+    EXPECT_EQ(std::count(asRoot.begin(), asRoot.end(), "--no-sandbox"), 1) << "root cannot run the sandbox";
+}
+
+class EnvGuard {
+public:
+    explicit EnvGuard(const char* name) : m_name(name)
+    {
+        if (const char* v = std::getenv(name))
+            m_old = v;
+    }
+    ~EnvGuard()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+void WriteScript(const std::string& path, const std::string& body)
+{
+    testsupport::WriteFile(path, "#!/bin/sh\n" + body);
+    ::chmod(path.c_str(), 0755);
+}
+
+TEST(FindBrowser, OverrideThenEnvironmentThenPathInOrder)
+{
+    EnvGuard path("PATH"), browser("VANDRIX_BROWSER"), home("XDG_DATA_HOME");
+    testsupport::TempDir dir;
+    WriteScript(dir / "google-chrome", "");
+    WriteScript(dir / "chromium-browser", "");
+    ::setenv("PATH", dir.path().c_str(), 1);
+    ::unsetenv("VANDRIX_BROWSER");
+    EXPECT_EQ(FindBrowser(""), dir / "chromium-browser") << "chromium-browser comes before google-chrome";
+    ::setenv("VANDRIX_BROWSER", "google-chrome", 1);
+    EXPECT_EQ(FindBrowser(""), dir / "google-chrome") << "$VANDRIX_BROWSER, looked up on the PATH";
+    EXPECT_EQ(FindBrowser(dir / "chromium-browser"), dir / "chromium-browser") << "the option wins";
+    ::setenv("VANDRIX_BROWSER", (dir / "missing").c_str(), 1);
+    EXPECT_EQ(FindBrowser(""), std::nullopt);
+
+    ::setenv("XDG_DATA_HOME", "/data", 1);
+    EXPECT_EQ(DefaultProfileFolder(), "/data/Vandrix Browser");
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(DefaultProfileFolder(), std::string(std::getenv("HOME")) + "/.local/share/Vandrix Browser");
+}
+
+TEST(SpawnBrowser, WordsReachTheProgramLiterallyWithThePipeOnFds3And4)
+{
+    testsupport::TempDir dir;
+    const std::string record = dir / "args.txt";
+    // A descriptor without close-on-exec must still not reach the child.
+    const int devNull = ::open("/dev/null", O_RDONLY);
+    const int inherited = ::fcntl(devNull, F_DUPFD, 20);
+    ::close(devNull);
+    WriteScript(dir / "fake-browser",
+                "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + "'\n"
+                "for fd in 3 4 " + std::to_string(inherited) + "; do [ -e /proc/$$/fd/$fd ] && printf '%s ' $fd; done"
+                " >> '" + record + "'\n");
+    const Words args = SplitWords("--a='$(touch " + dir.path() + "/pwned)' \"; echo hi\" `id`");
+    auto process = SpawnBrowser(dir / "fake-browser", args, true);
+    EndChild(process.pid, std::chrono::seconds(5));
+    ::close(inherited);
+    ::close(process.toBrowser);
+    ::close(process.fromBrowser);
+    EXPECT_EQ(testsupport::ReadFile(record),
+              "--a=$(touch " + dir.path() + "/pwned)\n; echo hi\n`id`\n3 4 ")
+        << "each word is one argument, nothing is run, and the child has the pipe but none of our descriptors";
+    EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
+}
+
+TEST(RunForOutput, AProgramThatKeepsRunningAfterItsOutputIsEndedWithinTheTimeout)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto output = RunForOutput("/bin/sh", {"-c", "echo partial; exec >&-; sleep 30"}, std::chrono::milliseconds(500));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(output, std::nullopt) << "it ran too long";
+    EXPECT_LT(took, std::chrono::seconds(3)) << "closing its output does not let it hold the caller";
+    EXPECT_EQ(RunForOutput("/bin/sh", {"-c", "echo done"}, std::chrono::seconds(5)), "done\n");
+}
+
+TEST(Transport, AWriteToAPipeWithoutReaderClosesTheTransportInsteadOfEndingTheProgram)
+{
+    int toPeer[2], fromPeer[2];
+    ASSERT_EQ(::pipe2(toPeer, O_CLOEXEC | O_NONBLOCK), 0);
+    ASSERT_EQ(::pipe2(fromPeer, O_CLOEXEC | O_NONBLOCK), 0);
+    Transport transport(toPeer[1], fromPeer[0]);
+    ::close(toPeer[0]);  // the browser has died
+    transport.send("{\"id\":1}");
+    EXPECT_FALSE(transport.isOpen()) << "the failed write shows as a closed pipe";
+    ::close(fromPeer[1]);
+}
+
+TEST(DecodePercentRuns, DecodesValidRunsAndKeepsTheRest)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"http://h/caf%C3%A9%20page.html?x=a%2Fb%26c&y=%41", "http://h/café page.html?x=a/b&c&y=A"},
+        {"?bad=%E0%A4%A", "?bad=%E0%A4%A"},
+        {"%E0%A4%A4%ZZ", "\xE0\xA4\xA4%ZZ"},
+        {"%C0%AF", "%C0%AF"},          // an overlong form is no text
+        {"%ED%A0%80", "%ED%A0%80"},    // nor is a surrogate
+        {"%41%C3", "%41%C3"},          // a run is decoded as a whole
+        {"100%", "100%"},
+        {"%4", "%4"},
+        {"plain", "plain"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(DecodePercentRuns(in), out) << in;
+}
+
+TEST(ParseBrowserVersion, MajorDotMinor)
+{
+    EXPECT_DOUBLE_EQ(ParseBrowserVersion("Chromium 156.0.8078.149 built on Debian GNU/Linux 12 (bookworm)\n"), 156.0);
+    EXPECT_DOUBLE_EQ(ParseBrowserVersion("Google Chrome 120.5.6099.71 \n"), 120.5);
+    EXPECT_DOUBLE_EQ(ParseBrowserVersion("Chromium 12 without a dot"), 0.0);
+    EXPECT_DOUBLE_EQ(ParseBrowserVersion(""), 0.0);
+}
+
+TEST(DesktopEntryProgram, TheFirstWordOfExecInTheEntryGroup)
+{
+    EXPECT_EQ(DesktopEntryProgram("[Desktop Entry]\nName=Chromium\nExec=/usr/bin/chromium %U\n"), "/usr/bin/chromium");
+    EXPECT_EQ(DesktopEntryProgram("[Desktop Entry]\nTryExec=x\nExec = env A=1 B=2 \"/opt/my browser/run\" %U\r\n"),
+              "/opt/my browser/run");
+    EXPECT_EQ(DesktopEntryProgram("[Desktop Action new]\nExec=other\n[Desktop Entry]\nExec=firefox %u\n"), "firefox");
+    EXPECT_EQ(DesktopEntryProgram("[Desktop Entry]\nName=No exec\n"), "");
+}
+
+TEST(ChooseWindowByTitle, EqualFirstThenBeginningWith)
+{
+    const Words titles = {"Contest Page - Chromium", "Contest", "Other"};
+    EXPECT_EQ(x11::ChooseWindowByTitle(titles, "Contest"), 1);
+    EXPECT_EQ(x11::ChooseWindowByTitle(titles, "Contest Page"), 0);
+    EXPECT_EQ(x11::ChooseWindowByTitle(titles, "Nothing"), -1);
+    EXPECT_EQ(x11::ChooseWindowByTitle(titles, ""), -1) << "an empty title activates nothing";
+}
+
+TEST(ChromiumPlatform, IdentityAndTheDesktopsDefaultBrowser)
+{
+    EnvGuard home("XDG_DATA_HOME"), dirs("XDG_DATA_DIRS"), path("PATH"), cfg("XDG_CONFIG_HOME");
+    testsupport::TempDir dir;
+    ChromiumPlatform platform;
+    auto identity = platform.Identity();
+    EXPECT_EQ(identity.fullName, "Chromium");
+    EXPECT_EQ(identity.executableMarker, "chrom");
+    EXPECT_DOUBLE_EQ(identity.lowestVersion, 100.0);
+    EXPECT_EQ(identity.lowestVersionText, "100.0");
+
+    // xdg-mime answers from a desktop entry of our own.
+    std::filesystem::create_directories(dir / "data/applications");
+    std::filesystem::create_directories(dir / "bin");
+    testsupport::WriteFile(dir / "data/applications/my-browser.desktop",
+                           "[Desktop Entry]\nType=Application\nName=Mine\nExec=mybrowser %U\nMimeType=text/html;\n");
+    WriteScript(dir / "bin/mybrowser", "");
+    WriteScript(dir / "bin/xdg-mime", "[ \"$1 $2 $3\" = 'query default text/html' ] && echo my-browser.desktop\n");
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    ::setenv("PATH", (dir / "bin").c_str(), 1);
+    EXPECT_EQ(platform.FindExecutable("Test123456.html"), dir / "bin/mybrowser");
+    WriteScript(dir / "bin/xdg-mime", "exit 0\n");
+    EXPECT_EQ(platform.FindExecutable("Test123456.html"), "") << "no default program";
+    ::setenv("PATH", "/nonexistent", 1);
+    EXPECT_EQ(platform.FindExecutable("Test123456.html"), "") << "no xdg-mime";
+    EXPECT_DOUBLE_EQ(platform.GetBrowserVersion(), 0.0) << "no browser found";
+}
+
+TEST(ChromiumPlatform, VersionOfTheInstalledBrowser)
+{
+    ChromiumPlatform platform;
+    if (!FindBrowser(""))
+        GTEST_SKIP() << "no browser installed";
+    EXPECT_GE(platform.GetBrowserVersion(), 100.0);
+}
+
+}  // namespace
+}  // namespace platform::chromium

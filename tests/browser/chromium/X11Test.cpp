@@ -1,0 +1,118 @@
+// A headed browser on a private X server with a window manager (run by with-x-session):
+// opened addresses come up as maximized windows, and a window is activated by its title.
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+#include "ChromiumFixture.h"
+#include "chromium/DesktopShell.h"
+
+namespace chromiumtest {
+namespace {
+
+class X11 {
+public:
+    X11() : m_c(xcb_connect(nullptr, nullptr)) { m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root; }
+    ~X11() { xcb_disconnect(m_c); }
+
+    xcb_atom_t atom(const char* name)
+    {
+        auto r = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, static_cast<std::uint16_t>(strlen(name)), name), nullptr);
+        xcb_atom_t a = r ? r->atom : 0;
+        free(r);
+        return a;
+    }
+    std::vector<std::uint32_t> cardinals(xcb_window_t w, const char* property, xcb_atom_t type)
+    {
+        auto r = xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, w, atom(property), type, 0, 1024), nullptr);
+        std::vector<std::uint32_t> values;
+        if (r && r->format == 32) {
+            auto* p = static_cast<std::uint32_t*>(xcb_get_property_value(r));
+            values.assign(p, p + xcb_get_property_value_length(r) / 4);
+        }
+        free(r);
+        return values;
+    }
+    std::string name(xcb_window_t w)
+    {
+        auto r = xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 1024), nullptr);
+        std::string text = r ? std::string(static_cast<char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r)) : "";
+        free(r);
+        return text;
+    }
+    std::string activeTitle()
+    {
+        auto active = cardinals(m_root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+        return active.empty() || !active[0] ? "" : name(active[0]);
+    }
+    xcb_window_t windowTitled(const std::string& prefix)
+    {
+        for (auto w : cardinals(m_root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW))
+            if (name(w).rfind(prefix, 0) == 0)
+                return w;
+        return 0;
+    }
+    bool maximized(xcb_window_t w)
+    {
+        auto states = cardinals(w, "_NET_WM_STATE", XCB_ATOM_ATOM);
+        const auto vert = atom("_NET_WM_STATE_MAXIMIZED_VERT"), horz = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+        return std::count(states.begin(), states.end(), vert) && std::count(states.begin(), states.end(), horz);
+    }
+
+private:
+    xcb_connection_t* m_c;
+    xcb_window_t m_root;
+};
+
+class HeadedBrowser : public BrowserTest {
+public:
+    static void SetUpTestSuite()
+    {
+        StartSuite([](platform::chromium::Options& options) {
+            options.extraArgs = {"--disable-gpu", "--password-store=basic"};
+        });
+    }
+};
+
+TEST_F(HeadedBrowser, OpensMaximizedAndActivatesByTitle)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "run through with-x-session";
+    X11 x;
+    server().set("/alpha.html", "<html><head><title>Alpha contest</title></head><body></body></html>");
+    server().set("/beta.html", "<html><head><title>Beta contest</title></head><body></body></html>");
+    open(server().url("/alpha.html"));
+    open(server().url("/beta.html"));
+    ASSERT_TRUE(pump([&] { return x.windowTitled("Alpha contest") && x.windowTitled("Beta contest"); }))
+        << "each address has a window titled by its page";
+    EXPECT_TRUE(pump([&] { return x.maximized(x.windowTitled("Beta contest")); }, 5s)) << "opened maximized";
+    ASSERT_TRUE(pump([&] { return x.activeTitle().rfind("Beta contest", 0) == 0; }, 5s)) << x.activeTitle();
+    // The browser and the window manager finish placing a new window in steps of their own (a
+    // busy machine spreads them over seconds); activate only once the newest window has kept
+    // the focus for a moment, so that a late step of theirs does not undo the activation.
+    auto betaSince = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pump([&] {
+        if (x.activeTitle().rfind("Beta contest", 0) != 0)
+            betaSince = std::chrono::steady_clock::now();
+        return std::chrono::steady_clock::now() - betaSince > 700ms;
+    }, 15s)) << "the new window keeps the focus";
+
+    // Activation is a request to the window manager, which a starved machine may answer late
+    // or lose to the browser's own late focus requests: ask up to three times, as the program
+    // itself asks again at every page it processes.
+    bool activated = false;
+    for (int request = 0; request < 3 && !activated; ++request) {
+        platform().ActivateWindowByTitle("Alpha contest");
+        activated = pump([&] { return x.activeTitle().rfind("Alpha contest", 0) == 0; }, 5s);
+    }
+    EXPECT_TRUE(activated)
+        << "the window whose title begins with the text: " << x.activeTitle();
+    platform().ActivateWindowByTitle("");
+    platform().ActivateWindowByTitle("No such window");
+    pump([] { return false; }, 300ms);
+    EXPECT_EQ(x.activeTitle().rfind("Alpha contest", 0), 0u) << "no match: nothing happens";
+}
+
+}  // namespace
+}  // namespace chromiumtest

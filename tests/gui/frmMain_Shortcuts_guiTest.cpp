@@ -1,0 +1,303 @@
+// The shortcut list of the main window: the rebuild and its kept place, the states, the visit
+// redraw and the commands of the list and its popup menu.
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "gui/MainWindowFixture.h"
+#include "ShortcutState.h"
+#include "MGeneric.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using ShortcutList = testsupport::MainWindowFixture;
+using Shortcuts::StateImage;
+
+int Image(StateImage image) { return static_cast<int>(image); }
+
+TEST_F(ShortcutList, RebuildListsExistingShortcutsInNumberOrder)
+{
+    Add(2, "Second", " http://two.example/ ");
+    Add(5, "Fifth", "http://five.example/");
+    Add(3, "   ", "http://spaces.example/");  // a title of spaces is a free slot
+    Add(7, "Above Max", "http://seven.example/");
+    MGeneric::WriteINI("Shortcuts", "Max", "5", MMain::g_sShortcutsFile);
+    Load();
+
+    EXPECT_EQ(Tags(), (std::vector<int>{2, 5})) << "free slots and sections above Max are not listed";
+    EXPECT_EQ(Row(0)->text(0), "Second");
+    EXPECT_EQ(frmMain::RowURL(*Row(0)), "http://two.example/") << "the tooltip is the trimmed address";
+    EXPECT_EQ(frmMain::RowImage(*Row(0)), Image(StateImage::None));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ShortcutList, BadMaxGivesAnEmptyListAndLeavesTheLabels)
+{
+    Add(1, "One", "http://one.example/");
+    Load();
+    Select(1);
+    window->lvShortcuts_Click();
+    const QString lastVisit = window->lblLastEntry->text();
+    ASSERT_EQ(lastVisit, "never");
+    for (const char* max : {"0", "-3", "text", ""}) {
+        MGeneric::WriteINI("Shortcuts", "Max", max, MMain::g_sShortcutsFile);
+        window->RequeryShortcuts();
+        EXPECT_EQ(RowCount(), 0) << "Max " << max;
+        EXPECT_EQ(window->lblLastEntry->text(), lastVisit) << "labels keep their text without a selection";
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ShortcutList, RebuildKeepsTheTopRowAndTheSelection)
+{
+    for (int n = 1; n <= 40; ++n)
+        Add(n, "Contest " + std::to_string(n), "http://c" + std::to_string(n) + ".example/");
+    window->resize(window->width(), 500);
+    window->Form_Resize();
+    Load();
+    QTreeWidget& list = *window->lvShortcuts;
+    list.scrollToItem(Row(9), QAbstractItemView::PositionAtTop);
+    Select(14);
+    const int topTag = frmMain::RowTag(*list.itemAt(0, 0));
+    ASSERT_EQ(topTag, 10);
+
+    window->RequeryShortcuts();
+    EXPECT_EQ(SelectedTag(), 14) << "the selected shortcut is selected again";
+    EXPECT_EQ(frmMain::RowTag(*list.itemAt(0, 0)), topTag) << "the first visible row is the same";
+
+    // The selected shortcut removed: no selection afterwards, the top row still the same.
+    Shortcuts::RemoveShortcut(MMain::g_sShortcutsFile, 14);
+    window->RequeryShortcuts();
+    EXPECT_EQ(SelectedTag(), 0);
+    EXPECT_EQ(frmMain::RowTag(*list.itemAt(0, 0)), topTag);
+
+    // Without a selection the list ends scrolled to its last row.
+    window->RequeryShortcuts();
+    const QRect last = list.visualItemRect(Row(RowCount() - 1));
+    EXPECT_TRUE(list.viewport()->rect().contains(last)) << "the last row is in view";
+    EXPECT_NE(frmMain::RowTag(*list.itemAt(0, 0)), topTag);
+}
+
+TEST_F(ShortcutList, RowsShowTheirReminderStates)
+{
+    const long T = Today();
+    struct Case { const char* title; std::string remind, start, expires; StateImage image; };
+    const Case cases[] = {
+        {"no period", "0", Day(T - 10), "", StateImage::None},
+        {"no start", "1", "", "", StateImage::None},
+        {"start not a date", "1", "31.31.31", "", StateImage::None},
+        {"daily not due", "1", Day(T - 1), "", StateImage::DailyNotDue},
+        {"daily due", "1", Day(T - 10), "", StateImage::Due},
+        {"weekly not due", "2", Day(T - 6), "", StateImage::WeeklyNotDue},
+        {"monthly not due", "3", Day(T + 3), "", StateImage::MonthlyNotDue},
+        {"expired", "1", Day(T - 10), Day(T - 1), StateImage::Expired},
+        {"ends today", "0", "", Day(T), StateImage::None},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ++n;
+        Add(n, c.title, "http://" + std::to_string(n) + ".example/", c.remind, c.start, c.expires);
+    }
+    Load();
+    ASSERT_EQ(RowCount(), n);
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(frmMain::RowImage(*Row(i)), Image(cases[i].image)) << cases[i].title;
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ShortcutList, PeriodAboveThreeIsReportedAndKeepsTheImage)
+{
+    Add(1, "Bad period", "http://bad.example/", "7", Day(Today() - 5));
+    Load();
+    ASSERT_EQ(RowCount(), 1);
+    EXPECT_EQ(frmMain::RowImage(*Row(0)), Image(StateImage::None));
+    EXPECT_TRUE(errors.reported("DrawShortcut")) << "a period with no date step is reported";
+    EXPECT_EQ(errors.count(), 1u);
+}
+
+TEST_F(ShortcutList, VisitRedrawsTheFirstMatchingRowAndTheLabels)
+{
+    const long T = Today();
+    Add(1, "Daily", "http://daily.example/page", "1", Day(T - 10));
+    Add(2, "Same page", "http://daily.example/page", "1", Day(T - 10));
+    Load();
+    Select(1);
+    ASSERT_EQ(frmMain::RowImage(*Row(0)), Image(StateImage::Due));
+    ASSERT_EQ(window->lblEntries->text(), "0");
+
+    // A trailing slash is another address: nothing is redrawn.
+    MMain::SetLastVisit("http://daily.example/page/");
+    window->IEHolder_UpdateShortcut(1, "http://daily.example/page/");
+    EXPECT_EQ(frmMain::RowImage(*Row(0)), Image(StateImage::Due));
+
+    MMain::SetLastVisit("http://daily.example/page");
+    window->IEHolder_UpdateShortcut(1, "  HTTP://DAILY.EXAMPLE/PAGE ");
+    EXPECT_EQ(frmMain::RowImage(*Row(0)), Image(StateImage::DailyNotDue))
+        << "letter case and surrounding spaces do not matter";
+    EXPECT_EQ(frmMain::RowImage(*Row(1)), Image(StateImage::Due)) << "only the first matching row is redrawn";
+    EXPECT_EQ(window->lblEntries->text(), "1") << "the labels show the new visit";
+    EXPECT_NE(window->lblLastEntry->text(), "never");
+}
+
+TEST_F(ShortcutList, ColumnWidensToLongTitlesAndResetsOnRebuild)
+{
+    Add(1, "Short", "http://a.example/");
+    Load();
+    QTreeWidget& list = *window->lvShortcuts;
+    const int start = list.columnWidth(0);
+    EXPECT_GE(start, list.width() / 2) << "the titles get at least half the list's width";
+
+    Add(2, std::string(80, 'W'), "http://b.example/");
+    window->RequeryShortcuts();
+    EXPECT_GT(list.columnWidth(0), list.width()) << "a title wider than the list widens the column past it";
+    EXPECT_GE(list.columnWidth(0),
+              QFontMetrics(list.font()).horizontalAdvance(QString(80, 'W')) + list.iconSize().width())
+        << "the whole title fits beside its image";
+
+    Shortcuts::RemoveShortcut(MMain::g_sShortcutsFile, 2);
+    window->RequeryShortcuts();
+    EXPECT_EQ(list.columnWidth(0), start) << "each rebuild starts from half the list's width again";
+}
+
+TEST_F(ShortcutList, RemoveAsksAndWritesOnlyAnEmptyTitleOnYes)
+{
+    Add(1, "Keep", "http://keep.example/");
+    Add(2, "Drop me", "http://drop.example/");
+    Load();
+    Select(2);
+    const std::string before = ReadFile(MMain::g_sShortcutsFile);
+
+    answer = MessageBoxes::Answer::No;
+    window->mnuRemoveShortcut_Click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Remove shortcut Drop me?");
+    EXPECT_EQ(boxes[0].buttons, MessageBoxes::Buttons::YesNo);
+    EXPECT_EQ(boxes[0].icon, MessageBoxes::Icon::Question);
+    EXPECT_EQ(ReadFile(MMain::g_sShortcutsFile), before) << "No leaves the file as it was";
+    EXPECT_EQ(RowCount(), 2);
+
+    answer = MessageBoxes::Answer::Yes;
+    window->mnuRemoveShortcut_Click();
+    EXPECT_EQ(Tags(), std::vector<int>{1}) << "the list is rebuilt without it";
+    EXPECT_EQ(MGeneric::ReadINI("Shortcut2", "Title", "x", MMain::g_sShortcutsFile), "");
+    EXPECT_EQ(MGeneric::ReadINI("Shortcut2", "URL", "", MMain::g_sShortcutsFile), "http://drop.example/")
+        << "the other keys stay";
+    EXPECT_EQ(MGeneric::ReadINI("Shortcuts", "Max", "", MMain::g_sShortcutsFile), "2");
+
+    window->lvShortcuts->clearSelection();
+    boxes.clear();
+    window->mnuRemoveShortcut_Click();
+    EXPECT_TRUE(boxes.empty()) << "without a selected row nothing is asked";
+}
+
+TEST_F(ShortcutList, CopyToAnotherProfile)
+{
+    Add(1, "Contest", "http://contest.example/", "2", Day(Today() - 3), Day(Today() + 30));
+    Load();
+    Select(1);
+    const std::string target = data.file("vShortcuts.ini");
+
+    // Into a profile whose file does not exist: created with the copy as number 1.
+    window->mnuProfile_Click(1);
+    EXPECT_EQ(MGeneric::ReadINI("Shortcut1", "Title", "", target), "Contest");
+    EXPECT_EQ(MGeneric::ReadINI("Shortcut1", "Remind", "", target), "2");
+    EXPECT_EQ(MGeneric::ReadINI("Shortcuts", "Max", "", target), "1");
+
+    // An existing title in other letter case: nothing written, nothing said.
+    const std::string third = data.file("wShortcuts.ini");
+    Add(1, "  CONTEST ", "http://other.example/", "0", "", "", third);
+    const std::string before = ReadFile(third);
+    window->mnuProfile_Click(2);
+    EXPECT_EQ(ReadFile(third), before);
+
+    // The current profile: the scan finds the shortcut's own title.
+    const std::string own = ReadFile(MMain::g_sShortcutsFile);
+    window->mnuProfile_Click(0);
+    EXPECT_EQ(ReadFile(MMain::g_sShortcutsFile), own);
+    EXPECT_EQ(RowCount(), 1);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ShortcutList, EnterDoubleClickAndGotoOpenTheSelectedPage)
+{
+    Add(1, "Contest", "http://contest.example/enter");
+    Load();
+    int enter = 13;
+    window->lvShortcuts_KeyDown(enter, 0);
+    EXPECT_TRUE(browser->openedAddresses().empty()) << "Enter without a selected row does nothing";
+
+    Select(1);
+    window->lvShortcuts_KeyDown(enter, 0);
+    int other = 'A';
+    window->lvShortcuts_KeyDown(other, 0);
+    window->lvShortcuts_DblClick();
+    window->mnuGotoShortcut->trigger();
+    EXPECT_EQ(browser->openedAddresses(),
+              std::vector<std::string>(3, "http://contest.example/enter"));
+}
+
+TEST_F(ShortcutList, RightClickSelectsTheRowThenPopsUpTheMenu)
+{
+    Add(1, "First", "http://first.example/");
+    Add(2, "Second", "http://second.example/");
+    Load();
+    MMain::SetLastVisit("http://second.example/");
+    window->show();
+    QApplication::processEvents();
+    Select(1);
+
+    const QPoint at = window->lvShortcuts->visualItemRect(Row(1)).center();
+    window->lvShortcuts_MouseDown(2, 0, at.x(), at.y());
+    EXPECT_EQ(SelectedTag(), 2) << "the row under the pointer is selected";
+    EXPECT_EQ(window->lblEntries->text(), "1") << "and its labels are shown";
+
+    window->lvShortcuts_MouseUp(2, 0, at.x(), at.y());
+    EXPECT_TRUE(window->mnuPopup->isVisible());
+    EXPECT_EQ(window->mnuPopup->defaultAction(), window->mnuGotoShortcut);
+    window->mnuPopup->close();
+
+    window->lvShortcuts_MouseDown(1, 0, 0, 0);
+    window->lvShortcuts_MouseUp(1, 0, 0, 0);
+    EXPECT_FALSE(window->mnuPopup->isVisible()) << "only the right button opens the menu";
+}
+
+TEST_F(ShortcutList, AddButtonIsOfferedOnlyForANewTitle)
+{
+    Add(1, "Big Contest", "http://big.example/");
+    Load();
+    struct Case { const char* title; bool enabled; };
+    const Case cases[] = {
+        {"Other contest", true},
+        {"  big contest ", false},  // letter case and surrounding spaces
+        {"Big  Contest", true},     // an inner space makes it another title
+        {"   ", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        window->SetActiveTitle("placeholder");
+        window->SetActiveTitle(c.title);
+        EXPECT_EQ(window->cmdAddShortcut->isEnabled(), c.enabled) << "'" << c.title << "'";
+        EXPECT_EQ(window->txtActive->toolTip(), QString::fromLatin1(c.title));
+    }
+}
+
+TEST_F(ShortcutList, AddThenCancelRebuildsTheListUnchanged)
+{
+    Add(1, "Existing", "http://existing.example/");
+    Load();
+    window->SetActiveTitle("New page");
+    window->SetActiveURL("http://new.example/");
+    const std::string before = ReadFile(MMain::g_sShortcutsFile);
+    testsupport::CancelNextDialog();
+    window->cmdAddShortcut_Click();
+    EXPECT_EQ(ReadFile(MMain::g_sShortcutsFile), before);
+    EXPECT_EQ(Tags(), std::vector<int>{1});
+    EXPECT_TRUE(window->cmdAddShortcut->isEnabled()) << "the list reload does not re-examine the button";
+}
+
+}  // namespace

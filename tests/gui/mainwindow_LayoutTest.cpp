@@ -1,0 +1,208 @@
+// The main window's controls, the stretch of the list, the status line and pause.
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "DesignUnits.h"
+#include "Help.h"
+#include "gui/MainWindowFixture.h"
+
+namespace {
+
+using MainWindowLayout = testsupport::MainWindowFixture;
+
+QString Caption(QWidget* w)
+{
+    if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+    return {};
+}
+
+TEST_F(MainWindowLayout, ControlsCarryTheirNamesCaptionsAndDesignPlaces)
+{
+    struct Control { const char* name; const char* caption; QRect twips; };
+    const Control controls[] = {
+        {"lblHelp", "Help - Press F1", {60, 60, 2430, 210}},
+        {"cboProfiles", "", {60, 840, 1695, 315}},
+        {"cmdProfiles", "Edit...", {1860, 840, 615, 315}},
+        {"imgCookie", "", {2220, 1320, 240, 240}},
+        {"txtActive", "", {60, 1680, 2415, 285}},
+        {"txtURL", "", {720, 1800, 1575, 285}},
+        {"cmdAddShortcut", "Add active page to shortcuts", {60, 2040, 2415, 315}},
+        {"Frame(0)", "", {60, 360, 2415, 75}},
+        {"Frame(1)", "", {60, 2400, 2415, 75}},
+        {"Frame(3)", "", {60, 1200, 2415, 75}},
+        {"Frame(2)", "", {60, 480, 2415, 75}},
+        {"Label1", "Last Visit", {0, 0, 735, 195}},
+        {"Label3", "Visits", {0, 240, 735, 195}},
+        {"cmdPause", "&Pause", {120, 900, 1095, 315}},
+        {"cmdExit", "E&xit", {1380, 900, 1035, 315}},
+    };
+    for (const Control& c : controls) {
+        auto* w = window->findChild<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_NE(w, nullptr) << c.name << " must exist under its name";
+        EXPECT_EQ(Caption(w), QString::fromLatin1(c.caption)) << c.name;
+        EXPECT_EQ(w->geometry(), Design::Rect(c.twips.x(), c.twips.y(), c.twips.width(), c.twips.height()))
+            << c.name << " sits at its design place";
+    }
+    for (const auto& [name, text] : {std::pair{"Label(0)", "Active web page"}, {"Label(1)", "&Shortcuts:"},
+                                     {"Label(2)", "Current Profile"}}) {
+        auto* label = window->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->text(), QString::fromLatin1(text));
+    }
+    // The check box keeps its place; it may be wider where the design font is missing.
+    EXPECT_EQ(window->chkAutoJump->text(), "Auto-jump to first field");
+    EXPECT_EQ(window->chkAutoJump->pos(), Design::Rect(120, 600, 2055, 195).topLeft());
+    EXPECT_GE(window->chkAutoJump->width(), Design::Px(2055));
+    EXPECT_EQ(window->Label[1]->buddy(), window->lvShortcuts) << "Alt+S moves to the shortcut list";
+    EXPECT_EQ(window->chkAutoJump->toolTip(),
+              "When checked, web pages will automatically show the first input box.");
+    EXPECT_EQ(window->lblHelp->font().pointSizeF(), 9.0);
+    EXPECT_TRUE(window->lblHelp->font().bold());
+    EXPECT_EQ(window->lblHelp->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_EQ(window->lvShortcuts->font().pointSizeF(), 6.75);
+    EXPECT_FALSE(window->cmdAddShortcut->isEnabled()) << "nothing to add before a page is active";
+    EXPECT_TRUE(window->txtActive->isReadOnly());
+    EXPECT_EQ(window->txtActive->palette().color(QPalette::Base),
+              window->txtActive->palette().color(QPalette::Button)) << "read-only boxes have the button face";
+    EXPECT_TRUE(window->imgCookie->isHidden());
+    EXPECT_TRUE(window->txtURL->isHidden());
+    EXPECT_EQ(window->size(), QSize(Design::Px(2535), Design::Px(6420)));
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint) << "no maximize button";
+}
+
+TEST_F(MainWindowLayout, TabOrderRunsFromTheProfilesToExit)
+{
+    const QWidget* expected[] = {window->cboProfiles, window->cmdProfiles, window->txtActive,
+                                 window->cmdAddShortcut, window->lvShortcuts, window->chkAutoJump,
+                                 window->cmdPause, window->cmdExit};
+    // The focus chain, from the profile box on, restricted to the controls that take the focus.
+    std::vector<const QWidget*> chain;
+    QWidget* w = window->cboProfiles;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain.push_back(w);
+        w = w->nextInFocusChain();
+    } while (w != window->cboProfiles && chain.size() < std::size(expected));
+    EXPECT_EQ(chain, std::vector<const QWidget*>(std::begin(expected), std::end(expected)));
+}
+
+TEST_F(MainWindowLayout, PopupMenuHasGotoAsBoldDefaultAndTheFiveProfiles)
+{
+    QStringList captions;
+    for (QAction* a : window->mnuPopup->actions())
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(captions, (QStringList{"&Goto Shortcut", "&Edit Shortcut", "&Remove Shortcut", "-", "&Copy to Profile"}));
+    EXPECT_EQ(window->mnuPopup->defaultAction(), window->mnuGotoShortcut);
+    EXPECT_TRUE(window->mnuGotoShortcut->font().bold());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(window->mnuProfile[i]->text(), QStringLiteral("Profile %1").arg(i + 1));
+}
+
+TEST_F(MainWindowLayout, ResizeStretchesTheListDownToTheBottomPanel)
+{
+    window->resize(window->width(), 700);
+    window->Form_Resize();
+    EXPECT_EQ(window->fraBottom->geometry().bottom() + 1, window->StatusBar->y())
+        << "the panel sits directly above the status bar";
+    EXPECT_EQ(window->StatusBar->geometry().bottom() + 1, 700) << "the status bar is at the very bottom";
+    EXPECT_EQ(window->lvShortcuts->geometry().bottom() + 1, window->fraBottom->y())
+        << "the list reaches exactly down to the bottom panel";
+    EXPECT_EQ(window->lvShortcuts->y(), Design::Px(2760));
+
+    const int stretched = window->lvShortcuts->height();
+    window->resize(window->width(), 100);  // shorter than the list's top plus the panels
+    window->Form_Resize();
+    EXPECT_EQ(window->lvShortcuts->height(), stretched) << "a negative height keeps the list as it was";
+    EXPECT_TRUE(errors.empty()) << "nothing is reported for a short window";
+}
+
+TEST_F(MainWindowLayout, ShowingDocksOnceAndMinimizingUndocks)
+{
+    window->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->bDocked) << "the first show docks";
+    window->setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->bDocked) << "minimizing removes the bar";
+    window->setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->bDocked) << "restoring docks again";
+    EXPECT_FALSE(window->bInResize);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(MainWindowLayout, StatusLineClearsAfterMoreThanOneSecond)
+{
+    double clock = 1000.0;
+    DateTime::SetMonotonicClockForTests([&] { return clock; });
+
+    window->SetStatus("   retrieving name  ");
+    EXPECT_EQ(window->StatusText(), " retrieving name") << "one leading space, the text trimmed";
+    EXPECT_TRUE(window->TimerClearStatus->isActive());
+    EXPECT_EQ(window->TimerClearStatus->interval(), 500);
+
+    clock += 1.0;
+    window->TimerClearStatus_Timer();
+    EXPECT_EQ(window->StatusText(), " retrieving name") << "exactly one second is not more than one";
+    clock += 0.5;
+    window->TimerClearStatus_Timer();
+    EXPECT_EQ(window->StatusText(), "");
+    EXPECT_FALSE(window->TimerClearStatus->isActive()) << "the timer stops once the line is clear";
+
+    // A stream of messages less than a second apart keeps the line filled with the last one.
+    for (int i = 0; i < 6; ++i) {
+        window->SetStatus("link " + std::to_string(i));
+        clock += 0.6;
+        window->TimerClearStatus_Timer();
+    }
+    EXPECT_EQ(window->StatusText(), " link 5");
+
+    window->SetStatus("");
+    EXPECT_EQ(window->StatusText(), " ") << "empty text shows a single space";
+}
+
+TEST_F(MainWindowLayout, PauseSwitchesCaptionAndFlag)
+{
+    EXPECT_FALSE(window->IsPaused());
+    window->cmdPause_Click();
+    EXPECT_TRUE(window->IsPaused());
+    EXPECT_EQ(window->cmdPause->text(), "&Resume");
+    window->cmdPause_Click();
+    EXPECT_FALSE(window->IsPaused());
+    EXPECT_EQ(window->cmdPause->text(), "&Pause");
+}
+
+TEST_F(MainWindowLayout, HelpLabelOpensTheMainWindowTopic)
+{
+    window->show();
+    QApplication::processEvents();
+    window->lblHelp_Click();
+    for (int i = 0; i < 20 && !(Help::HelpWindow() && Help::HelpWindow()->isVisible()); ++i)
+        QApplication::processEvents();
+    ASSERT_NE(Help::HelpWindow(), nullptr) << "F1 sent by the label opens the help window";
+    EXPECT_TRUE(Help::HelpWindow()->isVisible());
+    Help::HelpWindow()->close();
+}
+
+TEST_F(MainWindowLayout, AutoJumpValueFollowsTheThreeBoxStates)
+{
+    window->chkAutoJump->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(window->AutoJumpValue(), 0);
+    window->chkAutoJump->setCheckState(Qt::Checked);
+    EXPECT_EQ(window->AutoJumpValue(), 1);
+    window->chkAutoJump->setCheckState(Qt::PartiallyChecked);
+    EXPECT_EQ(window->AutoJumpValue(), 2);
+}
+
+}  // namespace
