@@ -5,7 +5,7 @@
 
 #include "chromium/DesktopShell.h"
 #include "WindowActivation.h"
-#include "chromium/Engine.h"
+#include "chromium/Driver.h"
 #include "chromium/Launcher.h"
 #include "chromium/ObjectModel.h"
 #include "Failure.h"
@@ -14,14 +14,14 @@ namespace platform::chromium {
 
 ChromiumPlatform::ChromiumPlatform(Options options) : m_options(std::move(options))
 {
-    Engine::Settings settings;
+    Driver::Settings settings;
     settings.browserPath = m_options.browserPath;
     settings.extraArgs = m_options.extraArgs;
     settings.profileFolder = m_options.profileFolder;
     settings.callTimeout = m_options.callTimeout;
     settings.startTimeout = m_options.startTimeout;
     settings.quiet = m_options.quiet;
-    m_engine = std::make_shared<Engine>(std::move(settings));
+    m_driver = std::make_shared<Driver>(std::move(settings));
 }
 
 ChromiumPlatform::~ChromiumPlatform() = default;
@@ -35,12 +35,12 @@ std::shared_ptr<ShellWindows> ChromiumPlatform::CreateShellWindows()
 {
     if (m_options.startOnCreateShellWindows) {
         try {
-            m_engine->ensureStarted();
+            m_driver->ensureStarted();
         } catch (const Failure&) {
             // No browser yet: the collection is empty until an address is opened.
         }
     }
-    return std::make_shared<ChromeShellWindows>(m_engine);
+    return std::make_shared<ChromeShellWindows>(m_driver);
 }
 
 double ParseBrowserVersion(const std::string& text)
@@ -80,7 +80,7 @@ std::string ChromiumPlatform::FindExecutable(const std::string&)
 
 void ChromiumPlatform::OpenAddress(const std::string& a_sURL)
 {
-    m_engine->openAddress(a_sURL);
+    m_driver->openAddress(a_sURL);
 }
 
 void ChromiumPlatform::ActivateWindowByTitle(const std::string& a_sTitle)
@@ -90,34 +90,34 @@ void ChromiumPlatform::ActivateWindowByTitle(const std::string& a_sTitle)
 
 int ChromiumPlatform::NotificationFd() const
 {
-    return m_engine->notificationFd();
+    return m_driver->notificationFd();
 }
 
 void ChromiumPlatform::SetWakeup(std::function<void()> wakeup)
 {
-    m_engine->setWakeup(std::move(wakeup));
+    m_driver->setWakeup(std::move(wakeup));
 }
 
 void ChromiumPlatform::DispatchPending()
 {
-    m_engine->dispatchPending();
+    m_driver->dispatchPending();
 }
 
 void ChromiumPlatform::StartBrowser()
 {
-    m_engine->ensureStarted();
+    m_driver->ensureStarted();
 }
 
 bool ChromiumPlatform::BrowserRunning() const
 {
-    return m_engine->running();
+    return m_driver->running();
 }
 
 // ---------------------------------------------------------------- test helpers
 
 namespace {
 
-SessionState& PageSession(Engine& engine, std::int32_t hwnd, const char* member)
+SessionState& PageSession(Driver& engine, std::int32_t hwnd, const char* member)
 {
     engine.drain();
     auto tab = engine.tabByHwnd(hwnd);
@@ -139,15 +139,15 @@ Json ParseParams(const std::string& text, const char* member)
 std::string ChromiumPlatform::CallForTests(std::int32_t hwnd, const std::string& method, const std::string& paramsJson)
 {
     const char* member = "CallForTests";
-    auto& session = PageSession(*m_engine, hwnd, member);
-    return m_engine->sessionCall(session, method, ParseParams(paramsJson, member), member, true).dump();
+    auto& session = PageSession(*m_driver, hwnd, member);
+    return m_driver->sessionCall(session, method, ParseParams(paramsJson, member), member, true).dump();
 }
 
 std::string ChromiumPlatform::EvaluateForTests(std::int32_t hwnd, const std::string& expression)
 {
     const char* member = "EvaluateForTests";
-    auto& session = PageSession(*m_engine, hwnd, member);
-    Json r = m_engine->sessionCall(session, "Runtime.evaluate",
+    auto& session = PageSession(*m_driver, hwnd, member);
+    Json r = m_driver->sessionCall(session, "Runtime.evaluate",
                                    {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}}, member, true);
     if (r.contains("exceptionDetails"))
         Fail(member, r["exceptionDetails"].value("text", std::string("exception")) + " " +
@@ -166,26 +166,26 @@ void ChromiumPlatform::ClickForTests(std::int32_t hwnd, const std::string& selec
     if (!point.is_array())
         Fail(member, "no element matches " + selector);
     const double x = point[0].get<double>(), y = point[1].get<double>();
-    auto& session = PageSession(*m_engine, hwnd, member);
-    m_engine->sessionCall(session, "Input.dispatchMouseEvent", {{"type", "mouseMoved"}, {"x", x}, {"y", y}}, member, true);
+    auto& session = PageSession(*m_driver, hwnd, member);
+    m_driver->sessionCall(session, "Input.dispatchMouseEvent", {{"type", "mouseMoved"}, {"x", x}, {"y", y}}, member, true);
     for (int k = 1; k <= clickCount; ++k) {
         Json press = {{"x", x}, {"y", y}, {"button", "left"}, {"buttons", 1}, {"clickCount", k}};
         press["type"] = "mousePressed";
-        m_engine->sessionCall(session, "Input.dispatchMouseEvent", press, member, true);
+        m_driver->sessionCall(session, "Input.dispatchMouseEvent", press, member, true);
         press["type"] = "mouseReleased";
         press["buttons"] = 0;
         // The release may open a dialog box, which holds its answer back until it closes.
         if (k == clickCount)
-            m_engine->postRaw(session, "Input.dispatchMouseEvent", press);
+            m_driver->postRaw(session, "Input.dispatchMouseEvent", press);
         else
-            m_engine->sessionCall(session, "Input.dispatchMouseEvent", press, member, true);
+            m_driver->sessionCall(session, "Input.dispatchMouseEvent", press, member, true);
     }
 }
 
 void ChromiumPlatform::InsertTextForTests(std::int32_t hwnd, const std::string& text)
 {
     const char* member = "InsertTextForTests";
-    m_engine->sessionCall(PageSession(*m_engine, hwnd, member), "Input.insertText", {{"text", text}}, member, true);
+    m_driver->sessionCall(PageSession(*m_driver, hwnd, member), "Input.insertText", {{"text", text}}, member, true);
 }
 
 void ChromiumPlatform::PressKeyForTests(std::int32_t hwnd, const std::string& key)
@@ -207,32 +207,32 @@ void ChromiumPlatform::PressKeyForTests(std::int32_t hwnd, const std::string& ke
     } else {
         Fail(member, "unknown key " + key, Failure::InvalidCall);
     }
-    auto& session = PageSession(*m_engine, hwnd, member);
-    m_engine->sessionCall(session, "Input.dispatchKeyEvent", down, member, true);
+    auto& session = PageSession(*m_driver, hwnd, member);
+    m_driver->sessionCall(session, "Input.dispatchKeyEvent", down, member, true);
     Json up = down;
     up["type"] = "keyUp";
     up.erase("text");
-    m_engine->sessionCall(session, "Input.dispatchKeyEvent", up, member, true);
+    m_driver->sessionCall(session, "Input.dispatchKeyEvent", up, member, true);
 }
 
 bool ChromiumPlatform::PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
-    return m_engine->pumpUntil(condition, timeout);
+    return m_driver->pumpUntil(condition, timeout);
 }
 
 void ChromiumPlatform::CloseWindowForTests(std::int32_t hwnd)
 {
-    m_engine->closeWindow(hwnd);
+    m_driver->closeWindow(hwnd);
 }
 
 void ChromiumPlatform::KillBrowserForTests()
 {
-    m_engine->killBrowser();
+    m_driver->killBrowser();
 }
 
 int ChromiumPlatform::BrowserPid() const
 {
-    return m_engine->pid();
+    return m_driver->pid();
 }
 
 std::unique_ptr<BrowserPlatform> CreateChromiumPlatform(Options options)

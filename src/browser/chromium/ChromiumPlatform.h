@@ -33,7 +33,7 @@
 
 namespace platform::chromium {
 
-class Engine;
+class Driver;
 
 inline constexpr std::chrono::milliseconds kCallTimeout{5000};
 
@@ -78,7 +78,7 @@ public:
 
 private:
     Options m_options;
-    std::shared_ptr<Engine> m_engine;
+    std::shared_ptr<Driver> m_driver;
 };
 
 std::unique_ptr<BrowserPlatform> CreateChromiumPlatform(Options options = {});
