@@ -507,6 +507,52 @@ TEST_F(DriverTest, AMalformedEventIsIgnoredWithNothingChanged)
     EXPECT_EQ(driver->liveTabs().size(), 2u);
 }
 
+// What the program read of an element answers until a round of notifications tells of its
+// document; a round's own records answer for it; any other round makes it read again.
+TEST_F(DriverTest, AnElementsRecordAnswersWhileCurrentAndIsReadAgainAfterARound)
+{
+    std::shared_ptr<TabState> tab;
+    auto document = pageWithDocument(tab);
+    ASSERT_TRUE(document);
+    auto record = [](const std::string& value) {
+        return Json::array({5, "INPUT", "i", "text", "n", value, false, -1, "", 0});
+    };
+    const Json members = Json::array({"http://a.test/", "A", "complete"});
+    browser.reply("Runtime.evaluate", [&](const Json& call) {
+        const std::string expression = call["params"]["expression"];
+        Json value = expression.rfind("__vx.tags", 0) == 0 ? Json::array({members, Json::array({record("read")})})
+                                                             : Json::array({members, record("read again")});
+        return std::vector<std::string>{ScriptedBrowser::Answer(call, {{"result", {{"value", value}}}})};
+    });
+    auto binding = [&](const Json& payload) {
+        browser.event("Runtime.bindingCalled",
+                      {{"name", "__vxNotify"}, {"executionContextId", 11}, {"payload", payload.dump()}}, "S1");
+        driver->drain();
+        driver->dispatchPending();
+    };
+    binding({{"k", "hello"}, {"tok", "t1"}});
+    auto elements = document->all()->tags("input");
+    ASSERT_EQ(elements.size(), 1u);
+    const auto reads = browser.callsOf("Runtime.evaluate").size();
+    EXPECT_EQ(elements[0]->value(), "read");
+    EXPECT_EQ(document->title(), "A");
+    EXPECT_EQ(browser.callsOf("Runtime.evaluate").size(), reads) << "answered from the records";
+
+    binding({{"k", "change"}, {"tok", "t1"}, {"recs", Json::array({record("typed")})}});
+    EXPECT_EQ(elements[0]->value(), "typed");
+    EXPECT_EQ(browser.callsOf("Runtime.evaluate").size(), reads) << "the notification brought the record";
+
+    binding({{"k", "readystate"}, {"tok", "t1"}});
+    EXPECT_EQ(elements[0]->value(), "read again");
+    EXPECT_EQ(browser.callsOf("Runtime.evaluate").size(), reads + 1);
+    EXPECT_EQ(browser.callsOf("Runtime.evaluate").back()["params"]["expression"], "__vx.info(5)");
+
+    // A notification with another document's token tells of nothing.
+    binding({{"k", "readystate"}, {"tok", "t2"}});
+    EXPECT_EQ(elements[0]->value(), "read again");
+    EXPECT_EQ(browser.callsOf("Runtime.evaluate").size(), reads + 1);
+}
+
 // ---------------------------------------------------------------- the write batch
 
 struct BatchTest : DriverTest {
