@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "chromium/ChromiumPlatform.h"
+#include "chromium/ChromiumTestAccess.h"
 #include "Failure.h"
 #include "support/HeadlessChromium.h"
 #include "support/TestHttpServer.h"
 
 using Clock = std::chrono::steady_clock;
 using platform::chromium::ChromiumPlatform;
+using platform::chromium::ChromiumTestAccess;
 
 namespace {
 
@@ -79,7 +81,7 @@ int main(int argc, char** argv)
         chromium.OpenAddress(server.url("/form.html"));
         platform::DocumentPtr doc;
         platform::WebBrowserPtr browser;
-        chromium.PumpUntil([&] {
+        ChromiumTestAccess(chromium).PumpUntil([&] {
             for (auto& w : shell->windows()) {
                 try {
                     if (w->LocationURL() != server.url("/form.html"))
@@ -99,13 +101,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the page's document never came\n");
             return 2;
         }
-        chromium.PumpUntil([&] { return doc->readyState() == "complete"; }, std::chrono::seconds(10));
+        ChromiumTestAccess(chromium).PumpUntil([&] { return doc->readyState() == "complete"; }, std::chrono::seconds(10));
         const auto hwnd = browser->HWND();
 
         // The member is one the layer always asks the page for (the title can come from a
         // snapshot of the document, which would measure no round trip at all).
-        MedianOf(50, [&] { chromium.CallForTests(hwnd, "Runtime.evaluate", R"({"expression":"1"})"); doc->cookie(); });  // warm-up
-        const double bare = MedianOf(rounds, [&] { chromium.CallForTests(hwnd, "Runtime.evaluate", R"({"expression":"1"})"); });
+        MedianOf(50, [&] { ChromiumTestAccess(chromium).CallForTests(hwnd, "Runtime.evaluate", R"({"expression":"1"})"); doc->cookie(); });  // warm-up
+        const double bare = MedianOf(rounds, [&] { ChromiumTestAccess(chromium).CallForTests(hwnd, "Runtime.evaluate", R"({"expression":"1"})"); });
         const double member = MedianOf(rounds, [&] { doc->cookie(); });
 
         const int bulkRounds = std::max(5, rounds / 10);
@@ -119,7 +121,7 @@ int main(int argc, char** argv)
         const double oneByOne = MedianOf(std::max(3, bulkRounds / 5), [&] {
             for (int i = 0; i < 100; ++i)
                 for (const char* m : {"type", "name", "value"})
-                    chromium.EvaluateForTests(hwnd, "document.getElementsByTagName('input')[" + std::to_string(i) + "]." + m);
+                    ChromiumTestAccess(chromium).EvaluateForTests(hwnd, "document.getElementsByTagName('input')[" + std::to_string(i) + "]." + m);
         });
 
         // Writes are sent without waiting; the figure ends when the page has made them all.

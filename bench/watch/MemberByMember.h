@@ -10,8 +10,11 @@
 
 #include "Browser.h"
 #include "chromium/ChromiumPlatform.h"
+#include "chromium/ChromiumTestAccess.h"
 
 namespace watchbench {
+
+using platform::chromium::ChromiumTestAccess;
 
 class MemberByMemberDocument final : public platform::HTMLDocument,
                                      public std::enable_shared_from_this<MemberByMemberDocument> {
@@ -21,7 +24,7 @@ public:
 
     nlohmann::json Eval(const std::string& expression)
     {
-        return nlohmann::json::parse(m_browser.EvaluateForTests(m_hwnd, expression));
+        return nlohmann::json::parse(ChromiumTestAccess(m_browser).EvaluateForTests(m_hwnd, expression));
     }
     std::string Text(const std::string& expression)
     {

@@ -11,6 +11,7 @@
 
 #include "MemberByMember.h"
 #include "chromium/ChromiumPlatform.h"
+#include "chromium/ChromiumTestAccess.h"
 #include "support/HeadlessChromium.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
@@ -22,6 +23,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using platform::chromium::ChromiumTestAccess;
 
 double Median(std::vector<double> values)
 {
@@ -90,7 +92,7 @@ struct Bench {
     {
         browser.OpenAddress(url);
         const watch::IEHolder* found = nullptr;
-        browser.PumpUntil([&] {
+        ChromiumTestAccess(browser).PumpUntil([&] {
             for (std::size_t i = 1; i < watch.HolderCount(); ++i) {
                 const auto& ie = watch.Holder(i).InternetExplorer();
                 try {
@@ -101,7 +103,7 @@ struct Bench {
             }
             return found != nullptr;
         }, std::chrono::seconds(20));
-        browser.PumpUntil([] { return false; }, std::chrono::milliseconds(1000));
+        ChromiumTestAccess(browser).PumpUntil([] { return false; }, std::chrono::milliseconds(1000));
         if (!found) {
             std::fprintf(stderr, "the page %s was not hooked\n", url.c_str());
             std::exit(1);
@@ -129,9 +131,9 @@ int main(int argc, char** argv)
     const std::int32_t hwnd = holder->InternetExplorer()->HWND();
     const std::string pageFile = b.data.file(MMain::URL2INIFile(captureURL));
     const std::string anyFile = b.data.file("zAny.ini");
-    b.browser.ClickForTests(hwnd, "#f");
-    b.browser.InsertTextForTests(hwnd, "a");
-    b.browser.PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    ChromiumTestAccess(b.browser).ClickForTests(hwnd, "#f");
+    ChromiumTestAccess(b.browser).InsertTextForTests(hwnd, "a");
+    ChromiumTestAccess(b.browser).PumpUntil([] { return false; }, std::chrono::milliseconds(300));
     std::vector<double> capture;
     std::vector<double> writes;
     int typed = 0;
@@ -139,11 +141,11 @@ int main(int argc, char** argv)
     // event loop, as it does between a person's key strokes, and not inside a call.
     auto timeCapture = [&] {
         const std::string expected = "v" + std::to_string(++typed);
-        b.browser.EvaluateForTests(hwnd, "setTimeout(() => { const e = document.getElementById('f'); e.value = '" +
+        ChromiumTestAccess(b.browser).EvaluateForTests(hwnd, "setTimeout(() => { const e = document.getElementById('f'); e.value = '" +
                                              expected + "'; window.__t = performance.timeOrigin + performance.now();"
                                              " e.dispatchEvent(new Event('input', {bubbles: true})); }, 5), 0");
         // The program sleeps until the browser's pipe has something, as its event loop does.
-        if (!b.browser.PumpUntil([&] {
+        if (!ChromiumTestAccess(b.browser).PumpUntil([&] {
                 return MGeneric::ReadINI(captureURL, "f", "", pageFile) == expected &&
                        MGeneric::ReadINI("Any", "f", "", anyFile) == expected;
             }, std::chrono::seconds(10))) {
@@ -151,7 +153,7 @@ int main(int argc, char** argv)
             std::exit(1);
         }
         const double stored = WallMs();
-        const double input = std::stod(b.browser.EvaluateForTests(hwnd, "window.__t"));
+        const double input = std::stod(ChromiumTestAccess(b.browser).EvaluateForTests(hwnd, "window.__t"));
         capture.push_back(stored - input);
     };
     auto timeWrites = [&] {
@@ -171,12 +173,12 @@ int main(int argc, char** argv)
     b.host.paused = false;
 
     auto timeFill = [&](const platform::DocumentPtr& document, std::vector<double>& times) {
-        b.browser.EvaluateForTests(formHwnd, "document.forms[0].reset()");
+        ChromiumTestAccess(b.browser).EvaluateForTests(formHwnd, "document.forms[0].reset()");
         watch::FormMemory form(b.host);
         const auto t0 = Clock::now();
         form.IEHolder_NewDoc(document);  // returns once the page has every value
         times.push_back(Ms(Clock::now() - t0));
-        const std::string last = b.browser.EvaluateForTests(formHwnd, "document.getElementsByName('a9')[0].value");
+        const std::string last = ChromiumTestAccess(b.browser).EvaluateForTests(formHwnd, "document.getElementsByName('a9')[0].value");
         if (last != "\"text 9\\nsecond line\"") {
             std::fprintf(stderr, "the fill did not fill the form (last field %s)\n", last.c_str());
             std::exit(1);
@@ -187,12 +189,12 @@ int main(int argc, char** argv)
     std::vector<double> baseline;
     // Each page is measured in front, as the page a person types in or has just opened is.
     for (int round = 0; round < rounds; ++round) {
-        b.browser.CallForTests(hwnd, "Page.bringToFront");
+        ChromiumTestAccess(b.browser).CallForTests(hwnd, "Page.bringToFront");
         for (int i = 0; i < runs; ++i)
             timeCapture();
         for (int i = 0; i < runs; ++i)
             timeWrites();
-        b.browser.CallForTests(formHwnd, "Page.bringToFront");
+        ChromiumTestAccess(b.browser).CallForTests(formHwnd, "Page.bringToFront");
         for (int i = 0; i < runs; ++i)
             timeFill(doc, fills);
         timeFill(memberByMember, baseline);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "chromium/ChromiumPlatform.h"
+#include "chromium/ChromiumTestAccess.h"
 #include "support/HeadlessChromium.h"
 #include "support/TestHttpServer.h"
 #include "BrowserWatch.h"
@@ -16,6 +17,8 @@
 #include "WatchTestSupport.h"
 
 namespace watchtest {
+
+using platform::chromium::ChromiumTestAccess;
 
 // The tests' pages are laid out in a window of a known size.
 inline platform::chromium::Options HeadlessOptions(const std::string& profileFolder)
@@ -39,12 +42,12 @@ protected:
 
     bool Pump(const std::function<bool()>& condition, ms timeout = ms(15000))
     {
-        return browser.PumpUntil(condition, timeout);
+        return ChromiumTestAccess(browser).PumpUntil(condition, timeout);
     }
     // Lets events run for a while, for the checks that something did not happen.
     void Settle(ms time = ms(800))
     {
-        browser.PumpUntil([] { return false; }, time);
+        ChromiumTestAccess(browser).PumpUntil([] { return false; }, time);
     }
 
     // The window of the watched holder that shows this address (0: none yet).
@@ -92,7 +95,7 @@ protected:
 
     nlohmann::json Eval(std::int32_t hwnd, const std::string& expression)
     {
-        return nlohmann::json::parse(browser.EvaluateForTests(hwnd, expression));
+        return nlohmann::json::parse(ChromiumTestAccess(browser).EvaluateForTests(hwnd, expression));
     }
     std::string EvalText(std::int32_t hwnd, const std::string& expression)
     {
@@ -104,17 +107,17 @@ protected:
     // key strokes: the document holder reads the focused element when a change is delivered.
     void Click(std::int32_t hwnd, const std::string& selector)
     {
-        browser.ClickForTests(hwnd, selector);
+        ChromiumTestAccess(browser).ClickForTests(hwnd, selector);
         Settle(ms(150));
     }
     void Key(std::int32_t hwnd, const std::string& key)
     {
-        browser.PressKeyForTests(hwnd, key);
+        ChromiumTestAccess(browser).PressKeyForTests(hwnd, key);
         Settle(ms(150));
     }
     void Insert(std::int32_t hwnd, const std::string& text)
     {
-        browser.InsertTextForTests(hwnd, text);
+        ChromiumTestAccess(browser).InsertTextForTests(hwnd, text);
         Settle(ms(150));
     }
     void Type(std::int32_t hwnd, const std::string& selector, const std::string& text)

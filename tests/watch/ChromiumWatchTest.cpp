@@ -5,6 +5,7 @@
 
 using namespace std::chrono_literals;
 using watchtest::AnyValue;
+using watchtest::ChromiumTestAccess;
 using watchtest::ChromiumWatchTest;
 using watchtest::PageValue;
 
@@ -132,7 +133,7 @@ TEST_F(ChromiumWatchTest, FallbackFillsAnotherPageAndAnEmptiedField)
 
     // Emptied on page b: b stores "", the fallback keeps "jj", and b refills from it.
     Click(b, "#nick");
-    browser.EvaluateForTests(b, "document.getElementById('nick').select()");
+    ChromiumTestAccess(browser).EvaluateForTests(b, "document.getElementById('nick').select()");
     Key(b, "Backspace");
     Click(b, "body");
     ASSERT_TRUE(StoredEventually(server.url("/b.html"), "nick", ""));
@@ -153,7 +154,7 @@ TEST_F(ChromiumWatchTest, FrameFieldsUnderTheFramesAddressAndCrossSiteFrameLeftA
     ASSERT_TRUE(Pump([&] { return Watches(w, inner); }, 10s)) << "the frame of the same site is watched";
     Click(w, "#f");
     const std::string frameField = "document.getElementById('f').contentDocument.getElementById('nick')";
-    browser.EvaluateForTests(w, frameField + ".focus()");
+    ChromiumTestAccess(browser).EvaluateForTests(w, frameField + ".focus()");
     Insert(w, "jj");
     Click(w, "#top");
     ASSERT_TRUE(StoredEventually(inner, "nick", "jj"));
@@ -319,7 +320,7 @@ TEST_F(ChromiumWatchTest, OneMegabyteTextAreaIsStoredCutWithoutHanging)
     const std::string url = server.url("/essay.html");
     const auto w = Open(url);
     // The page lays out 200,000 lines for seconds: the user types once it answers again.
-    browser.EvaluateForTests(w, "document.getElementById('t').value = 'line\\n'.repeat(200000), 0");
+    ChromiumTestAccess(browser).EvaluateForTests(w, "document.getElementById('t').value = 'line\\n'.repeat(200000), 0");
     ASSERT_TRUE(Pump(testsupport::Answering([&] {
         return EvalText(w, "document.getElementById('t').value.length") == "1000000";
     }), 60s));
@@ -365,9 +366,9 @@ TEST_F(ChromiumWatchTest, PageNavigatingAwayMidFillIsReportedOnceAndTheNextPageF
     const auto filled = [&] { return EvalText(w, "document.getElementById('n').value") == "arrived"; };
     if (!filled()) {
         Click(w, "body");
-        browser.ClickForTests(w, "body", 2);
+        ChromiumTestAccess(browser).ClickForTests(w, "body", 2);
         Settle(300ms);
-        browser.ClickForTests(w, "body", 2);
+        ChromiumTestAccess(browser).ClickForTests(w, "body", 2);
     }
     EXPECT_TRUE(Pump(filled, 5s)) << "the program goes on" << Reports();
 }
@@ -387,7 +388,7 @@ TEST_F(ChromiumWatchTest, AlertOrEndlessLoopDuringTheFillIsReportedOnceAndThePro
         EXPECT_EQ(errors.count(), 1u) << script << ": reported once";
         EXPECT_TRUE(errors.reported("IEHolder_NewDoc")) << errors.reports().front().first;
         if (script[0] == 'a')
-            browser.CallForTests(WindowOf(url), "Page.handleJavaScriptDialog", R"({"accept": true})");
+            ChromiumTestAccess(browser).CallForTests(WindowOf(url), "Page.handleJavaScriptDialog", R"({"accept": true})");
     }
     errors.clear();
     server.set("/after.html", "<title>After</title><input id=n name=n>");
@@ -403,7 +404,7 @@ TEST_F(ChromiumWatchTest, TabClosedWhileItsFillIsBusy)
     std::int32_t hwnd = 0;
     host.onDoEvents = [&](int n) {
         if (n == 20 && (hwnd = WindowOf(url)) != 0)
-            browser.CallForTests(hwnd, "Page.close");
+            ChromiumTestAccess(browser).CallForTests(hwnd, "Page.close");
     };
     browser.OpenAddress(url);
     ASSERT_TRUE(Pump([&] { return hwnd != 0 && WindowOf(url) == 0; }, 20s)) << "the tab closed during its fill";
@@ -426,13 +427,13 @@ TEST_F(ChromiumWatchTest, TwoDoubleClicksRefillThePageAndSelectNoWord)
     MMain::SetValue(url, "n", "stored");
     const auto w = Open(url);
     ASSERT_EQ(EvalText(w, "document.getElementById('n').value"), "stored");
-    browser.EvaluateForTests(w, "document.getElementById('n').value = 'changed by the page'");
+    ChromiumTestAccess(browser).EvaluateForTests(w, "document.getElementById('n').value = 'changed by the page'");
 
-    browser.ClickForTests(w, "#p", 2);
+    ChromiumTestAccess(browser).ClickForTests(w, "#p", 2);
     Settle(300ms);
     EXPECT_EQ(EvalText(w, "String(window.getSelection())"), "") << "a double-click selects no word";
     EXPECT_EQ(EvalText(w, "document.getElementById('n').value"), "changed by the page") << "one double-click alone";
-    browser.ClickForTests(w, "#p", 2);
+    ChromiumTestAccess(browser).ClickForTests(w, "#p", 2);
     EXPECT_TRUE(Pump([&] { return EvalText(w, "document.getElementById('n').value") == "stored"; }, 5s))
         << "the second double-click within two seconds fills the page again";
 }

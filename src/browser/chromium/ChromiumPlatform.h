@@ -7,20 +7,7 @@
 // DispatchPending(); NotificationFd() stays the same descriptor for the platform's life, also
 // when the browser is restarted.
 //
-// Test helpers (also used by end-to-end tests of the watchers):
-//   CallForTests(hwnd, method, paramsJson)  a raw protocol call on the window's page session,
-//                                          answering the result as JSON text (Input.*, Page.*,
-//                                          Page.handleJavaScriptDialog while a dialog is open);
-//   EvaluateForTests(hwnd, expression)     the value of a page-world expression, as JSON text;
-//   ClickForTests(hwnd, selector, count)   a real mouse click (count 2: a double click) on the
-//                                          centre of the first element matching the selector;
-//   InsertTextForTests(hwnd, text)         text typed into the focused field;
-//   PressKeyForTests(hwnd, key)            "Tab", "Enter", "Backspace" or a single character;
-//   PumpUntil(condition, timeout)          runs DispatchPending and waits for the pipe until
-//                                          the condition holds (true) or the time is up (false);
-//   CloseWindowForTests(hwnd)              closes the window (tab) as the user would;
-//   KillBrowserForTests(), BrowserPid()    the browser killed at once / its process id.
-// Each throws Failure when the call fails, like any member.
+// What tests may do beyond the object model goes through ChromiumTestAccess.
 
 #include <chrono>
 #include <cstdint>
@@ -33,7 +20,7 @@
 
 namespace platform::chromium {
 
-class Engine;
+class Driver;
 
 inline constexpr std::chrono::milliseconds kCallTimeout{5000};
 
@@ -66,19 +53,10 @@ public:
     void StartBrowser();
     bool BrowserRunning() const;
 
-    std::string CallForTests(std::int32_t hwnd, const std::string& method, const std::string& paramsJson = "{}");
-    std::string EvaluateForTests(std::int32_t hwnd, const std::string& expression);
-    void ClickForTests(std::int32_t hwnd, const std::string& selector, int clickCount = 1);
-    void InsertTextForTests(std::int32_t hwnd, const std::string& text);
-    void PressKeyForTests(std::int32_t hwnd, const std::string& key);
-    bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
-    void CloseWindowForTests(std::int32_t hwnd);
-    void KillBrowserForTests();
-    int BrowserPid() const;
-
 private:
+    friend class ChromiumTestAccess;
     Options m_options;
-    std::shared_ptr<Engine> m_engine;
+    std::shared_ptr<Driver> m_driver;
 };
 
 std::unique_ptr<BrowserPlatform> CreateChromiumPlatform(Options options = {});

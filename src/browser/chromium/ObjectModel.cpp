@@ -26,9 +26,9 @@ std::string AsText(const Json& value)
     return value.dump();
 }
 
-std::shared_ptr<Engine> LockEngine(const std::weak_ptr<Engine>& engine, const char* member)
+std::shared_ptr<Driver> LockDriver(const std::weak_ptr<Driver>& driver, const char* member)
 {
-    auto e = engine.lock();
+    auto e = driver.lock();
     if (!e)
         Fail(member, "the browser has closed");
     return e;
@@ -83,14 +83,11 @@ ElementRecord ParseRecord(const Json& r, const char* member)
 }  // namespace
 
 // What the program holds of one element of a document: its record, and the moment the record
-// holds for (the document's round of notifications, the write stamp it reflects and the
-// document's epoch). One per element of a document, shared by every object that refers to it,
-// so that what one of them learns (a write's answer, a later read) serves them all.
+// holds for. One per element of a document, shared by every object that refers to it, so that
+// what one of them learns (a write's answer, a later read) serves them all.
 struct ElementEntry {
     ElementRecord record;
-    std::uint64_t generation = 0;
-    std::uint64_t writeCount = 0;
-    std::uint64_t epoch = 0;
+    Moment at;
 };
 
 namespace {
@@ -160,12 +157,12 @@ public:
         });
         if (!clearsGroup)
             return;
-        m_document->touchRadioGroup(name, stamp);
+        m_document->currency().touchRadioGroup(name, stamp);
         for (std::size_t i : group) {
             auto& other = *m_snapshot->entries[i];
             if (other.record.formIndex == form)
                 other.record.checked = false;
-            other.writeCount = stamp;
+            other.at.writes = stamp;
         }
     }
     std::string name() override { return of("HTMLElement.name", "ist").name; }
@@ -216,13 +213,12 @@ public:
     }
 
     // Whether `e` answers for the document as it is now.
-    static bool IsCurrent(const ChromeDocument& document, const ElementEntry& e, std::uint64_t generation)
+    static bool IsCurrent(const ChromeDocument& document, const ElementEntry& e)
     {
-        return e.generation == generation && e.epoch == document.epoch() &&
-               e.writeCount >= document.touchedAt(e.record.id) &&
-               !(e.record.isRadio() && !e.record.name.empty() &&
-                 e.writeCount < document.radioGroupTouchedAt(e.record.name));
+        return document.currency().isCurrent(e.at, e.record.id, RadioGroup(e.record));
     }
+    // The group a radio button's writes touch: "" for any other element.
+    static std::string RadioGroup(const ElementRecord& record) { return record.isRadio() ? record.name : std::string(); }
 
 private:
     ElementEntry& entry() const { return *m_snapshot->entries[m_index]; }
@@ -230,12 +226,12 @@ private:
 
     bool isCurrent(const ElementEntry& e) const
     {
-        return IsCurrent(*m_document, e, m_document->generation());
+        return IsCurrent(*m_document, e);
     }
 
     const ElementRecord& current(const char* member, bool fresh = true)
     {
-        auto engine = m_document->engine(member);
+        auto driver = m_document->driver(member);
         if (!m_document->alive)
             Fail(member, "the document has gone away");
         auto& e = entry();
@@ -245,20 +241,17 @@ private:
         if (isCurrent(e))
             return e.record;
         // A notification of this round may have brought the element along.
-        auto generation = m_document->generation();
+        auto& currency = m_document->currency();
         std::uint64_t writes = 0;
-        if (const Json* notified = m_document->notifiedRecord(e.record.id, generation, writes)) {
-            e = {ParseRecord(*notified, member), generation, writes, m_document->epoch()};
+        if (const Json* notified = currency.notifiedRecord(e.record.id, writes)) {
+            e = {ParseRecord(*notified, member), {currency.generation(), writes, currency.epoch()}};
             if (isCurrent(e))
                 return e.record;
         }
         // Noted first: the read itself may take in notifications. The read comes after every
         // write sent so far, so it reflects them all.
-        generation = m_document->generation();
-        const auto writeCount = m_document->writeCount;
-        const auto epoch = m_document->epoch();
-        e = {ParseRecord(m_document->read("__vx.info(" + std::to_string(e.record.id) + ")", member), member),
-             generation, writeCount, epoch};
+        const Moment at = currency.now();
+        e = {ParseRecord(m_document->read("__vx.info(" + std::to_string(e.record.id) + ")", member), member), at};
         return e.record;
     }
 
@@ -274,7 +267,7 @@ private:
     using Effect = std::function<bool(ElementRecord&)>;
 
     // A write of the value read: not sent, but it fails where any write would.
-    void unchanged(const char* member) { m_document->engine(member)->checkWrite(*m_document, member); }
+    void unchanged(const char* member) { m_document->driver(member)->checkWrite(*m_document, member); }
 
     std::uint64_t set(const char* member, const char* property, Json value, const Effect& effect)
     {
@@ -295,23 +288,23 @@ private:
         const std::size_t end = std::min(m_snapshot->entries.size(), m_index + kWatchWindow);
         for (std::size_t i = m_index; i < end; ++i)
             ids.push_back(m_snapshot->entries[i]->record.id);
-        const auto generation = m_document->generation();
-        const auto stamp = m_document->writeCount + 1;
+        const auto generation = m_document->currency().generation();
+        const auto stamp = m_document->currency().nextStamp();
         std::weak_ptr<ChromeDocument> weakDocument = m_document;
         std::weak_ptr<ElementEntry> weakEntry = m_snapshot->entries[m_index];
-        m_document->engine(member)->queueWrite(*m_document, Json::array({op, std::move(args), std::move(ids)}), member,
+        m_document->driver(member)->queueWrite(*m_document, Json::array({op, std::move(args), std::move(ids)}), member,
                                                [weakDocument, weakEntry, generation, stamp](const Json* value) {
                                                    auto document = weakDocument.lock();
                                                    if (!document)
                                                        return;
-                                                   document->answeredWrites = std::max(document->answeredWrites, stamp);
+                                                   document->currency().answered(stamp);
                                                    if (value)
                                                        Install(*document, weakEntry.lock(), *value, generation, stamp);
                                                });
         auto& e = entry();
-        m_document->touch(e.record.id, stamp);
+        m_document->currency().touch(e.record.id, stamp);
         if (effect(e.record))
-            e.writeCount = stamp;
+            e.at.writes = stamp;
         return stamp;
     }
 
@@ -323,33 +316,29 @@ private:
     static void Install(ChromeDocument& document, const std::shared_ptr<ElementEntry>& entry, const Json& answer,
                         std::uint64_t generation, std::uint64_t stamp)
     {
+        auto& currency = document.currency();
         try {
             if (!answer.is_array() || answer.size() != 2)
                 return;
             bool reacted = answer[1] == true;
-            if (entry && document.generation() == generation) {
+            if (entry && currency.generation() == generation) {
                 auto& e = *entry;
                 ElementRecord record = ParseRecord(answer[0], "HTMLElement");
-                const bool superseded = record.id != e.record.id || document.touchedAt(record.id) > stamp ||
-                                        (record.isRadio() && !record.name.empty() &&
-                                         document.radioGroupTouchedAt(record.name) > stamp);
-                if (!superseded) {
-                    if (IsCurrent(document, e, generation) && !(e.record == record))
+                if (record.id == e.record.id && !currency.superseded(record.id, RadioGroup(record), stamp)) {
+                    if (IsCurrent(document, e) && !(e.record == record))
                         reacted = true;
                     e.record = std::move(record);
-                    e.generation = generation;
-                    e.writeCount = stamp;
                     if (reacted)
-                        document.pageReacted();
-                    e.epoch = document.epoch();
+                        currency.pageReacted();
+                    e.at = {generation, stamp, currency.epoch()};
                     return;
                 }
             }
             if (reacted)
-                document.pageReacted();
+                currency.pageReacted();
         } catch (const Failure&) {
             // An answer that cannot be read installs nothing: the next read asks the page.
-            document.pageReacted();
+            currency.pageReacted();
         }
     }
 
@@ -358,18 +347,18 @@ private:
     std::size_t m_index;
 };
 
-// The elements of one read, in its order; `writeCount`: the write stamp the records reflect.
-// The records are the newest the program has of these elements, so they replace what any
-// other object holds of them.
+// The elements of one read, in its order, read in round `generation` and reflecting the writes
+// up to stamp `writes`. The records are the newest the program has of these elements, so they
+// replace what any other object holds of them.
 std::vector<ElementPtr> Elements(const std::shared_ptr<ChromeDocument>& document, const Json& records,
-                                 std::uint64_t generation, std::uint64_t writeCount, const char* member)
+                                 std::uint64_t generation, std::uint64_t writes, const char* member)
 {
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->entries.reserve(records.size());
     for (const auto& r : records) {
         ElementRecord record = ParseRecord(r, member);
         auto entry = document->entryFor(record.id);
-        *entry = {std::move(record), generation, writeCount, document->epoch()};
+        *entry = {std::move(record), {generation, writes, document->currency().epoch()}};
         snapshot->entries.push_back(std::move(entry));
     }
     std::vector<ElementPtr> elements;
@@ -385,13 +374,12 @@ public:
     std::vector<ElementPtr> tags(const std::string& tagName) override
     {
         const char* member = "HTMLElementCollection.tags";
-        m_document->engine(member);  // fails once the browser has closed
-        auto generation = m_document->generation();
-        const auto writeCount = m_document->writeCount;
+        m_document->driver(member);  // fails once the browser has closed
+        const Moment at = m_document->currency().now();
         Json records = m_document->read("__vx.tags(" + Quoted(tagName) + ")", member);
         if (!records.is_array())
             Fail(member, "the elements cannot be read");
-        return Elements(m_document, records, generation, writeCount, member);
+        return Elements(m_document, records, at.generation, at.writes, member);
     }
 
 private:
@@ -404,7 +392,7 @@ public:
     DocumentPtr document() override
     {
         const char* member = "FrameWindow.document";
-        return m_parent->engine(member)->frameDocument(*m_parent, m_index, member);
+        return m_parent->driver(member)->frameDocument(*m_parent, m_index, member);
     }
 
 private:
@@ -434,35 +422,35 @@ namespace {
 
 // The window handle of a browser object's tab once the messages that arrived were read; 0 once
 // the tab (or, for a frame, the frame) has gone.
-std::int32_t HandleOf(const std::weak_ptr<Engine>& weakEngine, const std::weak_ptr<TabState>& weakTab,
+std::int32_t HandleOf(const std::weak_ptr<Driver>& weakDriver, const std::weak_ptr<TabState>& weakTab,
                       const std::string* frameId)
 {
-    auto engine = weakEngine.lock();
+    auto driver = weakDriver.lock();
     auto tab = weakTab.lock();
-    if (!engine || !tab)
+    if (!driver || !tab)
         return 0;
-    engine->drain();
+    driver->drain();
     return tab->alive && (!frameId || tab->frames.count(*frameId)) ? tab->hwnd : 0;
 }
 
-DocumentPtr DocumentOfFrame(const std::weak_ptr<Engine>& weakEngine, const std::weak_ptr<TabState>& weakTab,
+DocumentPtr DocumentOfFrame(const std::weak_ptr<Driver>& weakDriver, const std::weak_ptr<TabState>& weakTab,
                             const std::string* frameId)
 {
     const char* member = "WebBrowser.Document";
-    auto engine = LockEngine(weakEngine, member);
+    auto driver = LockDriver(weakDriver, member);
     auto tab = weakTab.lock();
     if (!tab)
         Fail(member, "the window has been closed");
-    return engine->documentOf(tab, frameId ? *frameId : tab->targetId, member);
+    return driver->documentOf(tab, frameId ? *frameId : tab->targetId, member);
 }
 
 // The tab, once the messages that arrived were read; a failure naming the member once the
 // window has closed.
-std::shared_ptr<TabState> OpenTab(const std::weak_ptr<Engine>& weakEngine, const std::weak_ptr<TabState>& weakTab,
+std::shared_ptr<TabState> OpenTab(const std::weak_ptr<Driver>& weakDriver, const std::weak_ptr<TabState>& weakTab,
                                   const char* member)
 {
-    auto engine = LockEngine(weakEngine, member);
-    engine->drain();
+    auto driver = LockDriver(weakDriver, member);
+    driver->drain();
     auto tab = weakTab.lock();
     if (!tab || !tab->alive)
         Fail(member, "the window has been closed");
@@ -471,20 +459,20 @@ std::shared_ptr<TabState> OpenTab(const std::weak_ptr<Engine>& weakEngine, const
 
 }  // namespace
 
-std::int32_t TabBrowser::HWND() { return HandleOf(m_engine, m_tab, nullptr); }
+std::int32_t TabBrowser::HWND() { return HandleOf(m_driver, m_tab, nullptr); }
 
-DocumentPtr TabBrowser::Document() { return DocumentOfFrame(m_engine, m_tab, nullptr); }
+DocumentPtr TabBrowser::Document() { return DocumentOfFrame(m_driver, m_tab, nullptr); }
 
-std::string TabBrowser::LocationURL() { return OpenTab(m_engine, m_tab, "WebBrowser.LocationURL")->url; }
+std::string TabBrowser::LocationURL() { return OpenTab(m_driver, m_tab, "WebBrowser.LocationURL")->url; }
 
 void TabBrowser::Refresh()
 {
     const char* member = "WebBrowser.Refresh";
-    auto engine = LockEngine(m_engine, member);
+    auto driver = LockDriver(m_driver, member);
     auto tab = m_tab.lock();
     if (!tab || !tab->alive || !tab->page)
         Fail(member, "the window has been closed");
-    engine->sessionCall(*tab->page, "Page.reload", Json::object(), member);
+    driver->sessionCall(*tab->page, "Page.reload", Json::object(), member);
 }
 
 Subscription TabBrowser::listen(WebBrowserEvents& sink)
@@ -495,14 +483,14 @@ Subscription TabBrowser::listen(WebBrowserEvents& sink)
     return tab->listeners.add(sink);
 }
 
-std::int32_t FrameBrowser::HWND() { return HandleOf(m_engine, m_tab, &m_frameId); }
+std::int32_t FrameBrowser::HWND() { return HandleOf(m_driver, m_tab, &m_frameId); }
 
-DocumentPtr FrameBrowser::Document() { return DocumentOfFrame(m_engine, m_tab, &m_frameId); }
+DocumentPtr FrameBrowser::Document() { return DocumentOfFrame(m_driver, m_tab, &m_frameId); }
 
 std::string FrameBrowser::LocationURL()
 {
     const char* member = "WebBrowser.LocationURL";
-    const auto tab = OpenTab(m_engine, m_tab, member);
+    const auto tab = OpenTab(m_driver, m_tab, member);
     auto it = tab->frames.find(m_frameId);
     if (it == tab->frames.end())
         Fail(member, "the frame has gone away");
@@ -520,20 +508,20 @@ void FrameBrowser::Refresh()
 
 // ---------------------------------------------------------------- documents
 
-std::shared_ptr<Engine> ChromeDocument::engine(const char* member) const
+std::shared_ptr<Driver> ChromeDocument::driver(const char* member) const
 {
-    return LockEngine(m_engine, member);
+    return LockDriver(m_driver, member);
 }
 
 Json ChromeDocument::evaluate(const std::string& expression, const char* member)
 {
-    return engine(member)->evaluate(*this, expression, member);
+    return driver(member)->evaluate(*this, expression, member);
 }
 
 void ChromeDocument::postWrite(const std::string& expression, const char* member, bool changesValues,
-                               Engine::WriteAnswer onAnswer)
+                               Driver::WriteAnswer onAnswer)
 {
-    engine(member)->postWrite(*this, expression, member, changesValues, std::move(onAnswer));
+    driver(member)->postWrite(*this, expression, member, changesValues, std::move(onAnswer));
 }
 
 std::string ChromeDocument::text(const std::string& expression, const char* member)
@@ -543,7 +531,7 @@ std::string ChromeDocument::text(const std::string& expression, const char* memb
 
 std::shared_ptr<HTMLElementCollection> ChromeDocument::all()
 {
-    engine("HTMLDocument.all");
+    driver("HTMLDocument.all");
     if (!alive)
         Fail("HTMLDocument.all", "the document has gone away");
     return std::make_shared<ChromeCollection>(shared_from_this());
@@ -552,16 +540,16 @@ std::shared_ptr<HTMLElementCollection> ChromeDocument::all()
 ElementPtr ChromeDocument::activeElement()
 {
     const char* member = "HTMLDocument.activeElement";
-    engine(member);  // fails once the browser has closed
+    driver(member);  // fails once the browser has closed
     if (!alive)
         Fail(member, "the document has gone away");
-    auto generation = m_generation;
+    auto generation = m_currency.generation();
     std::uint64_t writes = 0;
     Json record;
-    if (const Json* notified = notifiedActive(generation, writes)) {
+    if (const Json* notified = m_currency.notifiedActive(writes)) {
         record = *notified;
     } else {
-        writes = writeCount;
+        writes = m_currency.writesSent();
         record = read("__vx.active()", member);
     }
     if (record.is_null())
@@ -572,7 +560,7 @@ ElementPtr ChromeDocument::activeElement()
 Json ChromeDocument::read(const std::string& expression, const char* member)
 {
     // Noted first: the call itself may take in notifications.
-    const auto generation = m_generation;
+    const auto generation = m_currency.generation();
     Json answer = evaluate(expression, member);
     if (!answer.is_array() || answer.size() != 2 || !answer[0].is_array() || answer[0].size() != 3)
         Fail(member, "the document cannot be read");
@@ -587,22 +575,21 @@ void ChromeDocument::installMembers(const Json& members, std::uint64_t generatio
     for (std::size_t i = 0; i < 3; ++i)
         m_members[i] = AsText(members[i]);
     m_haveMembers = true;
-    m_membersGeneration = generation;
-    m_membersEpoch = m_epoch;
+    m_membersRead = {generation, 0, m_currency.epoch()};
 }
 
 void ChromeDocument::awaitWrites()
 {
     const char* member = "HTMLDocument.awaitWrites";
-    engine(member)->drain();
+    driver(member)->drain();
     // Answered after every write sent before it; reports a write that failed.
-    if (answeredWrites < writeCount || !writeFailures.empty())
+    if (!m_currency.allAnswered() || !writeFailures.empty())
         evaluate("0", member);
 }
 
 void ChromeDocument::takeAnswers()
 {
-    engine("HTMLDocument")->drain();
+    driver("HTMLDocument")->drain();
     throwWriteFailure();
 }
 
@@ -630,84 +617,21 @@ std::shared_ptr<ElementEntry> ChromeDocument::entryFor(int id)
     return entry;
 }
 
-std::uint64_t ChromeDocument::touchedAt(int id) const
-{
-    const auto it = m_touched.find(id);
-    return it == m_touched.end() ? 0 : it->second;
-}
-
-std::uint64_t ChromeDocument::radioGroupTouchedAt(const std::string& name) const
-{
-    const auto it = m_touchedGroups.find(name);
-    return it == m_touchedGroups.end() ? 0 : it->second;
-}
-
-void ChromeDocument::takeNotified(const Json& payload)
-{
-    const auto records = payload.find("recs");
-    if (records == payload.end() || !records->is_array())
-        return;
-    // What arrived before the page was seen running scripts on its own is out of date.
-    if (!m_incoming || m_incoming->epoch != m_epoch) {
-        m_incoming.emplace();
-        m_incoming->epoch = m_epoch;
-    }
-    // The latest word on each element counts.
-    for (const auto& record : *records)
-        if (record.is_array() && !record.empty() && record[0].is_number_integer())
-            m_incoming->records[record[0].get<int>()] = {record, answeredWrites};
-    if (const auto active = payload.find("act"); active != payload.end() && active->is_number_integer()) {
-        m_incoming->active = active->get<int>();
-        m_incoming->haveActive = true;
-    }
-    if (const auto doc = payload.find("doc"); doc != payload.end())
-        m_incoming->doc = *doc;
-}
-
 void ChromeDocument::delivering(std::uint64_t generation)
 {
-    m_generation = generation;
-    auto incoming = std::exchange(m_incoming, std::nullopt);
-    if (!incoming || incoming->epoch != m_epoch)
-        return;
-    m_notified = std::move(*incoming);
-    m_notified.generation = generation;
-    if (!m_notified.doc.is_null())
-        installMembers(m_notified.doc, generation);
-}
-
-const Json* ChromeDocument::notifiedRecord(int id, std::uint64_t generation, std::uint64_t& writes) const
-{
-    if (m_notified.generation != generation || m_notified.epoch != m_epoch)
-        return nullptr;
-    const auto it = m_notified.records.find(id);
-    if (it == m_notified.records.end())
-        return nullptr;
-    writes = it->second.writes;
-    return &it->second.record;
-}
-
-const Json* ChromeDocument::notifiedActive(std::uint64_t generation, std::uint64_t& writes) const
-{
-    static const Json none;
-    if (m_notified.generation != generation || m_notified.epoch != m_epoch || !m_notified.haveActive)
-        return nullptr;
-    if (m_notified.active < 0) {
-        writes = answeredWrites;
-        return &none;
-    }
-    return notifiedRecord(m_notified.active, generation, writes);
+    if (const Json* members = m_currency.delivering(generation))
+        installMembers(*members, generation);
 }
 
 // The document's members change only with the page: a snapshot answers them until a
 // notification is delivered or the page was seen changing the document on its own.
 const std::array<std::string, 3>& ChromeDocument::members(const char* member)
 {
-    engine(member);  // fails once the browser has closed
+    driver(member);  // fails once the browser has closed
     if (!alive)
         Fail(member, "the document has gone away");
     takeAnswers();
-    if (alive && m_haveMembers && m_membersGeneration == m_generation && m_membersEpoch == m_epoch)
+    if (alive && m_haveMembers && m_currency.isCurrent(m_membersRead))
         return m_members;
     read("__vx.doc()", member);
     return m_members;
@@ -721,7 +645,7 @@ std::string ChromeDocument::cookie() { return text("document.cookie", "HTMLDocum
 
 std::shared_ptr<FramesCollection> ChromeDocument::frames()
 {
-    engine("HTMLDocument.frames");
+    driver("HTMLDocument.frames");
     if (!alive)
         Fail("HTMLDocument.frames", "the document has gone away");
     return std::make_shared<ChromeFrames>(shared_from_this());
@@ -732,20 +656,20 @@ std::shared_ptr<FramesCollection> ChromeDocument::frames()
 std::vector<WebBrowserPtr> ChromeShellWindows::windows()
 {
     std::vector<WebBrowserPtr> result;
-    auto engine = m_engine.lock();
-    if (!engine)
+    auto driver = m_driver.lock();
+    if (!driver)
         return result;
-    for (const auto& tab : engine->liveTabs())
+    for (const auto& tab : driver->liveTabs())
         result.push_back(tab->browser);
     return result;
 }
 
 Subscription ChromeShellWindows::listen(ShellWindowsEvents& sink)
 {
-    auto engine = m_engine.lock();
-    if (!engine)
+    auto driver = m_driver.lock();
+    if (!driver)
         return Subscription([] {});
-    return engine->listenShell(sink);
+    return driver->listenShell(sink);
 }
 
 }  // namespace platform::chromium

@@ -18,6 +18,7 @@
 
 #include "Browser.h"
 #include "Failure.h"
+#include "Listeners.h"
 
 namespace platform::memory {
 
@@ -69,40 +70,6 @@ private:
     std::string m_className;
     std::map<std::string, Failure> m_failures;
     mutable std::map<std::string, int> m_calls;
-};
-
-// The listeners of one object; safe against a listener that cancels itself, or another, while
-// it is being notified.
-template <class Sink>
-class Sinks {
-public:
-    Subscription add(Sink& sink)
-    {
-        auto entry = std::make_shared<Entry>(Entry{&sink});
-        m_entries.push_back(entry);
-        return Subscription([this, weak = std::weak_ptr<Entry>(entry), alive = m_alive] {
-            if (auto e = weak.lock())
-                e->sink = nullptr;
-            if (*alive)
-                std::erase_if(m_entries, [](const auto& x) { return x->sink == nullptr; });
-        });
-    }
-    ~Sinks() { *m_alive = false; }
-
-    template <class F>
-    void each(F&& f)
-    {
-        auto entries = m_entries;
-        for (const auto& e : entries)
-            if (e->sink)
-                f(*e->sink);
-    }
-    std::size_t size() const { return m_entries.size(); }
-
-private:
-    struct Entry { Sink* sink; };
-    std::vector<std::shared_ptr<Entry>> m_entries;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // --- Elements ------------------------------------------------------------------------
@@ -272,7 +239,7 @@ private:
     MemoryElementPtr m_body;
     std::vector<MemoryElementPtr> m_scrolls;
     std::vector<bool> m_answers;
-    Sinks<HTMLDocumentEvents> m_sinks;
+    Listeners<HTMLDocumentEvents> m_sinks;
 };
 
 // --- Windows -------------------------------------------------------------------------
@@ -321,7 +288,7 @@ private:
     std::string m_location;
     int m_refreshes = 0;
     std::function<void()> m_onRefresh;
-    Sinks<WebBrowserEvents> m_sinks;
+    Listeners<WebBrowserEvents> m_sinks;
 };
 
 class MemoryFrame final : public FrameWindow, public Faults {
@@ -358,7 +325,7 @@ private:
     HubPtr m_hub;
     std::vector<MemoryBrowserPtr> m_windows;
     std::int32_t m_lastCookie = 0;
-    Sinks<ShellWindowsEvents> m_sinks;
+    Listeners<ShellWindowsEvents> m_sinks;
 };
 
 // --- The platform --------------------------------------------------------------------

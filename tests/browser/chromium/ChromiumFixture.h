@@ -16,6 +16,7 @@
 
 #include "Browser.h"
 #include "chromium/ChromiumPlatform.h"
+#include "chromium/ChromiumTestAccess.h"
 #include "Failure.h"
 #include "support/HeadlessChromium.h"
 #include "support/TestHttpServer.h"
@@ -28,6 +29,7 @@ using platform::DocumentPtr;
 using platform::ElementPtr;
 using platform::WebBrowserPtr;
 using platform::chromium::ChromiumPlatform;
+using platform::chromium::ChromiumTestAccess;
 
 using testsupport::HeadlessOptions;
 
@@ -87,7 +89,7 @@ protected:
         // Each test leaves only the windows it found.
         for (auto hwnd : m_opened)
             try {
-                platform().CloseWindowForTests(hwnd);
+                ChromiumTestAccess(platform()).CloseWindowForTests(hwnd);
             } catch (const Failure&) {
             }
         m_opened.clear();
@@ -99,7 +101,7 @@ protected:
 
     bool pump(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s)
     {
-        return platform().PumpUntil(condition, timeout);
+        return ChromiumTestAccess(platform()).PumpUntil(condition, timeout);
     }
 
     // Opens the address in a new window and waits until its document is complete.
@@ -139,7 +141,7 @@ protected:
     // A page-world expression's value.
     nlohmann::json eval(const WebBrowserPtr& browser, const std::string& expression)
     {
-        return nlohmann::json::parse(platform().EvaluateForTests(browser->HWND(), expression));
+        return nlohmann::json::parse(ChromiumTestAccess(platform()).EvaluateForTests(browser->HWND(), expression));
     }
 
     ElementPtr byName(const DocumentPtr& doc, const std::string& tag, const std::string& name)

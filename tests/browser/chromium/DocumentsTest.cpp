@@ -341,7 +341,7 @@ TEST_F(Documents, ElementsThePageDroppedAreNotKeptAliveByHavingBeenRead)
     // A collection may leave it for the next one: a few are allowed.
     std::string failure = "(none)";
     for (int i = 0; i < 5 && failure == "(none)"; ++i) {
-        platform().CallForTests(browser->HWND(), "HeapProfiler.collectGarbage");
+        ChromiumTestAccess(platform()).CallForTests(browser->HWND(), "HeapProfiler.collectGarbage");
         try {
             inputs[1]->setValue("x" + std::to_string(i));
             doc->title();
@@ -389,7 +389,7 @@ TEST_F(Documents, ADocumentGoneAwayFailsItsMembers)
     auto browser = open(server().url("/first.html"));
     auto first = browser->Document();
     auto field = byName(first, "input", "a");
-    platform().CallForTests(browser->HWND(), "Page.navigate", nlohmann::json{{"url", server().url("/second.html")}}.dump());
+    ChromiumTestAccess(platform()).CallForTests(browser->HWND(), "Page.navigate", nlohmann::json{{"url", server().url("/second.html")}}.dump());
     waitComplete(browser, server().url("/second.html"));
     auto second = browser->Document();
     EXPECT_NE(second, first) << "a new document is a new object";

@@ -41,7 +41,7 @@ TEST(EventPump, DeliversTheBrowsersNotificationsAcrossARestart)
     chromium.OpenAddress(server.url("/page.html"));
     ASSERT_TRUE(RunLoopUntil([&] { return events.registered >= 1; })) << "heard through the event loop";
 
-    chromium.KillBrowserForTests();
+    ChromiumTestAccess(chromium).KillBrowserForTests();
     ASSERT_TRUE(RunLoopUntil([&] { return events.revoked >= events.registered; })) << "the end of the browser is heard";
     const int before = events.registered;
     chromium.OpenAddress(server.url("/page.html"));

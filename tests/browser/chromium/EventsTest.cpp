@@ -30,11 +30,11 @@ protected:
     }
     void navigate(const WebBrowserPtr& browser, const std::string& url)
     {
-        platform().CallForTests(browser->HWND(), "Page.navigate", nlohmann::json{{"url", url}}.dump());
+        ChromiumTestAccess(platform()).CallForTests(browser->HWND(), "Page.navigate", nlohmann::json{{"url", url}}.dump());
     }
     void moveMouse(const WebBrowserPtr& browser, double x, double y)
     {
-        platform().CallForTests(browser->HWND(), "Input.dispatchMouseEvent",
+        ChromiumTestAccess(platform()).CallForTests(browser->HWND(), "Input.dispatchMouseEvent",
                                 nlohmann::json{{"type", "mouseMoved"}, {"x", x}, {"y", y}}.dump());
     }
 };
@@ -47,7 +47,7 @@ TEST_F(Events, WindowsAreRegisteredAndRevoked)
     const auto hwnd = first->HWND();
     ASSERT_TRUE(pump([&] { return std::count(events.registered.begin(), events.registered.end(), hwnd) == 1; }))
         << "a new window is registered with its handle";
-    platform().CloseWindowForTests(hwnd);
+    ChromiumTestAccess(platform()).CloseWindowForTests(hwnd);
     ASSERT_TRUE(pump([&] { return !events.revoked.empty(); }));
     EXPECT_EQ(events.revoked, std::vector<std::int32_t>{hwnd});
     EXPECT_EQ(first->HWND(), 0) << "a closed window answers 0";
@@ -58,7 +58,7 @@ TEST_F(Events, WindowsAreRegisteredAndRevoked)
     auto second = blankWindow();
     EXPECT_GT(second->HWND(), hwnd) << "handles are never reused";
     subscription.reset();
-    platform().CloseWindowForTests(second->HWND());
+    ChromiumTestAccess(platform()).CloseWindowForTests(second->HWND());
     pump([&] { return second->HWND() == 0; });
     EXPECT_EQ(events.revoked.size(), 1u) << "an ended subscription hears nothing";
 }
@@ -141,8 +141,8 @@ TEST_F(Events, ClicksTypingAndOwnWrites)
     DocumentEvents events;
     auto subscription = doc->listen(events);
 
-    platform().ClickForTests(browser->HWND(), "#a");
-    platform().InsertTextForTests(browser->HWND(), "Jane");
+    ChromiumTestAccess(platform()).ClickForTests(browser->HWND(), "#a");
+    ChromiumTestAccess(platform()).InsertTextForTests(browser->HWND(), "Jane");
     doc->title();  // a call that reads the pipe delivers nothing
     EXPECT_TRUE(events.seen.empty()) << "notifications wait for the event loop";
     ASSERT_TRUE(pump([&] { return events.count("propertychange") >= 2 && events.count("click") == 1; }));
@@ -157,7 +157,7 @@ TEST_F(Events, ClicksTypingAndOwnWrites)
     EXPECT_EQ(events.count("propertychange"), 0) << "the program's own write is not reported back";
     EXPECT_EQ(events.count("click"), 0) << "only the user's clicks are reported";
 
-    platform().PressKeyForTests(browser->HWND(), "Tab");
+    ChromiumTestAccess(platform()).PressKeyForTests(browser->HWND(), "Tab");
     ASSERT_TRUE(pump([&] { return events.count("focusin") == 1; })) << "the focus moved to b";
     EXPECT_GE(events.count("propertychange"), 1) << "a focus move is a property change";
 }
@@ -169,16 +169,16 @@ TEST_F(Events, ADoubleClicksDefaultFollowsTheAnswer)
     auto doc = browser->Document();
     DocumentEvents events;
     auto subscription = doc->listen(events);
-    platform().ClickForTests(browser->HWND(), "#p", 2);
+    ChromiumTestAccess(platform()).ClickForTests(browser->HWND(), "#p", 2);
     ASSERT_TRUE(pump([&] { return events.count("dblclick") == 1; }));
     EXPECT_EQ(eval(browser, "getSelection().toString()"), "") << "answered false: the word is not selected";
 
     events.dblclickAnswer = true;
     pump([] { return false; }, 600ms);  // past the double-click interval
-    platform().ClickForTests(browser->HWND(), "#p", 2);
+    ChromiumTestAccess(platform()).ClickForTests(browser->HWND(), "#p", 2);
     ASSERT_TRUE(pump([&] { return events.count("dblclick") == 2; }));
     pump([] { return false; }, 600ms);
-    platform().ClickForTests(browser->HWND(), "#p", 2);
+    ChromiumTestAccess(platform()).ClickForTests(browser->HWND(), "#p", 2);
     ASSERT_TRUE(pump([&] { return events.count("dblclick") == 3; }));
     EXPECT_EQ(eval(browser, "getSelection().toString()"), "Contest") << "answered true: the default goes on";
 }
@@ -205,7 +205,7 @@ TEST_F(Events, BringingATabToTheFrontActivatesItsDocument)
     auto first = blankWindow();
     auto doc = first->Document();
     // A second tab in the same window hides the first one.
-    auto created = nlohmann::json::parse(platform().CallForTests(
+    auto created = nlohmann::json::parse(ChromiumTestAccess(platform()).CallForTests(
         first->HWND(), "Target.createTarget", nlohmann::json{{"url", server().url("/blank.html")}}.dump()));
     ASSERT_TRUE(pump([&] { return eval(first, "document.visibilityState") == "hidden"; }, 5s));
     for (auto& w : shell().windows())
@@ -213,7 +213,7 @@ TEST_F(Events, BringingATabToTheFrontActivatesItsDocument)
             m_opened.push_back(w->HWND());
     DocumentEvents events;
     auto subscription = doc->listen(events);
-    platform().CallForTests(first->HWND(), "Page.bringToFront");
+    ChromiumTestAccess(platform()).CallForTests(first->HWND(), "Page.bringToFront");
     EXPECT_TRUE(pump([&] { return events.count("activate") >= 1; }, 3s)) << "window focus or visibility";
 }
 

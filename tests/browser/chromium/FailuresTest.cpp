@@ -83,7 +83,7 @@ TEST_F(Failures, AHungPageFailsWithinTheTimeoutAndRecovers)
     auto hung = open(server().url("/hang.html"));
     auto calm = other();
     auto doc = hung->Document();
-    platform().ClickForTests(hung->HWND(), "#b");
+    ChromiumTestAccess(platform()).ClickForTests(hung->HWND(), "#b");
     // The click reaches the page after a moment; the first calls may still be answered.
     std::pair<std::chrono::milliseconds, std::string> result;
     for (int i = 0; i < 50 && (result = failure([&] { doc->title(); })).second == "(no failure)"; ++i)
@@ -104,7 +104,7 @@ TEST_F(Failures, AnOpenDialogFailsCallsToItsPageAtOnce)
     auto calm = other();
     auto doc = page->Document();
     auto field = doc->activeElement();
-    platform().ClickForTests(page->HWND(), "#b");
+    ChromiumTestAccess(platform()).ClickForTests(page->HWND(), "#b");
     ASSERT_TRUE(pump([&] { return failure([&] { doc->title(); }).second.find("dialog") != std::string::npos; }, 5s))
         << "the dialog is seen";
     auto [took, what] = failure([&] { doc->readyState(); });
@@ -112,7 +112,7 @@ TEST_F(Failures, AnOpenDialogFailsCallsToItsPageAtOnce)
     EXPECT_NE(what.find("dialog"), std::string::npos) << what;
     EXPECT_THROW(field->scrollIntoView(), Failure) << "writes fail at once as well";
     EXPECT_EQ(calm->Document()->title(), "Other");
-    platform().CallForTests(page->HWND(), "Page.handleJavaScriptDialog", R"({"accept": true})");
+    ChromiumTestAccess(platform()).CallForTests(page->HWND(), "Page.handleJavaScriptDialog", R"({"accept": true})");
     EXPECT_TRUE(pump(testsupport::Answering([&] { return doc->title() == "after"; }), 5s))
         << "the page goes on once the dialog is closed";
 }
@@ -142,7 +142,7 @@ TEST_F(Failures, ACrashedPageFailsItsCalls)
     auto page = open(server().url("/crash.html"));
     auto doc = page->Document();
     auto calm = other();
-    failure([&] { platform().CallForTests(page->HWND(), "Page.crash"); });  // never answers
+    failure([&] { ChromiumTestAccess(platform()).CallForTests(page->HWND(), "Page.crash"); });  // never answers
     ASSERT_TRUE(pump([&] { return failure([&] { doc->title(); }).first < 100ms; }, 5s));
     EXPECT_THROW(doc->title(), Failure);
     EXPECT_EQ(calm->Document()->title(), "Other");
@@ -160,7 +160,7 @@ TEST_F(Failures, TheBrowserKilledRevokesEveryWindowAndStartsAgain)
     auto doc = page->Document();
     const auto count = static_cast<int>(shell().windows().size());
     const auto oldHwnd = page->HWND();
-    platform().KillBrowserForTests();
+    ChromiumTestAccess(platform()).KillBrowserForTests();
     ASSERT_TRUE(pump([&] { return !platform().BrowserRunning(); }, 10s)) << "the pipe's end is seen";
     ASSERT_TRUE(pump([&] { return events.revoked >= count; }, 2s));
     EXPECT_TRUE(shell().windows().empty());
@@ -178,13 +178,13 @@ TEST_F(Failures, TheBrowserKilledRevokesEveryWindowAndStartsAgain)
 TEST_F(Failures, OpeningAnAddressRightAfterTheBrowserDiedStartsItAgain)
 {
     other();
-    const int pid = platform().BrowserPid();
-    platform().KillBrowserForTests();
+    const int pid = ChromiumTestAccess(platform()).BrowserPid();
+    ChromiumTestAccess(platform()).KillBrowserForTests();
     // Nothing reads the pipe meanwhile: the opening is the first to find the browser gone.
     ASSERT_TRUE(WaitFor([&] { return ProcessState(pid) == 'Z'; }, 5s)) << "the browser has died";
     m_opened.clear();
     auto again = other();
-    EXPECT_NE(platform().BrowserPid(), pid);
+    EXPECT_NE(ChromiumTestAccess(platform()).BrowserPid(), pid);
     EXPECT_EQ(again->Document()->title(), "Other") << "the opening started the browser again";
 }
 
@@ -211,7 +211,7 @@ TEST_F(Failures, ABrowserThatEndsAfterItsPipeIsReapedByAnIdleEventLoop)
     options.browserPath = Script(dir, "slow-exit", "'" + *chromium + "' \"$@\" &\nexec 3<&- 4>&-\nwait\nsleep 1\n");
     ChromiumPlatform slow(options);
     slow.StartBrowser();
-    const int pid = slow.BrowserPid();
+    const int pid = ChromiumTestAccess(slow).BrowserPid();
     std::string children;
     ASSERT_TRUE(WaitFor([&] {
         children = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
@@ -234,7 +234,7 @@ TEST_F(Failures, TheBrowserEndsWithThePlatform)
     testsupport::TempDir profile;
     auto own = std::make_unique<ChromiumPlatform>(HeadlessOptions(profile.path()));
     own->StartBrowser();
-    const int pid = own->BrowserPid();
+    const int pid = ChromiumTestAccess(*own).BrowserPid();
     ASSERT_GT(pid, 0);
     EXPECT_EQ(::kill(pid, 0), 0) << "running";
     own.reset();

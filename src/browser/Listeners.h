@@ -1,13 +1,14 @@
 #pragma once
-// The sinks listening to one object. A Subscription cancels its entry; delivery skips entries
-// cancelled meanwhile (a handler may end another listener's subscription, or its own).
+// The sinks listening to one object, for every object model. A Subscription cancels its entry
+// (also after the list has gone); delivery skips entries cancelled meanwhile (a handler may end
+// another listener's subscription, or its own).
 
 #include <memory>
 #include <vector>
 
 #include "Browser.h"
 
-namespace platform::chromium {
+namespace platform {
 
 template <class Sink>
 class Listeners {
@@ -31,6 +32,7 @@ public:
     }
 
     bool empty() const { return m_entries->empty(); }
+    std::size_t size() const { return m_entries->size(); }
 
     // Calls f(sink) for every sink still listening, in the order they began to listen.
     template <class F>
@@ -50,4 +52,4 @@ private:
     std::shared_ptr<std::vector<std::shared_ptr<Entry>>> m_entries;
 };
 
-}  // namespace platform::chromium
+}  // namespace platform

@@ -1,0 +1,46 @@
+#pragma once
+// What tests (and benchmarks) may do with a ChromiumPlatform beyond the object model; the
+// end-to-end tests of the watchers use it as well:
+//   CallForTests(hwnd, method, paramsJson)  a raw protocol call on the window's page session,
+//                                          answering the result as JSON text (Input.*, Page.*,
+//                                          Page.handleJavaScriptDialog while a dialog is open);
+//   EvaluateForTests(hwnd, expression)     the value of a page-world expression, as JSON text;
+//   ClickForTests(hwnd, selector, count)   a real mouse click (count 2: a double click) on the
+//                                          centre of the first element matching the selector;
+//   InsertTextForTests(hwnd, text)         text typed into the focused field;
+//   PressKeyForTests(hwnd, key)            "Tab", "Enter", "Backspace" or a single character;
+//   PumpUntil(condition, timeout)          runs DispatchPending and waits for the pipe until
+//                                          the condition holds (true) or the time is up (false);
+//   CloseWindowForTests(hwnd)              closes the window (tab) as the user would;
+//   KillBrowserForTests(), BrowserPid()    the browser killed at once / its process id.
+// Each throws Failure when the call fails, like any member. An access object is a view of
+// its platform: ChromiumTestAccess(platform).PumpUntil(...).
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "chromium/ChromiumPlatform.h"
+
+namespace platform::chromium {
+
+class ChromiumTestAccess {
+public:
+    explicit ChromiumTestAccess(ChromiumPlatform& platform);
+
+    std::string CallForTests(std::int32_t hwnd, const std::string& method, const std::string& paramsJson = "{}");
+    std::string EvaluateForTests(std::int32_t hwnd, const std::string& expression);
+    void ClickForTests(std::int32_t hwnd, const std::string& selector, int clickCount = 1);
+    void InsertTextForTests(std::int32_t hwnd, const std::string& text);
+    void PressKeyForTests(std::int32_t hwnd, const std::string& key);
+    bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+    void CloseWindowForTests(std::int32_t hwnd);
+    void KillBrowserForTests();
+    int BrowserPid() const;
+
+private:
+    Driver& m_driver;
+};
+
+}  // namespace platform::chromium

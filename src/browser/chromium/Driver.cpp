@@ -1,0 +1,416 @@
+#include "chromium/Driver.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "chromium/Answers.h"
+#include "chromium/JsonFields.h"
+#include "chromium/Launcher.h"
+#include "chromium/ObjectModel.h"
+#include "Failure.h"
+
+namespace platform::chromium {
+
+void Fail(const char* member, const std::string& why, std::int32_t number)
+{
+    throw Failure(number, std::string(member) + ": " + why);
+}
+
+bool IsHtmlAddress(const std::string& url)
+{
+    auto colon = url.find(':');
+    if (colon == std::string::npos)
+        return false;
+    std::string scheme = url.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    return scheme == "http" || scheme == "https" || scheme == "file";
+}
+
+namespace {
+
+// What the program read of the session's documents is read again before it answers.
+void ReadAgain(SessionState& s)
+{
+    for (auto& [contextId, document] : s.documents)
+        document->currency().pageReacted();
+}
+
+std::string Seconds(std::chrono::milliseconds ms)
+{
+    auto whole = ms.count() / 1000;
+    auto tenths = (ms.count() % 1000) / 100;
+    return std::to_string(whole) + (tenths ? "." + std::to_string(tenths) : "") + " s";
+}
+
+}  // namespace
+
+Driver::Driver(Settings settings) : m_settings(std::move(settings)) {}
+
+Driver::~Driver()
+{
+    if (m_connection)
+        m_connection->close();  // the browser ends when its end of the pipe closes
+}
+
+// ---------------------------------------------------------------- the browser process
+
+void Driver::ensureStarted()
+{
+    // A browser that has died since the pipe was last read must not count as running.
+    drain();
+    if (running() && m_process.exited())
+        m_connection->close();
+    if (running())
+        return;
+    m_process.endLeftovers();
+    auto program = FindBrowser(m_settings.browserPath);
+    if (!program)
+        Fail("OpenAddress", "no browser found (chromium, chromium-browser, google-chrome-stable, google-chrome)",
+             Failure::FileNotFound);
+    LaunchSettings launch;
+    launch.profileFolder = m_settings.profileFolder.empty() ? DefaultProfileFolder() : m_settings.profileFolder;
+    launch.asRoot = ::geteuid() == 0;
+    if (const char* words = std::getenv("VANDRIX_BROWSER_ARGS"))
+        launch.environmentArgs = words;
+    launch.extraArgs = m_settings.extraArgs;
+    std::error_code ec;
+    std::filesystem::create_directories(launch.profileFolder, ec);
+
+    BrowserProcess process;
+    try {
+        process = m_process.start(*program, BrowserArguments(launch), m_settings.quiet);
+    } catch (const std::exception& e) {
+        Fail("OpenAddress", e.what(), Failure::FileNotFound);
+    }
+    open(std::make_unique<Transport>(process.toBrowser, process.fromBrowser), Clock::now() + m_settings.startTimeout);
+}
+
+void Driver::connect(std::unique_ptr<Transport> transport)
+{
+    open(std::move(transport), Clock::now() + m_settings.startTimeout);
+}
+
+void Driver::open(std::unique_ptr<Transport> transport, Clock::time_point deadline)
+{
+    if (m_connection)
+        m_closedConnections.push_back(std::move(m_connection));
+    const int readFd = transport->readFd();
+    m_connection = std::make_unique<Connection>(
+        std::move(transport), [this](const Json& message) { onEvent(message); }, [this] { onClosed(); });
+    m_loop.watch(readFd);
+    try {
+        m_connection->call("Target.setDiscoverTargets", {{"discover", true}}, "", deadline);
+        m_connection->call("Target.setAutoAttach",
+                           {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true},
+                            {"filter", Json::array({{{"type", "page"}}})}},
+                           "", deadline);
+    } catch (const CallError& e) {
+        m_connection->close();
+        m_process.endLeftovers();  // a browser that does not answer is not left running
+        Fail("OpenAddress", std::string("the browser did not start: ") + e.what());
+    }
+}
+
+void Driver::onClosed()
+{
+    // Every window goes with the browser; the next operation that needs one starts it again.
+    for (const auto& tab : m_registry.clear()) {
+        const std::int32_t hwnd = tab->hwnd;
+        m_notifications.enqueue(
+            [this, hwnd] { m_shellListeners.each([hwnd](ShellWindowsEvents& sink) { sink.WindowRevoked(hwnd); }); });
+    }
+    m_process.ended();
+}
+
+// ---------------------------------------------------------------- calls
+
+void Driver::drain()
+{
+    if (m_connection)
+        m_connection->poll();
+}
+
+void Driver::checkUsable(const SessionState& s, const char* member, bool raw) const
+{
+    if (!running())
+        Fail(member, "the browser has closed");
+    if (s.detached)
+        Fail(member, s.isPage ? "the window has been closed" : "the frame has gone away");
+    if (s.crashed)
+        Fail(member, "the page has crashed");
+    if (raw)
+        return;
+    if (auto tab = s.tab.lock(); tab && tab->dialogOpen)
+        Fail(member, "the page shows a dialog box");
+    if (Clock::now() < s.quietUntil)
+        Fail(member, "the page does not answer");
+}
+
+Json Driver::sessionCall(SessionState& s, const std::string& method, const Json& params, const char* member, bool raw)
+{
+    checkUsable(s, member, raw);
+    flushWrites();  // a call comes after the writes made before it
+    // While the call waits, a dialog may open or the page may go: the call ends at once then.
+    auto usable = [this, &s, member, raw] {
+        checkUsable(s, member, true);
+        if (!raw)
+            if (auto tab = s.tab.lock(); tab && tab->dialogOpen)
+                Fail(member, "the page shows a dialog box");
+    };
+
+    std::weak_ptr<SessionState> weak = m_registry.session(s.id);
+    Json result;
+    try {
+        result = m_connection->call(method, params, s.id, Clock::now() + m_settings.callTimeout, usable,
+                                    [weak](const Json&) {
+                                        if (auto late = weak.lock())
+                                            late->quietUntil = {};
+                                    });
+    } catch (const CallError& e) {
+        if (e.kind() == CallError::Kind::Timeout) {
+            // A page script that never returns holds the page: stop it, and fail calls to the
+            // page at once until it answers again (its late answer) or a timeout has passed.
+            s.quietUntil = Clock::now() + m_settings.callTimeout;
+            ReadAgain(s);
+            if (running())
+                m_connection->post("Runtime.terminateExecution", Json::object(), s.id);
+            Fail(member, "the page did not answer within " + Seconds(m_settings.callTimeout));
+        }
+        Fail(member, e.what());
+    }
+    return result;
+}
+
+void Driver::postRaw(SessionState& s, const std::string& method, const Json& params)
+{
+    flushWrites();
+    if (running())
+        m_connection->post(method, params, s.id);
+}
+
+Json Driver::evaluate(ChromeDocument& document, const std::string& expression, const char* member)
+{
+    if (!document.alive)
+        Fail(member, "the document has gone away");
+    Json r = sessionCall(document.session(), "Runtime.evaluate",
+                         {{"expression", expression}, {"contextId", document.contextId()}, {"returnByValue", true}},
+                         member);
+    document.throwWriteFailure();
+    if (auto details = r.find("exceptionDetails"); details != r.end())
+        Fail(member, ExceptionText(*details));
+    auto value = r.find("result");
+    if (value == r.end() || !value->is_object() || !value->contains("value"))
+        return Json();
+    return (*value)["value"];
+}
+
+void Driver::postWrite(ChromeDocument& document, const std::string& expression, const char* member, bool changesValues,
+                       WriteAnswer onAnswer)
+{
+    post(document, "Runtime.evaluate",
+         {{"expression", expression}, {"contextId", document.contextId()}, {"returnByValue", true}}, member,
+         changesValues, std::move(onAnswer));
+}
+
+void Driver::checkWrite(ChromeDocument& document, const char* member)
+{
+    drain();  // answers of earlier writes
+    if (!document.alive)
+        Fail(member, "the document has gone away");
+    checkUsable(document.session(), member, false);
+    document.throwWriteFailure();
+}
+
+void Driver::queueWrite(ChromeDocument& document, Json write, const char* member, WriteAnswer onAnswer)
+{
+    checkWrite(document, member);
+    m_batcher.queue(document, std::move(write), member, std::move(onAnswer));
+}
+
+void Driver::post(ChromeDocument& document, const char* method, Json params, const char* member, bool changesValues,
+                  WriteAnswer onAnswer)
+{
+    SessionState& s = document.session();
+    checkWrite(document, member);
+    flushWrites();
+    std::weak_ptr<ChromeDocument> weak = document.shared_from_this();
+    std::string what = member;
+    m_connection->post(method, params, s.id, [weak, what, onAnswer = std::move(onAnswer)](const Json& answer) {
+        auto target = weak.lock();
+        if (!target || !target->alive)
+            return;
+        std::string failure;
+        const Json* value = AnswerValue(answer, failure);
+        if (!failure.empty())
+            target->writeFailures.push_back(what + ": " + failure);
+        if (onAnswer)
+            onAnswer(value);
+    });
+    if (changesValues)
+        document.currency().wrote();
+}
+
+bool Driver::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        dispatchPending();
+        if (done())
+            return true;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        m_loop.wait(std::min(left, std::chrono::milliseconds(50)));
+    }
+}
+
+// ---------------------------------------------------------------- notifications
+
+void Driver::dispatchPending()
+{
+    m_loop.takeSignal();
+    // Writes held back for a batch go once the event loop turns after their time is up.
+    if (m_loop.timerExpired())
+        flushWrites();
+    drain();
+    // The browser's process ended while something else (a helper process of its own) still
+    // holds its pipe open: the browser is gone all the same.
+    if (running() && m_process.exited())
+        m_connection->close();
+    m_process.reap();
+    m_notifications.dispatch();
+}
+
+// ---------------------------------------------------------------- windows
+
+std::vector<std::shared_ptr<TabState>> Driver::liveTabs()
+{
+    drain();
+    std::vector<std::shared_ptr<TabState>> tabs;
+    for (const auto& tab : m_registry.tabs())
+        if (tab->alive)
+            tabs.push_back(tab);
+    return tabs;
+}
+
+void Driver::openAddress(const std::string& address)
+{
+    ensureStarted();
+    std::string url = address;
+    // An address typed without its scheme ("www.example.com/contest") is a web address.
+    auto colon = url.find(':');
+    auto slash = url.find('/');
+    if (colon == std::string::npos || (slash != std::string::npos && slash < colon))
+        url = "http://" + url;
+    const auto deadline = [this] { return Clock::now() + m_settings.callTimeout; };
+    try {
+        Json created;
+        try {
+            created = m_connection->call("Target.createTarget", {{"url", url}, {"newWindow", true}}, "", deadline());
+        } catch (const CallError& e) {
+            // The browser ended before its end was seen: this opening starts it again.
+            if (e.kind() != CallError::Kind::Closed)
+                throw;
+            ensureStarted();
+            created = m_connection->call("Target.createTarget", {{"url", url}, {"newWindow", true}}, "", deadline());
+        }
+        const std::string targetId = fields::Text(created, "targetId");
+        Json window = m_connection->call("Browser.getWindowForTarget", {{"targetId", targetId}}, "", deadline());
+        m_connection->call("Browser.setWindowBounds",
+                           {{"windowId", fields::Int(window, "windowId")}, {"bounds", {{"windowState", "maximized"}}}},
+                           "", deadline());
+    } catch (const CallError& e) {
+        Fail("OpenAddress", e.what());
+    }
+}
+
+void Driver::closeWindow(std::int32_t hwnd)
+{
+    drain();
+    auto tab = tabByHwnd(hwnd);
+    if (!tab || !running())
+        return;
+    try {
+        m_connection->call("Target.closeTarget", {{"targetId", tab->targetId}}, "", Clock::now() + m_settings.callTimeout);
+    } catch (const CallError& e) {
+        Fail("CloseWindow", e.what());
+    }
+}
+
+// ---------------------------------------------------------------- documents
+
+DocumentPtr Driver::documentOf(const std::shared_ptr<TabState>& tab, const std::string& frameId, const char* member)
+{
+    drain();
+    const auto deadline = Clock::now() + m_settings.callTimeout;
+    for (;;) {
+        if (!tab->alive)
+            Fail(member, "the window has been closed");
+        std::shared_ptr<ChromeDocument> document;
+        std::string url;
+        if (auto it = tab->frames.find(frameId); it != tab->frames.end()) {
+            document = it->second.document.lock();
+            url = it->second.url;
+        }
+        if (url.empty() && frameId == tab->targetId)
+            url = tab->url;
+        if (document && document->alive) {
+            if (document->href.empty()) {
+                Json href = evaluate(*document, "location.href", member);
+                document->href = href.is_string() ? href.get<std::string>() : std::string("about:blank");
+            }
+            return IsHtmlAddress(document->href) ? document : nullptr;
+        }
+        if (!url.empty() && !IsHtmlAddress(url))
+            return nullptr;
+        if (!running() || Clock::now() >= deadline)
+            Fail(member, "the document is not available");
+        // Until the frame shows a live document: the one it showed before may still be held by
+        // the program after its page has gone.
+        m_connection->pumpUntil(
+            [&] {
+                if (!tab->alive)
+                    return true;
+                auto it = tab->frames.find(frameId);
+                if (it == tab->frames.end())
+                    return false;
+                auto document = it->second.document.lock();
+                return document && document->alive;
+            },
+            deadline);
+    }
+}
+
+DocumentPtr Driver::frameDocument(ChromeDocument& parent, std::int32_t index, const char* member)
+{
+    const auto deadline = Clock::now() + m_settings.callTimeout;
+    for (;;) {
+        Json r = evaluate(parent, "__vx.frame(" + std::to_string(index) + ")", member);
+        if (!r.is_object())
+            Fail(member, "the frame cannot be read");
+        if (r.contains("refused"))
+            Fail(member, "Permission denied", Failure::PermissionDenied);
+        const std::string href = fields::Text(r, "href");
+        if (!IsHtmlAddress(href))
+            return nullptr;
+        if (const std::string token = fields::Text(r, "tok"); !token.empty()) {
+            if (auto document = m_registry.documentByToken(token)) {
+                if (document->href.empty())
+                    document->href = href;
+                return document;
+            }
+            m_connection->pumpUntil([&] { return m_registry.documentByToken(token) != nullptr; }, deadline);
+            if (auto document = m_registry.documentByToken(token))
+                return document;
+        }
+        if (Clock::now() >= deadline)
+            Fail(member, "the frame's document is not available");
+        // The frame's document is still being set up: look again shortly.
+        m_connection->pumpUntil([] { return false; }, std::min(deadline, Clock::now() + std::chrono::milliseconds(20)));
+    }
+}
+
+}  // namespace platform::chromium

@@ -1,0 +1,169 @@
+#pragma once
+// The running browser as the object model sees it, put together from its parts: the browser
+// process (ChromeProcess), the connection over its pipe, the event loop's descriptors
+// (EventLoop), the targets, sessions and frames (TargetRegistry), the write batch
+// (WriteBatcher) and the notifications waiting for the event loop (NotificationQueue). The
+// protocol's events are routed to their handlers by method name.
+//
+// What the browser reports is taken in at once, whenever the pipe is read (also while a call
+// waits for its answer): windows, documents and open dialogs are always as current as the
+// last message. Notifications to listeners, though, are only queued then, and delivered from
+// dispatchPending().
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Browser.h"
+#include "Listeners.h"
+#include "chromium/ChromeProcess.h"
+#include "chromium/Connection.h"
+#include "chromium/EventLoop.h"
+#include "chromium/NotificationQueue.h"
+#include "chromium/TargetRegistry.h"
+#include "chromium/WriteBatcher.h"
+
+namespace platform::chromium {
+
+class ChromeDocument;
+
+[[noreturn]] void Fail(const char* member, const std::string& why, std::int32_t number = 440);
+
+// http, https and file addresses hold the documents the program works on; the browser's own
+// pages (new tab, about:blank, chrome://...) do not.
+bool IsHtmlAddress(const std::string& url);
+
+class Driver : public std::enable_shared_from_this<Driver> {
+public:
+    struct Settings {
+        std::string browserPath;
+        std::vector<std::string> extraArgs;
+        std::string profileFolder;
+        std::chrono::milliseconds callTimeout;
+        std::chrono::milliseconds startTimeout;
+        bool quiet = true;
+    };
+    using WriteAnswer = WriteBatcher::WriteAnswer;
+
+    explicit Driver(Settings settings);
+    ~Driver();
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    // --- the browser process
+    bool running() const { return m_connection && m_connection->isOpen(); }
+    void ensureStarted();  // throws Failure
+    // Takes a browser already started, over its pipe, as the one that runs (throws Failure
+    // when it does not answer); the browser the scripted transports of the tests play.
+    void connect(std::unique_ptr<Transport> transport);
+    int pid() const { return m_process.pid(); }
+    void killBrowser() { m_process.kill(); }  // for tests: the browser dies at once
+
+    // --- windows
+    std::vector<std::shared_ptr<TabState>> liveTabs();
+    std::shared_ptr<TabState> tabByHwnd(std::int32_t hwnd) { return m_registry.tabByHwnd(hwnd); }
+    Subscription listenShell(ShellWindowsEvents& sink) { return m_shellListeners.add(sink); }
+    void openAddress(const std::string& url);
+    void closeWindow(std::int32_t hwnd);
+
+    // --- documents
+    DocumentPtr documentOf(const std::shared_ptr<TabState>& tab, const std::string& frameId, const char* member);
+    DocumentPtr frameDocument(ChromeDocument& parent, std::int32_t index, const char* member);
+
+    // Runs `expression` in the document's isolated world and answers its value.
+    Json evaluate(ChromeDocument& document, const std::string& expression, const char* member);
+    // Sends `expression` without waiting; a failure is reported by the next call to that page.
+    // `changesValues`: the write counts among the document's writes (HTMLDocument::awaitWrites).
+    // `onAnswer`, when given, runs with the write's value when it succeeded, with nullptr when
+    // it failed.
+    void postWrite(ChromeDocument& document, const std::string& expression, const char* member,
+                   bool changesValues = true, WriteAnswer onAnswer = {});
+    // Fails as a write to the document would fail now: the document gone, the page unable to
+    // answer, or an earlier write of it that failed.
+    void checkWrite(ChromeDocument& document, const char* member);
+    // Queues a write of an element for the write batch (see WriteBatcher).
+    void queueWrite(ChromeDocument& document, Json write, const char* member, WriteAnswer onAnswer);
+    void flushWrites() { m_batcher.flush(); }
+    Json sessionCall(SessionState& session, const std::string& method, const Json& params, const char* member,
+                     bool raw = false);
+    // Sends a call to the session without waiting for (or looking at) its answer.
+    void postRaw(SessionState& session, const std::string& method, const Json& params);
+
+    // Takes in what the browser has sent so far, without waiting.
+    void drain();
+
+    // --- event loop
+    int notificationFd() const { return m_loop.fd(); }
+    void setWakeup(std::function<void()> wakeup) { m_loop.setWakeup(std::move(wakeup)); }
+    void dispatchPending();
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+    std::chrono::milliseconds callTimeout() const { return m_settings.callTimeout; }
+
+private:
+    // One event as its handler sees it: the session and its tab are there when its route
+    // needs them.
+    struct Event {
+        const std::string& method;
+        const std::string& sessionId;
+        const Json& params;
+        SessionState* session;
+        TabState* tab;
+    };
+    enum class Needs { Nothing, Session, Tab };
+    struct Route {
+        Needs needs;
+        void (Driver::*handle)(const Event& event);
+    };
+    static const Route* RouteOf(const std::string& method);
+
+    // Fails at once when a call to the session cannot be answered now (raw: only when it
+    // cannot be answered at all).
+    void checkUsable(const SessionState& session, const char* member, bool raw) const;
+    void open(std::unique_ptr<Transport> transport, Clock::time_point deadline);
+    void onEvent(const Json& message);
+    void onClosed();
+    void post(ChromeDocument& document, const char* method, Json params, const char* member, bool changesValues,
+              WriteAnswer onAnswer);
+
+    // --- events (DriverEvents.cpp)
+    void targetCreated(const Event& event);
+    void targetInfoChanged(const Event& event);
+    void targetDestroyed(const Event& event);
+    void attachedToTarget(const Event& event);
+    void detachedFromTarget(const Event& event);
+    void targetCrashed(const Event& event);
+    void bindingCalled(const Event& event);
+    void contextCreated(const Event& event);
+    void contextDestroyed(const Event& event);
+    void contextsCleared(const Event& event);
+    void inspectorCrashed(const Event& event);
+    void frameNavigated(const Event& event);
+    void frameDetached(const Event& event);
+    void frameStartedLoading(const Event& event);
+    void frameStoppedLoading(const Event& event);
+    void dialogOpening(const Event& event);
+    void dialogClosed(const Event& event);
+    void network(const Event& event);
+
+    std::shared_ptr<TabState> ensureTab(const Json& targetInfo);
+    void revokeTab(const std::shared_ptr<TabState>& tab);
+    void scriptsRan(const TabState& tab);
+    void crashed(SessionState& session);
+    void notifyDocument(const std::shared_ptr<ChromeDocument>& document, const std::string& kind);
+
+    Settings m_settings;
+    EventLoop m_loop;
+    ChromeProcess m_process{m_loop};
+    NotificationQueue m_notifications{m_loop};
+    TargetRegistry m_registry;
+    WriteBatcher m_batcher{m_loop, [this] { return running() ? m_connection.get() : nullptr; }};
+    std::unique_ptr<Connection> m_connection;
+    std::vector<std::unique_ptr<Connection>> m_closedConnections;
+    Listeners<ShellWindowsEvents> m_shellListeners;
+};
+
+}  // namespace platform::chromium

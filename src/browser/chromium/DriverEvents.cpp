@@ -1,0 +1,404 @@
+// The protocol's events: each method has its route, which names what the handler needs (the
+// session the event came from, and its tab) and the handler. An event of a method without a
+// route, or for a session the program does not know, changes nothing; so does a field that is
+// missing or of another type (it reads as empty).
+
+#include <unordered_map>
+
+#include "chromium/Driver.h"
+#include "chromium/HookScript.h"
+#include "chromium/JsonFields.h"
+#include "chromium/ObjectModel.h"
+#include "Failure.h"
+
+namespace platform::chromium {
+
+using fields::Int;
+using fields::Object;
+using fields::Text;
+
+const Driver::Route* Driver::RouteOf(const std::string& method)
+{
+    static const std::unordered_map<std::string, Route> routes = {
+        {"Target.targetCreated", {Needs::Nothing, &Driver::targetCreated}},
+        {"Target.targetInfoChanged", {Needs::Nothing, &Driver::targetInfoChanged}},
+        {"Target.targetDestroyed", {Needs::Nothing, &Driver::targetDestroyed}},
+        {"Target.attachedToTarget", {Needs::Nothing, &Driver::attachedToTarget}},
+        {"Target.detachedFromTarget", {Needs::Nothing, &Driver::detachedFromTarget}},
+        {"Target.targetCrashed", {Needs::Nothing, &Driver::targetCrashed}},
+        {"Runtime.bindingCalled", {Needs::Session, &Driver::bindingCalled}},
+        {"Runtime.executionContextCreated", {Needs::Session, &Driver::contextCreated}},
+        {"Runtime.executionContextDestroyed", {Needs::Session, &Driver::contextDestroyed}},
+        {"Runtime.executionContextsCleared", {Needs::Session, &Driver::contextsCleared}},
+        {"Inspector.targetCrashed", {Needs::Session, &Driver::inspectorCrashed}},
+        {"Page.frameNavigated", {Needs::Tab, &Driver::frameNavigated}},
+        {"Page.frameDetached", {Needs::Tab, &Driver::frameDetached}},
+        {"Page.frameStartedLoading", {Needs::Tab, &Driver::frameStartedLoading}},
+        {"Page.frameStoppedLoading", {Needs::Tab, &Driver::frameStoppedLoading}},
+        {"Page.javascriptDialogOpening", {Needs::Tab, &Driver::dialogOpening}},
+        {"Page.javascriptDialogClosed", {Needs::Tab, &Driver::dialogClosed}},
+        {"Network.requestWillBeSent", {Needs::Tab, &Driver::network}},
+        {"Network.loadingFinished", {Needs::Tab, &Driver::network}},
+        {"Network.loadingFailed", {Needs::Tab, &Driver::network}},
+    };
+    auto it = routes.find(method);
+    return it == routes.end() ? nullptr : &it->second;
+}
+
+void Driver::onEvent(const Json& message)
+{
+    const std::string method = Text(message, "method");
+    const Route* route = RouteOf(method);
+    if (!route)
+        return;
+    const std::string sessionId = Text(message, "sessionId");
+    std::shared_ptr<SessionState> s;
+    std::shared_ptr<TabState> tab;
+    if (route->needs != Needs::Nothing) {
+        s = m_registry.session(sessionId);
+        if (!s)
+            return;
+        tab = s->tab.lock();
+        if (route->needs == Needs::Tab && !tab)
+            return;
+    }
+    (this->*route->handle)(Event{method, sessionId, Object(message, "params"), s.get(), tab.get()});
+}
+
+// ---------------------------------------------------------------- targets
+
+std::shared_ptr<TabState> Driver::ensureTab(const Json& info)
+{
+    bool created = false;
+    auto tab = m_registry.ensureTab(Text(info, "targetId"), Text(info, "url"), created);
+    if (!created)
+        return tab;
+    tab->browser = std::make_shared<TabBrowser>(weak_from_this(), tab);
+    const std::int32_t hwnd = tab->hwnd;
+    m_notifications.enqueue(
+        [this, hwnd] { m_shellListeners.each([hwnd](ShellWindowsEvents& sink) { sink.WindowRegistered(hwnd); }); });
+    return tab;
+}
+
+void Driver::revokeTab(const std::shared_ptr<TabState>& tab)
+{
+    if (!m_registry.revokeTab(tab))
+        return;
+    const std::int32_t hwnd = tab->hwnd;
+    m_notifications.enqueue(
+        [this, hwnd] { m_shellListeners.each([hwnd](ShellWindowsEvents& sink) { sink.WindowRevoked(hwnd); }); });
+}
+
+void Driver::targetCreated(const Event& event)
+{
+    const Json& info = Object(event.params, "targetInfo");
+    if (Text(info, "type") != "page" || Text(info, "targetId").empty())
+        return;
+    auto tab = ensureTab(info);
+    tab->url = Text(info, "url", tab->url);
+}
+
+void Driver::targetInfoChanged(const Event& event)
+{
+    const Json& info = Object(event.params, "targetInfo");
+    if (Text(info, "type") != "page")
+        return;
+    if (auto tab = m_registry.tabByTarget(Text(info, "targetId")))
+        tab->url = Text(info, "url", tab->url);
+}
+
+void Driver::targetDestroyed(const Event& event)
+{
+    if (auto tab = m_registry.tabByTarget(Text(event.params, "targetId")))
+        revokeTab(tab);
+}
+
+void Driver::attachedToTarget(const Event& event)
+{
+    const std::string sid = Text(event.params, "sessionId");
+    const Json& info = Object(event.params, "targetInfo");
+    const std::string type = Text(info, "type");
+    if (sid.empty())
+        return;
+    std::shared_ptr<TabState> tab;
+    if (type == "page" && !Text(info, "targetId").empty()) {
+        tab = ensureTab(info);
+    } else if (type == "iframe") {
+        if (auto parent = m_registry.session(event.sessionId))
+            tab = parent->tab.lock();
+    }
+    if (!tab) {
+        // Workers and the like: let them run, and leave them alone.
+        m_connection->post("Runtime.runIfWaitingForDebugger", Json::object(), sid);
+        m_connection->post("Target.detachFromTarget", {{"sessionId", sid}}, event.sessionId);
+        return;
+    }
+    m_registry.addSession(sid, Text(info, "targetId"), type == "page", tab);
+
+    // Sent in this order without waiting: the binding and the hook are in place before the
+    // target's first script runs.
+    auto& c = *m_connection;
+    c.post("Runtime.enable", Json::object(), sid);
+    c.post("Page.enable", Json::object(), sid);
+    c.post("Page.setLifecycleEventsEnabled", {{"enabled", true}}, sid);
+    c.post("Network.enable", Json::object(), sid);
+    c.post("Runtime.addBinding", {{"name", kBindingName}, {"executionContextName", kWorldName}}, sid);
+    c.post("Page.addScriptToEvaluateOnNewDocument",
+           {{"source", kHookScript}, {"worldName", kWorldName}, {"runImmediately", true}}, sid);
+    c.post("Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}, sid);
+    c.post("Runtime.runIfWaitingForDebugger", Json::object(), sid);
+}
+
+void Driver::detachedFromTarget(const Event& event)
+{
+    m_registry.removeSession(Text(event.params, "sessionId"));
+}
+
+void Driver::targetCrashed(const Event& event)
+{
+    const std::string targetId = Text(event.params, "targetId");
+    if (targetId.empty())
+        return;
+    for (const auto& s : m_registry.sessionsOfTarget(targetId))
+        crashed(*s);
+}
+
+// Nothing the program read of a crashed page answers any more: its members fail as any call.
+void Driver::crashed(SessionState& s)
+{
+    s.crashed = true;
+    for (auto& [contextId, document] : s.documents)
+        document->currency().pageReacted();
+}
+
+void Driver::inspectorCrashed(const Event& event)
+{
+    crashed(*event.session);
+}
+
+// ---------------------------------------------------------------- documents
+
+void Driver::contextCreated(const Event& event)
+{
+    const Json& context = Object(event.params, "context");
+    if (Text(context, "name") != kWorldName)
+        return;
+    const std::string frameId = Text(Object(context, "auxData"), "frameId");
+    auto it = context.find("id");
+    if (frameId.empty() || it == context.end() || !it->is_number_integer())
+        return;
+    const int contextId = Int(context, "id");
+    auto s = m_registry.session(event.sessionId);
+    auto document = std::make_shared<ChromeDocument>(weak_from_this(), s, contextId, frameId);
+    m_registry.addDocument(*s, contextId, frameId, document);
+}
+
+void Driver::contextDestroyed(const Event& event)
+{
+    m_registry.removeDocument(*event.session, Int(event.params, "executionContextId"));
+}
+
+void Driver::contextsCleared(const Event& event)
+{
+    m_registry.clearDocuments(*event.session);
+}
+
+void Driver::bindingCalled(const Event& event)
+{
+    SessionState& s = *event.session;
+    if (Text(event.params, "name") != kBindingName)
+        return;
+    auto it = s.documents.find(Int(event.params, "executionContextId"));
+    if (it == s.documents.end())
+        return;
+    auto document = it->second;
+    Json payload = Json::parse(Text(event.params, "payload"), nullptr, false);
+    if (!payload.is_object())
+        return;
+    const std::string kind = Text(payload, "k");
+    const std::string token = Text(payload, "tok");
+    if (kind == "hello") {
+        if (document->token.empty() && !token.empty()) {
+            document->token = token;
+            m_registry.rememberToken(token, document);
+        }
+        return;
+    }
+    if (token != document->token)
+        return;
+    if (kind == "hover") {
+        auto tab = s.tab.lock();
+        if (!tab)
+            return;
+        std::weak_ptr<TabState> weakTab = tab;
+        std::string text = Text(payload, "href");
+        m_notifications.enqueue([weakTab, text] {
+            if (auto t = weakTab.lock(); t && t->alive)
+                t->listeners.each([&](WebBrowserEvents& sink) { sink.StatusTextChange(text); });
+        });
+        return;
+    }
+    if (kind == "change" || kind == "focusin")
+        document->currency().takeNotified(payload);
+    notifyDocument(document, kind);
+}
+
+void Driver::notifyDocument(const std::shared_ptr<ChromeDocument>& document, const std::string& kind)
+{
+    std::weak_ptr<ChromeDocument> weak = document;
+    auto deliver = [weak](auto&& call) {
+        if (auto d = weak.lock(); d && d->alive)
+            d->listeners().each(call);
+    };
+    if (kind == "click" || kind == "dblclick") {
+        const bool dbl = kind == "dblclick";
+        m_notifications.enqueue([weak, deliver, dbl] {
+            auto d = weak.lock();
+            if (!d || !d->alive)
+                return;
+            bool carryOn = true;
+            bool heard = false;
+            deliver([&](HTMLDocumentEvents& sink) {
+                heard = true;
+                if (!(dbl ? sink.ondblclick() : sink.onclick()))
+                    carryOn = false;
+            });
+            // The page acted on this event already; the answer decides what the hook does
+            // with the next one.
+            bool& cancel = dbl ? d->cancelDblClick : d->cancelClick;
+            if (heard && cancel == carryOn && d->alive) {
+                cancel = !carryOn;
+                try {
+                    d->postWrite(std::string("__vx.") + (dbl ? "cancelDblClick" : "cancelClick") + " = " +
+                                     (cancel ? "true" : "false"),
+                                 dbl ? "HTMLDocument.ondblclick" : "HTMLDocument.onclick", false);
+                } catch (const Failure&) {
+                }
+            }
+        }, weak);
+    } else if (kind == "focusin") {
+        // A focus move changes the document's active element: a property change as well.
+        m_notifications.enqueue([deliver] {
+            deliver([](HTMLDocumentEvents& sink) { sink.onfocusin(); });
+            deliver([](HTMLDocumentEvents& sink) { sink.onpropertychange(); });
+        }, weak);
+    } else if (kind == "activate") {
+        m_notifications.enqueue([deliver] { deliver([](HTMLDocumentEvents& sink) { sink.onactivate(); }); }, weak);
+    } else if (kind == "change") {
+        m_notifications.enqueue([deliver] { deliver([](HTMLDocumentEvents& sink) { sink.onpropertychange(); }); },
+                                weak);
+    } else if (kind == "readystate") {
+        m_notifications.enqueue([deliver] { deliver([](HTMLDocumentEvents& sink) { sink.onreadystatechange(); }); },
+                                weak);
+    }
+}
+
+// ---------------------------------------------------------------- frames, dialogs, progress
+
+void Driver::frameNavigated(const Event& event)
+{
+    const Json& frame = Object(event.params, "frame");
+    const std::string frameId = Text(frame, "id");
+    if (frameId.empty())
+        return;
+    m_registry.frameNavigated(*event.tab, frameId, Text(frame, "url") + Text(frame, "urlFragment"),
+                              Text(frame, "parentId"));
+    event.session->crashed = false;
+}
+
+void Driver::frameDetached(const Event& event)
+{
+    if (Text(event.params, "reason", "remove") == "remove")
+        m_registry.frameDetached(*event.tab, Text(event.params, "frameId"));
+}
+
+void Driver::frameStartedLoading(const Event& event)
+{
+    TabState& tab = *event.tab;
+    if (event.session->isPage && Text(event.params, "frameId") == tab.targetId) {
+        tab.loading = true;
+        tab.requestsStarted.clear();
+        tab.requestsEnded.clear();
+    }
+}
+
+void Driver::frameStoppedLoading(const Event& event)
+{
+    // Frames of another site complete on their own session; only the page's are announced.
+    if (!event.session->isPage)
+        return;
+    TabState& tab = *event.tab;
+    const std::string frameId = Text(event.params, "frameId");
+    if (frameId.empty())
+        return;
+    const bool top = frameId == tab.targetId;
+    if (top)
+        tab.loading = false;
+    auto frame = tab.frames.find(frameId);
+    std::string url = frame != tab.frames.end() ? frame->second.url : std::string();
+    if (url.empty() && top)
+        url = tab.url;
+    std::weak_ptr<TabState> weakTab = event.session->tab;
+    std::weak_ptr<Driver> self = weak_from_this();
+    m_notifications.enqueue([weakTab, self, frameId, url, top] {
+        auto t = weakTab.lock();
+        if (!t || !t->alive)
+            return;
+        WebBrowserPtr pDisp = top ? WebBrowserPtr(t->browser) : std::make_shared<FrameBrowser>(self, t, frameId);
+        t->listeners.each([&](WebBrowserEvents& sink) { sink.DocumentComplete(pDisp, url); });
+    });
+}
+
+// The page's scripts ran up to a dialog box, or run on after it: what the program read of the
+// tab's documents is read again.
+void Driver::scriptsRan(const TabState& tab)
+{
+    for (const auto& s : m_registry.sessionsOfTab(tab))
+        for (auto& [contextId, document] : s->documents)
+            document->currency().pageReacted();
+}
+
+void Driver::dialogOpening(const Event& event)
+{
+    event.tab->dialogOpen = true;
+    scriptsRan(*event.tab);
+}
+
+void Driver::dialogClosed(const Event& event)
+{
+    event.tab->dialogOpen = false;
+    scriptsRan(*event.tab);
+}
+
+void Driver::network(const Event& event)
+{
+    TabState& tab = *event.tab;
+    if (!tab.loading)
+        return;
+    const std::string requestId = Text(event.params, "requestId");
+    if (requestId.empty())
+        return;
+    if (event.method == "Network.requestWillBeSent")
+        tab.requestsStarted.insert(requestId);
+    else if (tab.requestsStarted.count(requestId))
+        tab.requestsEnded.insert(requestId);
+    else
+        return;
+    if (tab.progressQueued)
+        return;
+    tab.progressQueued = true;
+    std::weak_ptr<TabState> weakTab = event.session->tab;
+    m_notifications.enqueue([weakTab] {
+        auto t = weakTab.lock();
+        if (!t)
+            return;
+        t->progressQueued = false;
+        if (!t->alive)
+            return;
+        const auto done = static_cast<std::int32_t>(t->requestsEnded.size());
+        const auto all = static_cast<std::int32_t>(t->requestsStarted.size());
+        t->listeners.each([&](WebBrowserEvents& sink) { sink.ProgressChange(done, all); });
+    });
+}
+
+}  // namespace platform::chromium

@@ -1,0 +1,197 @@
+(() => {
+  if (globalThis.__vx) return;
+  const notify = globalThis.__vxNotify;
+  if (typeof notify !== 'function') return;
+  const KNOWN = new Set(['text', 'password', 'checkbox', 'radio', 'submit', 'reset', 'button',
+                         'hidden', 'image', 'file']);
+  const bytes = new Uint32Array(4);
+  crypto.getRandomValues(bytes);
+  const vx = {
+    tok: Array.from(bytes, b => b.toString(36)).join('-'),
+    writing: 0,
+    cancelClick: false,
+    cancelDblClick: true,
+    hover: null,
+    // Elements handed out by id. Held weakly: an element the page has dropped is not kept
+    // alive by the program having read it once.
+    els: new Map(),
+    ids: new WeakMap(),
+    nextId: 0,
+  };
+  const dropped = new FinalizationRegistry(id => vx.els.delete(id));
+  Object.defineProperty(globalThis, '__vx', {value: vx});
+  const send = (k, extra) => {
+    try { notify(JSON.stringify(Object.assign({k: k, tok: vx.tok}, extra || {}))); } catch (e) {}
+  };
+
+  vx.id = (el) => {
+    let i = vx.ids.get(el);
+    if (i === undefined) {
+      i = vx.nextId++;
+      vx.els.set(i, new WeakRef(el));
+      vx.ids.set(el, i);
+      dropped.register(el, i);
+    }
+    return i;
+  };
+  const formIndex = (el) => el.form ? Array.prototype.indexOf.call(document.forms, el.form) : -1;
+  const auto = (el) => el.getAttribute('autocomplete') || '';
+  const options = (el) => el.options.length > 100 ? null : Array.from(el.options, o => o.value);
+  vx.rec = (el) => {
+    if (!el || !(el instanceof Element)) return null;
+    const id = vx.id(el), tag = String(el.tagName);
+    if (el instanceof HTMLInputElement)
+      return [id, tag, 'i', KNOWN.has(el.type) ? el.type : 'text', el.name, el.value, el.checked, -1,
+              auto(el), formIndex(el), null];
+    if (el instanceof HTMLSelectElement)
+      return [id, tag, 's', '', el.name, el.value, false, el.selectedIndex, auto(el), formIndex(el),
+              options(el)];
+    if (el instanceof HTMLTextAreaElement)
+      return [id, tag, 't', '', el.name, el.value, false, -1, auto(el), formIndex(el), null];
+    return [id, tag, 'o', '', '', '', false, -1, '', -1, null];
+  };
+  const el = (id) => {
+    const ref = vx.els.get(id);
+    const e = ref && ref.deref();
+    if (!e) throw new Error('no such element');
+    return e;
+  };
+  // Reads of elements bring the document's own members along, so that one call answers both.
+  const docMembers = () => [document.URL, document.title, document.readyState];
+  const withDoc = (v) => [docMembers(), v];
+  // What a notification of a change or a focus move brings along.
+  const fresh = (...els) => {
+    const act = document.activeElement;
+    const recs = [];
+    for (const e of [...els, act])
+      if (e instanceof Element && !recs.some(r => r[0] === vx.ids.get(e))) recs.push(vx.rec(e));
+    return {doc: docMembers(), recs: recs, act: act instanceof Element ? vx.id(act) : -1};
+  };
+  vx.tags = (tag) => withDoc(Array.from(document.getElementsByTagName(tag), vx.rec));
+  vx.info = (id) => withDoc(vx.rec(el(id)));
+  vx.active = () => withDoc(vx.rec(document.activeElement));
+  vx.doc = () => withDoc(null);
+  vx.text = (id) => { const e = el(id); return e instanceof HTMLTextAreaElement ? e.value : e.innerText; };
+
+  // Writes go through the prototype's own setter (framework value trackers on the node are
+  // not called), then announce themselves like a user's change. The hook does not report them.
+  const protoOf = (e) => e instanceof HTMLSelectElement ? HTMLSelectElement.prototype
+                       : e instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype
+                       : HTMLInputElement.prototype;
+  vx.set = (id, prop, v) => {
+    const e = el(id);
+    const desc = Object.getOwnPropertyDescriptor(protoOf(e), prop);
+    if (!desc || !desc.set) throw new Error('the element has no ' + prop);
+    const before = desc.get.call(e);
+    vx.writing++;
+    try {
+      desc.set.call(e, v);
+      if (desc.get.call(e) !== before) {
+        e.dispatchEvent(new Event('input', {bubbles: true}));
+        e.dispatchEvent(new Event('change', {bubbles: true}));
+      }
+    } finally { vx.writing--; }
+  };
+  vx.setText = (id, v) => {
+    const e = el(id);
+    if (e instanceof HTMLTextAreaElement) return vx.set(id, 'value', v);
+    vx.writing++;
+    try { e.innerText = v; } finally { vx.writing--; }
+  };
+  vx.scroll = (id) => { el(id).scrollIntoView(); };
+  // Writes sent together, each [op, args, watched ids]: args[0] is the written element, the
+  // watched ones are elements the program holds records of. Each answers [true, [the written
+  // element's record once the write's events have run, whether the page changed anything else
+  // meanwhile: a watched element (apart from a radio group's own clearing) or the document's
+  // members]], or [false, why it failed]; a failed write does not stop the others.
+  const look = (ids, written) => {
+    const group = written instanceof HTMLInputElement && written.type === 'radio' && written.name ? written : null;
+    const parts = [docMembers()];
+    for (const i of ids) {
+      const r = vx.els.get(i), e = r && r.deref();
+      const rec = e && e !== written ? vx.rec(e) : null;
+      // A radio button of the written one's group: its state is the browser's rule, not the page.
+      if (rec && group && e instanceof HTMLInputElement && e.type === 'radio' &&
+          e.name === group.name && e.form === group.form) rec[6] = null;
+      parts.push(rec);
+    }
+    return JSON.stringify(parts);
+  };
+  vx.batch = (writes) => writes.map(([op, args, ids]) => {
+    try {
+      const e = el(args[0]);
+      const before = look(ids, e);
+      vx[op](...args);
+      return [true, [vx.rec(e), look(ids, e) !== before]];
+    } catch (x) { return [false, String(x)]; }
+  });
+  vx.frame = (j) => {
+    if (j < 0 || j >= window.frames.length) throw new RangeError('no frame at ' + j);
+    const w = window.frames[j];
+    let href;
+    try { href = w.location.href; void w.document; } catch (e) { return {refused: String(e && e.message)}; }
+    const child = w.__vx;
+    return {href: href, tok: child ? child.tok : null};
+  };
+
+  document.addEventListener('click', e => {
+    if (!e.isTrusted) return;
+    if (vx.cancelClick) e.preventDefault();
+    send('click');
+  }, true);
+  document.addEventListener('mousedown', e => {
+    // The second press of a double click selects a word; cancelling the double click's
+    // default means cancelling that press.
+    if (e.isTrusted && e.detail > 1 && vx.cancelDblClick) e.preventDefault();
+  }, true);
+  document.addEventListener('dblclick', e => {
+    if (!e.isTrusted) return;
+    if (vx.cancelDblClick) e.preventDefault();
+    send('dblclick');
+  }, true);
+  // A change or a focus move is announced once the page's own handlers of the event have run,
+  // with the records as they left them: from the window, where the event ends its way, or from
+  // a task of its own should it stop short of the window.
+  // (The window listens only while something waits: every listener costs each event a visit
+  // to this world, the program's own writes included.)
+  const WAYS = ['input', 'change', 'focusin'];
+  let queued = [];
+  const flush = () => {
+    if (!queued.length) return;
+    const q = queued;
+    queued = [];
+    for (const type of WAYS) window.removeEventListener(type, flush, false);
+    // A focus move also comes when a dialog box closes, before the script that opened it goes
+    // on: the document's members are left out of it, to be read when they are wanted.
+    for (const [k, els] of q) send(k, Object.assign(fresh(...els), k === 'focusin' ? {doc: undefined} : {}));
+  };
+  const announce = (k, els) => {
+    if (!queued.length) {
+      setTimeout(flush, 0);
+      for (const type of WAYS) window.addEventListener(type, flush, false);
+    }
+    queued.push([k, els]);
+  };
+  document.addEventListener('focusin', e => announce('focusin', [e.target, e.relatedTarget]), true);
+  window.addEventListener('focus', e => { if (e.target === window) send('activate'); }, true);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'visible') send('activate');
+  }, true);
+  const changed = (e) => { if (!vx.writing) announce('change', [e.target]); };
+  document.addEventListener('input', changed, true);
+  document.addEventListener('change', changed, true);
+  document.addEventListener('readystatechange', () => send('readystate', {rs: document.readyState}), true);
+  const linkOf = (t) => t && t.closest ? t.closest('a[href],area[href]') : null;
+  const hrefOf = (a) => typeof a.href === 'string' ? a.href : String(a.getAttribute('href') || '');
+  document.addEventListener('mouseover', e => {
+    const a = linkOf(e.target);
+    if (a && a !== vx.hover) { vx.hover = a; send('hover', {href: hrefOf(a)}); }
+  }, true);
+  document.addEventListener('mouseout', e => {
+    if (vx.hover && !(e.relatedTarget && vx.hover.contains(e.relatedTarget))) {
+      vx.hover = null;
+      send('hover', {href: ''});
+    }
+  }, true);
+  send('hello', {rs: document.readyState});
+})();

@@ -1,0 +1,114 @@
+#pragma once
+// The browser's targets as the program knows them: the page targets (windows, tabs) with
+// their frames, the attached sessions (a page's, or a frame's of another site inside one)
+// with the documents of their isolated world, and the documents' tokens. Session events are
+// routed to their owner through it: a session id names the session, the session its tab.
+//
+// It holds state only: it sends nothing and notifies nobody, so that the one who routes the
+// events decides what the program hears of a change.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Browser.h"
+#include "Listeners.h"
+#include "chromium/Connection.h"
+
+namespace platform::chromium {
+
+class ChromeDocument;
+class TabBrowser;
+struct TabState;
+
+// One attached target: a page (a tab) or the frame of another site inside one.
+struct SessionState {
+    std::string id;
+    std::string targetId;
+    bool isPage = false;
+    std::weak_ptr<TabState> tab;
+    bool crashed = false;
+    bool detached = false;
+    Clock::time_point quietUntil{};          // after a timeout: calls fail at once until then
+    std::map<int, std::shared_ptr<ChromeDocument>> documents;  // by isolated context id
+};
+
+struct FrameState {
+    std::string parentId;
+    std::string url;
+    std::weak_ptr<ChromeDocument> document;
+};
+
+struct TabState {
+    std::int32_t hwnd = 0;
+    std::string targetId;
+    std::string url;
+    bool alive = true;
+    std::shared_ptr<SessionState> page;  // nullptr until attached
+    bool dialogOpen = false;
+    std::map<std::string, FrameState> frames;
+    // progress of the current load of the top-level document
+    bool loading = false;
+    bool progressQueued = false;
+    std::set<std::string> requestsStarted;
+    std::set<std::string> requestsEnded;
+    Listeners<WebBrowserEvents> listeners;
+    std::shared_ptr<TabBrowser> browser;
+};
+
+class TargetRegistry {
+public:
+    // --- tabs
+    // The tabs alive, in order of appearance.
+    const std::vector<std::shared_ptr<TabState>>& tabs() const { return m_tabs; }
+    std::shared_ptr<TabState> tabByHwnd(std::int32_t hwnd) const;
+    std::shared_ptr<TabState> tabByTarget(const std::string& targetId) const;
+    // The tab of page target `targetId`: a new one (its window handle the next) when there is
+    // none; `created` tells which.
+    std::shared_ptr<TabState> ensureTab(const std::string& targetId, const std::string& url, bool& created);
+    // The tab has gone with its sessions and documents; false when it had gone already.
+    bool revokeTab(const std::shared_ptr<TabState>& tab);
+
+    // --- sessions
+    std::shared_ptr<SessionState> session(const std::string& sessionId) const;
+    std::shared_ptr<SessionState> addSession(const std::string& sessionId, const std::string& targetId, bool isPage,
+                                             const std::shared_ptr<TabState>& tab);
+    // The session has detached: its documents have gone.
+    void removeSession(const std::string& sessionId);
+    std::vector<std::shared_ptr<SessionState>> sessionsOfTab(const TabState& tab) const;
+    std::vector<std::shared_ptr<SessionState>> sessionsOfTarget(const std::string& targetId) const;
+
+    // --- documents (of a session's isolated world) and frames
+    // Document `document` shows in frame `frameId` of the session's tab: the one shown before
+    // has gone.
+    void addDocument(SessionState& session, int contextId, const std::string& frameId,
+                     const std::shared_ptr<ChromeDocument>& document);
+    void removeDocument(SessionState& session, int contextId);
+    void clearDocuments(SessionState& session);
+    void frameNavigated(TabState& tab, const std::string& frameId, const std::string& url, const std::string& parentId);
+    void frameDetached(TabState& tab, const std::string& frameId);
+
+    // --- tokens: the name a document's hook gives itself, by which a frame's parent finds it
+    void rememberToken(const std::string& token, const std::shared_ptr<ChromeDocument>& document);
+    // The live document of the token, or nullptr.
+    std::shared_ptr<ChromeDocument> documentByToken(const std::string& token) const;
+
+    // The browser has closed: every tab has gone (see revokeTab) and every session ended.
+    // Answers the tabs that were alive, for their notifications.
+    std::vector<std::shared_ptr<TabState>> clear();
+
+private:
+    void endSession(SessionState& session);
+    void forgetToken(const ChromeDocument& document);
+
+    std::int32_t m_nextHwnd = 1;
+    std::vector<std::shared_ptr<TabState>> m_tabs;
+    std::unordered_map<std::string, std::shared_ptr<SessionState>> m_sessions;
+    std::unordered_map<std::string, std::weak_ptr<ChromeDocument>> m_tokens;
+};
+
+}  // namespace platform::chromium

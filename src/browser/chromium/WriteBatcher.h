@@ -1,0 +1,53 @@
+#pragma once
+// The writes of elements waiting to be sent together: [op, args, watched ids] for __vx.batch,
+// all to one document, sent in one call before any other message, when kBatchSize are
+// queued, or once the event loop turns kBatchAge after the first. A write that fails is
+// reported by the next call to its document (its writeFailures); each write's answer goes to
+// its own handler.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chromium/Connection.h"
+
+namespace platform::chromium {
+
+class ChromeDocument;
+class EventLoop;
+
+class WriteBatcher {
+public:
+    // Runs with the write's value when it succeeded, with nullptr when it failed.
+    using WriteAnswer = std::function<void(const Json* value)>;
+    // The connection to send on, or nullptr when the browser has closed.
+    using ConnectionOf = std::function<Connection*()>;
+
+    static constexpr std::size_t kBatchSize = 64;
+    static constexpr std::chrono::milliseconds kBatchAge{2};
+
+    WriteBatcher(EventLoop& loop, ConnectionOf connection) : m_loop(loop), m_connection(std::move(connection)) {}
+
+    // Queues a write (after the batch of another document has gone); it counts among the
+    // document's writes at once.
+    void queue(ChromeDocument& document, Json write, const char* member, WriteAnswer onAnswer);
+    // Sends the batch. Writes to a document that has gone, or to a browser that has closed,
+    // are answered by nobody, as any call to them would be.
+    void flush();
+    std::size_t size() const { return m_batch.size(); }
+
+private:
+    struct PendingWrite {
+        Json write;
+        std::string member;
+        WriteAnswer onAnswer;
+    };
+    EventLoop& m_loop;
+    ConnectionOf m_connection;
+    std::weak_ptr<ChromeDocument> m_document;
+    std::vector<PendingWrite> m_batch;
+};
+
+}  // namespace platform::chromium
