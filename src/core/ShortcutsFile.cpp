@@ -111,6 +111,16 @@ void SaveShortcut(const std::string& file, std::int32_t number, const Fields& fi
     RaiseMax(file, number);
 }
 
+std::int32_t ReadRemind(std::string_view text)
+{
+    try {
+        const std::int32_t remind = MGeneric::ValLong(text);
+        return remind >= -1 && remind <= 3 ? remind : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
 void RemoveShortcut(const std::string& file, std::int32_t number)
 {
     MGeneric::WriteINI(SectionName(number), "Title", "", file);

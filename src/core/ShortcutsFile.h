@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Shortcuts {
@@ -54,6 +55,11 @@ struct Fields {
 // StartDate, Expires, LastVisit, Source, Notes, then raises Max to number. A failure part
 // way leaves the keys written so far.
 void SaveShortcut(const std::string& file, std::int32_t number, const Fields& fields);
+
+// A stored "Remind" as the editor's index: -1 (nothing chosen) to 3 (every month). Text, a
+// number past 32 bits and a number outside that range read as 0 (never), so a hand-edited
+// file shows and computes as Never until the user saves another choice.
+std::int32_t ReadRemind(std::string_view text);
 
 // Empties the Title; every other key, every other section and Max stay as they are.
 void RemoveShortcut(const std::string& file, std::int32_t number);

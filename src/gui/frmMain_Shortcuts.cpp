@@ -164,7 +164,8 @@ void frmMain::DrawShortcut(QTreeWidgetItem& a_oItem)
     Ignoring([&] { input.StartDate = MGeneric::ReadINI(section, "StartDate", "", file); });
     Ignoring([&] { input.LastVisit = MMain::GetLastVisit(url); });
     Ignoring([&] { input.Expires = MGeneric::ReadINI(section, "Expires", "", file); });
-    Ignoring([&] { input.Remind = MGeneric::ReadINI(section, "Remind", "", file); });
+    // An unknown reminder code (a hand-edited file) counts as Never, as the editor shows it.
+    Ignoring([&] { input.Remind = std::to_string(Shortcuts::ReadRemind(MGeneric::ReadINI(section, "Remind", "", file))); });
     try {
         input.today = DateTime::WholeDay(DateTime::Today());
         input.current = static_cast<Shortcuts::StateImage>(RowImage(a_oItem));

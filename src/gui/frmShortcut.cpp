@@ -9,7 +9,6 @@
 
 
 #include "ShortcutsFile.h"
-#include "Failure.h"
 #include "MGeneric.h"
 #include "MMain.h"
 
@@ -35,6 +34,24 @@ QString ShortDateFormat()
     case DateTime::Regional::Order::MDY: break;
     }
     return month + separator + day + separator + year;
+}
+
+constexpr int kFirstYear = 1900;
+constexpr int kLastYear = 9999;
+
+// A stored date the pickers can show; fallback for a text that is no date or lies outside
+// the years a picker takes.
+DateTime::Date StoredDate(const std::string& text, DateTime::Date fallback)
+{
+    try {
+        if (const std::optional<DateTime::Date> date = DateTime::Parse(text)) {
+            const int year = DateTime::ToParts(*date).year;
+            if (year >= kFirstYear && year <= kLastYear)
+                return *date;
+        }
+    } catch (const std::exception&) {
+    }
+    return fallback;
 }
 
 }  // namespace
@@ -71,7 +88,7 @@ frmShortcut::frmShortcut(QWidget* parent) : HelpDialog(kHelpTopic, 5610, 5415, p
     for (QDateEdit* picker : {dtStartDate, dtExpires}) {
         picker->setCalendarPopup(true);
         picker->setDisplayFormat(ShortDateFormat());
-        picker->setMinimumDate(QDate(100, 1, 1));  // the earliest date the program reads
+        picker->setDateRange(QDate(kFirstYear, 1, 1), QDate(kLastYear, 12, 31));
     }
     MakeDisplayOnly(txtLastVisit);
     MakeDisplayOnly(txtTotalEntries);
@@ -122,15 +139,13 @@ void frmShortcut::FillForEdit()
     txtTitle->setText(QString::fromStdString(read("Title")));
     txtURL->setText(QString::fromStdString(read("URL")));
 
-    // Only the four entries and "nothing selected" exist; any other stored number is refused.
-    const std::int32_t remind = MGeneric::ValLong(read("Remind", "0"));
-    if (remind < -1 || remind >= cboRemind->count())
-        throw Failure(Failure::InvalidPropertyValue);
-    cboRemind->setCurrentIndex(remind);
-
-    SetPicker(dtStartDate, MMain::ToDate(read("StartDate")), m_startTimeOfDay);
-    const std::string yearAhead = DateTime::ToStorageText(DateTime::AddMonths(DateTime::Today(), 12));
-    SetPicker(dtExpires, MMain::ToDate(read("Expires", yearAhead)), m_expiresTimeOfDay);
+    // A hand-edited value the editor cannot show opens as its default (an unknown reminder
+    // code as Never, a date that does not read as today or a year ahead); the file keeps it
+    // until the user saves.
+    cboRemind->setCurrentIndex(Shortcuts::ReadRemind(read("Remind", "0")));
+    SetPicker(dtStartDate, StoredDate(read("StartDate"), DateTime::Today()), m_startTimeOfDay);
+    SetPicker(dtExpires, StoredDate(read("Expires"), DateTime::AddMonths(DateTime::Today(), 12)),
+              m_expiresTimeOfDay);
 
     ShowVisits(txtURL->text().toStdString());
     txtSource->setText(QString::fromStdString(read("Source")));
@@ -154,6 +169,7 @@ void frmShortcut::EditShortcut(const std::int32_t& a_iID, const std::string& a_s
     try {
         if (a_iID > 0) {
             m_iID = a_iID;
+            setWindowTitle(QStringLiteral("Edit Shortcut"));
             FillForEdit();
         } else {
             m_iID = 0;

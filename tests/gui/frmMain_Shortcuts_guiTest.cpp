@@ -109,14 +109,17 @@ TEST_F(ShortcutList, RowsShowTheirReminderStates)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ShortcutList, PeriodAboveThreeIsReportedAndKeepsTheImage)
+TEST_F(ShortcutList, UnknownPeriodsCountAsNever)
 {
-    Add(1, "Bad period", "http://bad.example/", "7", Day(Today() - 5));
+    Add(1, "Period seven", "http://seven.example/", "7", Day(Today() - 5));
+    Add(2, "Period huge", "http://huge.example/", "1e12", Day(Today() - 5));
+    Add(3, "Period seven, ended", "http://ended.example/", "7", Day(Today() - 5), Day(Today() - 1));
     Load();
-    ASSERT_EQ(RowCount(), 1);
+    ASSERT_EQ(RowCount(), 3);
     EXPECT_EQ(frmMain::RowImage(*Row(0)), Image(StateImage::None));
-    EXPECT_TRUE(errors.reported("DrawShortcut")) << "a period with no date step is reported";
-    EXPECT_EQ(errors.count(), 1u);
+    EXPECT_EQ(frmMain::RowImage(*Row(1)), Image(StateImage::None));
+    EXPECT_EQ(frmMain::RowImage(*Row(2)), Image(StateImage::Expired));
+    EXPECT_TRUE(errors.empty()) << "no failure box";
 }
 
 TEST_F(ShortcutList, VisitRedrawsTheFirstMatchingRowAndTheLabels)

@@ -154,7 +154,9 @@ TEST_F(ShortcutEditor, ReadsStoredValuesForgivingly)
         {"Remind text is Never", "Remind=weekly\n", 0, {2026, 3, 1}, {2027, 3, 1}},
         {"Remind -1 selects nothing", "Remind=-1\n", -1, {2026, 3, 1}, {2027, 3, 1}},
         {"Remind missing is Never", "", 0, {2026, 3, 1}, {2027, 3, 1}},
-        {"dates that do not parse give today", "StartDate=31/31/2026\nExpires=soon\n", 0, {2026, 3, 1}, {2026, 3, 1}},
+        {"dates that do not read give their defaults", "StartDate=31/31/2026\nExpires=soon\n", 0, {2026, 3, 1}, {2027, 3, 1}},
+        {"years a picker cannot take give the defaults", "StartDate=1850-01-01\nExpires=0099-05-05\n", 0,
+         {2026, 3, 1}, {2027, 3, 1}},
         {"missing Expires is a year ahead", "StartDate=2025-06-15\n", 0, {2025, 6, 15}, {2027, 3, 1}},
     };
     for (const auto& c : cases) {
@@ -171,18 +173,25 @@ TEST_F(ShortcutEditor, ReadsStoredValuesForgivingly)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ShortcutEditor, RefusesARemindItCannotShow)
+TEST_F(ShortcutEditor, UnknownRemindOpensAsNeverAndStaysUntilSaved)
 {
     for (const char* remind : {"7", "4", "-2", "1e12"}) {
-        const std::string before = std::string("[Shortcuts]\nMax=1\n[Shortcut1]\nTitle=One\nRemind=") + remind + "\n";
+        const std::string before = std::string("[Shortcuts]\nMax=1\n[Shortcut1]\nTitle=One\nRemind=") + remind
+                                   + "\nStartDate=2026-01-01\n";
         WriteFile(file(), before);
-        errors.clear();
-        frmShortcut dlg;
-        EXPECT_FALSE(Edit(dlg, 1, [&] { dlg.cmdOK->click(); })) << "Remind " << remind << ": the editor stays closed";
-        EXPECT_EQ(errors.count(), 1u) << remind;
-        EXPECT_TRUE(errors.reported("EditShortcut")) << remind;
-        EXPECT_EQ(ReadFile(file()), before);
+        frmShortcut cancelled;
+        ASSERT_TRUE(Edit(cancelled, 1, [&] {
+            EXPECT_EQ(cancelled.cboRemind->currentText(), "Never") << remind;
+            EXPECT_EQ(cancelled.windowTitle(), "Edit Shortcut");
+            cancelled.cmdCancel->click();
+        })) << "Remind " << remind << ": the editor opens";
+        EXPECT_EQ(ReadFile(file()), before) << "nothing is written back without a save";
+
+        frmShortcut saved;
+        ASSERT_TRUE(Edit(saved, 1, [&] { saved.cmdOK->click(); }));
+        EXPECT_EQ(Read("Shortcut1", "Remind"), "0") << remind << ": a save writes Never";
     }
+    EXPECT_TRUE(errors.empty()) << "no failure box";
 }
 
 TEST_F(ShortcutEditor, CancelEscapeAndCloseBoxWriteNothing)
