@@ -3,13 +3,16 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QValidator>
 #include <QPushButton>
 
 
 #include "ShortcutsFile.h"
 #include "MGeneric.h"
+#include "MessageBoxes.h"
 #include "MMain.h"
 
 namespace {
@@ -54,6 +57,65 @@ DateTime::Date StoredDate(const std::string& text, DateTime::Date fallback)
     return fallback;
 }
 
+// A date field that takes a date typed with its separators: after a digit that completes a
+// part, the field moves on to the next part by itself, and the separator typed next is then
+// dropped instead of moving on once more.
+class DatePicker : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+    // Whether a date typed since the field last held one was given up as not taken (a year
+    // outside 1900 to 9999, a part left empty); the field then shows its last date again.
+    bool Refused() const { return m_refused; }
+    void ClearRefused() { m_refused = false; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        m_refused = false;
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            m_refused = Unfinished();
+        const QString text = event->text();
+        const bool digit = text.size() == 1 && text.front().isDigit();
+        const bool separator = text.size() == 1 && !digit && (text.front().isPunct() || text.front().isSpace());
+        if (separator && m_movedOn) {
+            m_movedOn = false;
+            event->accept();
+            return;
+        }
+        const int before = currentSectionIndex();
+        QDateEdit::keyPressEvent(event);
+        m_movedOn = digit && currentSectionIndex() != before;
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        m_movedOn = false;
+        QDateEdit::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        if (Unfinished())
+            m_refused = true;
+        QDateEdit::focusOutEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_movedOn = false;
+        QDateEdit::mousePressEvent(event);
+    }
+
+private:
+    bool Unfinished() const
+    {
+        QString typed = text();
+        int position = lineEdit()->cursorPosition();
+        return validate(typed, position) != QValidator::Acceptable;
+    }
+
+    bool m_movedOn = false;  // the last key was a digit after which the field moved on
+    bool m_refused = false;
+};
+
 }  // namespace
 
 frmShortcut::frmShortcut(QWidget* parent) : HelpDialog(kHelpTopic, 5610, 5415, parent)
@@ -66,8 +128,8 @@ frmShortcut::frmShortcut(QWidget* parent) : HelpDialog(kHelpTopic, 5610, 5415, p
     txtSource = Place(NewBox(), "txtSource", 1500, 1320, 3975, 315);
     txtNotes = Place(NewBox(), "txtNotes", 1500, 1800, 3975, 315);
     cboRemind = Place(new QComboBox, "cboRemind", 1500, 2280, 2295, 330);
-    dtStartDate = Place(new QDateEdit, "dtStartDate", 1500, 2760, 1455, 315);
-    dtExpires = Place(new QDateEdit, "dtExpires", 1500, 3240, 1455, 315);
+    dtStartDate = Place(new DatePicker, "dtStartDate", 1500, 2760, 1455, 315);
+    dtExpires = Place(new DatePicker, "dtExpires", 1500, 3240, 1455, 315);
     txtLastVisit = Place(NewBox(), "txtLastVisit", 1500, 3720, 2295, 315);
     txtTotalEntries = Place(NewBox(), "txtTotalEntries", 1500, 4200, 735, 315);
     Frame1 = Place(new QFrame, "Frame1", 60, 4620, 5475, 135);
@@ -185,6 +247,23 @@ void frmShortcut::EditShortcut(const std::int32_t& a_iID, const std::string& a_s
 
 void frmShortcut::cmdOK_Click()
 {
+    for (QDateEdit* picker : {dtStartDate, dtExpires}) {
+        auto* date = static_cast<DatePicker*>(picker);
+        if (!date->Refused())
+            continue;
+        date->ClearRefused();
+        MessageBoxes::Show(this, "Please type a date with a year from 1900 to 9999.", MessageBoxes::Buttons::OK,
+                           MessageBoxes::Icon::Exclamation);
+        date->setFocus();
+        return;
+    }
+    if (dtExpires->date() < dtStartDate->date()
+        && MessageBoxes::Show(this, "The contest ends before it starts. Save it anyway?",
+                              MessageBoxes::Buttons::YesNo, MessageBoxes::Icon::Question)
+               != MessageBoxes::Answer::Yes) {
+        dtExpires->setFocus();
+        return;
+    }
     try {
         const std::string& file = MMain::g_sShortcutsFile;
         if (m_iID < 1)

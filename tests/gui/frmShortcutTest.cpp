@@ -15,6 +15,7 @@
 #include "gui/DialogTestSupport.h"
 #include "frmShortcut.h"
 #include "Help.h"
+#include "MessageBoxes.h"
 #include "ShortcutsFile.h"
 #include "DateTime.h"
 #include "MGeneric.h"
@@ -192,6 +193,98 @@ TEST_F(ShortcutEditor, UnknownRemindOpensAsNeverAndStaysUntilSaved)
         EXPECT_EQ(Read("Shortcut1", "Remind"), "0") << remind << ": a save writes Never";
     }
     EXPECT_TRUE(errors.empty()) << "no failure box";
+}
+
+// Each locale's short date typed into a picker as a person types it, the way the pickers
+// move on by themselves after a complete part included.
+TEST_F(ShortcutEditor, TypedDatesMeanWhatWasTyped)
+{
+    const struct {
+        const char* locale;
+        const char* typed;
+        QDate date;  // an invalid date: refused with a message
+        Qt::Key finish = Qt::Key_Tab;  // Tab on to the end date and click OK, or Enter
+    } cases[] = {
+        {"en_US.UTF-8", "12/10/2026", {2026, 12, 10}},
+        {"en_US.UTF-8", "1/5/2026", {2026, 1, 5}},
+        {"en_US.UTF-8", "11/30/2026", {2026, 11, 30}},
+        {"en_US.UTF-8", "1/5/1850", {}},
+        {"de_DE.UTF-8", "01.02.2027", {2027, 2, 1}},
+        {"de_DE.UTF-8", "1.2.2027", {2027, 2, 1}},
+        {"de_DE.UTF-8", "31.12.2026", {2026, 12, 31}},
+        {"de_DE.UTF-8", "01.02.0220", {}},
+        {"de_DE.UTF-8", "01.02.0220", {}, Qt::Key_Return},
+        {"de_DE.UTF-8", "01.02.2027", {2027, 2, 1}, Qt::Key_Return},
+    };
+    std::vector<std::string> boxes;
+    MessageBoxes::SetAnswerer([&](const MessageBoxes::Shown& box) {
+        boxes.push_back(box.text);
+        return MessageBoxes::Answer::OK;
+    });
+    for (const auto& c : cases) {
+        DateTime::SetLocaleForTests(c.locale);
+        frmShortcut dlg;
+        ASSERT_TRUE(Edit(dlg, 0, [&] {
+            dlg.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            dlg.dtStartDate->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(dlg.dtStartDate, c.typed);
+            QTest::keyClick(dlg.dtStartDate, c.finish);
+            if (c.finish == Qt::Key_Tab)
+                dlg.cmdOK->click();
+            if (!c.date.isValid()) {
+                EXPECT_TRUE(dlg.isVisible()) << c.typed << ": refused, the dialog stays open";
+                EXPECT_TRUE(dlg.dtStartDate->hasFocus());
+                dlg.cmdCancel->click();
+            }
+        }, "Typed", "http://typed.example/")) << c.typed;
+        if (c.date.isValid()) {
+            EXPECT_EQ(DateOf(dlg.dtStartDate), c.date) << c.locale << ' ' << c.typed;
+            EXPECT_EQ(Read("Shortcut1", "StartDate"), c.date.toString(Qt::ISODate).toStdString()) << c.typed;
+            EXPECT_TRUE(boxes.empty()) << c.typed;
+        } else {
+            ASSERT_EQ(boxes.size(), 1u) << c.typed;
+            EXPECT_NE(boxes[0].find("1900 to 9999"), std::string::npos) << boxes[0];
+            EXPECT_TRUE(Shortcuts::ListShortcuts(file()).empty()) << c.typed << ": nothing saved";
+        }
+        boxes.clear();
+        MGeneric::WriteINI("Shortcut1", "Title", "", file());
+    }
+    DateTime::SetLocaleForTests("");
+    MessageBoxes::SetAnswerer(nullptr);
+}
+
+TEST_F(ShortcutEditor, AnEndBeforeTheStartAsksFirst)
+{
+    std::vector<std::string> asked;
+    for (const auto answer : {MessageBoxes::Answer::No, MessageBoxes::Answer::Yes}) {
+        asked.clear();
+        MessageBoxes::SetAnswerer([&](const MessageBoxes::Shown& box) {
+            asked.push_back(box.text);
+            return answer;
+        });
+        frmShortcut dlg;
+        ASSERT_TRUE(Edit(dlg, 0, [&] {
+            dlg.dtExpires->setDate(QDate(2026, 2, 1));
+            dlg.cmdOK->click();
+            EXPECT_EQ(dlg.isVisible(), answer == MessageBoxes::Answer::No) << "No keeps the dialog open";
+            if (dlg.isVisible())
+                dlg.cmdCancel->click();
+        }, "Backwards", ""));
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].find("ends before it starts"), std::string::npos) << asked[0];
+        EXPECT_EQ(Read("Shortcut1", "Title"), answer == MessageBoxes::Answer::Yes ? "Backwards" : "<missing>");
+    }
+    MessageBoxes::SetAnswerer(nullptr);
+
+    // The same day is no question.
+    frmShortcut dlg;
+    ASSERT_TRUE(Edit(dlg, 0, [&] {
+        dlg.dtExpires->setDate(dlg.dtStartDate->date());
+        dlg.cmdOK->click();
+    }, "Same day", ""));
+    EXPECT_EQ(Read("Shortcut1", "Title"), "Backwards");
+    EXPECT_EQ(Read("Shortcut2", "Title"), "Same day");
 }
 
 TEST_F(ShortcutEditor, CancelEscapeAndCloseBoxWriteNothing)
