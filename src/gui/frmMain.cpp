@@ -111,21 +111,23 @@ void frmMain::BuildControls()
     lblHelp->installEventFilter(this);
 
     Frame[0] = Rule(this, 0, Design::Rect(60, 360, 2415, 75));
-    Label[2] = TextLabel(this, "Label(2)", QStringLiteral("Current Profile"),
+    Label[2] = TextLabel(this, "Label(2)", QStringLiteral("Current Pr&ofile"),
                          Design::Rect(60, 540, 1050, 195), font);
     Label[2]->adjustSize();
     cboProfiles = Make<QComboBox>(this, "cboProfiles", Design::Rect(60, 840, 1695, 315), font);
+    Label[2]->setBuddy(cboProfiles);
     cmdProfiles = Make<QPushButton>(this, "cmdProfiles", Design::Rect(1860, 840, 615, 315), font);
-    cmdProfiles->setText(QStringLiteral("Edit..."));
+    cmdProfiles->setText(QStringLiteral("&Edit..."));
     Frame[3] = Rule(this, 3, Design::Rect(60, 1200, 2415, 75));
 
     imgCookie = Make<QLabel>(this, "imgCookie", Design::Rect(2220, 1320, 240, 240), font);
     imgCookie->setPixmap(QPixmap(QStringLiteral(":/images/cookie.png")));
     imgCookie->setAlignment(Qt::AlignCenter);
     imgCookie->hide();
-    Label[0] = TextLabel(this, "Label(0)", QStringLiteral("Active web page"),
+    Label[0] = TextLabel(this, "Label(0)", QStringLiteral("&Active web page"),
                          Design::Rect(60, 1380, 1200, 195), font);
     Label[0]->adjustSize();
+    Label[0]->setBuddy(txtActive);
     txtActive = Make<QLineEdit>(this, "txtActive", Design::Rect(60, 1680, 2415, 285), font);
     txtActive->setReadOnly(true);
     {
@@ -137,7 +139,7 @@ void frmMain::BuildControls()
     txtURL->setReadOnly(true);
     txtURL->hide();
     cmdAddShortcut = Make<QPushButton>(this, "cmdAddShortcut", Design::Rect(60, 2040, 2415, 315), font);
-    cmdAddShortcut->setText(QStringLiteral("Add active page to shortcuts"));
+    cmdAddShortcut->setText(QStringLiteral("A&dd active page to shortcuts"));
     cmdAddShortcut->setEnabled(false);
     Frame[1] = Rule(this, 1, Design::Rect(60, 2400, 2415, 75));
 
@@ -177,7 +179,7 @@ void frmMain::BuildControls()
     lblEntries = TextLabel(fraBottom, "lblEntries", QString(), Design::Rect(900, 240, 90, 195), font);
     Frame[2] = Rule(fraBottom, 2, Design::Rect(60, 480, 2415, 75));
     chkAutoJump = Make<QCheckBox>(fraBottom, "chkAutoJump", Design::Rect(120, 600, 2055, 195), font);
-    chkAutoJump->setText(QStringLiteral("Auto-jump to first field"));
+    chkAutoJump->setText(QStringLiteral("Auto-&jump to first field"));
     chkAutoJump->setToolTip(
         QStringLiteral("When checked, web pages will automatically show the first input box."));
     // A grey box (stored value 2) that the user clicks becomes a plain two-state box again.
@@ -234,6 +236,12 @@ void frmMain::BuildPopupMenu()
         mnuProfile[i]->setObjectName(QStringLiteral("mnuProfile(%1)").arg(i));
         connect(mnuProfile[i], &QAction::triggered, this, [this, i] { mnuProfile_Click(i); });
     }
+    actUndoRemove = new QAction(QStringLiteral("&Undo Remove"), this);
+    actUndoRemove->setObjectName(QStringLiteral("actUndoRemove"));
+    actUndoRemove->setShortcut(QKeySequence::Undo);
+    actUndoRemove->setShortcutContext(Qt::WindowShortcut);
+    addAction(actUndoRemove);
+    connect(actUndoRemove, &QAction::triggered, this, [this] { UndoRemoveShortcut(); });
     connect(mnuGotoShortcut, &QAction::triggered, this, [this] { mnuGotoShortcut_Click(); });
     connect(mnuEditShortcut, &QAction::triggered, this, [this] { mnuEditShortcut_Click(); });
     connect(mnuRemoveShortcut, &QAction::triggered, this, [this] { mnuRemoveShortcut_Click(); });
@@ -301,7 +309,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         if (key->modifiers() & Qt::ControlModifier) shift |= 2;
         if (key->modifiers() & Qt::AltModifier) shift |= 4;
         lvShortcuts_KeyDown(keyCode, shift);
-        return enter;
+        return enter || keyCode == 0;  // a handled key goes no further
     }
     if (watched == lvShortcuts->viewport()) {
         const auto type = event->type();

@@ -15,9 +15,11 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Docking.h"
 #include "Browser.h"
+#include "ShortcutsFile.h"
 #include "WatchHost.h"
 
 class QAction;
@@ -86,6 +88,10 @@ public:
     void mnuEditShortcut_Click();
     void mnuRemoveShortcut_Click();
     void mnuProfile_Click(int a_iIndex);
+    // Ctrl+Z: puts the shortcut removed last back, under its number with all its keys.
+    void UndoRemoveShortcut();
+    // Shift+F10 and the Menu key: the popup menu at the selected row.
+    void PopupAtSelectedRow();
     void cmdAddShortcut_Click();
     void txtActive_Change();
 
@@ -146,6 +152,7 @@ public:
     QAction* mnuBar = nullptr;
     QMenu* mnuCopyToProfile = nullptr;
     std::array<QAction*, 5> mnuProfile{};
+    QAction* actUndoRemove = nullptr;  // Ctrl+Z anywhere in the window
 
     // --- State ----------------------------------------------------------------------------
     bool m_bPaused = false;
@@ -182,4 +189,5 @@ private:
     bool m_loaded = false;            // Form_Load finished; Form_Unload has work to do
     bool m_unloaded = false;
     int m_startupExitCode = 0;
+    std::vector<Shortcuts::Removal> m_removals;  // what Ctrl+Z puts back, the last one last
 };

@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 
 #include "frmShortcut.h"
@@ -216,10 +217,28 @@ void frmMain::lvShortcuts_DblClick()
     });
 }
 
-void frmMain::lvShortcuts_KeyDown(int& KeyCode, int)
+void frmMain::lvShortcuts_KeyDown(int& KeyCode, int Shift)
 {
-    if (KeyCode == 13)
+    if (KeyCode == 13) {
         lvShortcuts_DblClick();
+    } else if (KeyCode == Qt::Key_Delete && Shift == 0) {
+        KeyCode = 0;
+        mnuRemoveShortcut_Click();
+    } else if ((KeyCode == Qt::Key_Menu && Shift == 0) || (KeyCode == Qt::Key_F10 && Shift == 1)) {
+        KeyCode = 0;
+        PopupAtSelectedRow();
+    }
+}
+
+void frmMain::PopupAtSelectedRow()
+{
+    QTreeWidgetItem* selected = SelectedRow();
+    if (!selected)
+        return;
+    lvShortcuts->scrollToItem(selected);
+    const QRect row = lvShortcuts->visualItemRect(selected);
+    mnuPopup->setDefaultAction(mnuGotoShortcut);
+    mnuPopup->popup(lvShortcuts->viewport()->mapToGlobal(QPoint(row.left() + row.height(), row.bottom())));
 }
 
 void frmMain::lvShortcuts_MouseDown(int Button, int, int x, int y)
@@ -266,8 +285,36 @@ void frmMain::mnuRemoveShortcut_Click()
                                            MessageBoxes::Buttons::YesNo, MessageBoxes::Icon::Question);
     if (answer != MessageBoxes::Answer::Yes)
         return;
-    Attempt("mnuRemoveShortcut_Click", [&] { Shortcuts::RemoveShortcut(MMain::g_sShortcutsFile, tag); });
+    const std::string title = Text(*selected);
+    Attempt("mnuRemoveShortcut_Click", [&] {
+        m_removals.push_back(Shortcuts::RemoveShortcut(MMain::g_sShortcutsFile, tag));
+        SetStatus("Removed " + title + " - Ctrl+Z puts it back");
+    });
     RequeryShortcuts();
+}
+
+void frmMain::UndoRemoveShortcut()
+{
+    // Removals from another profile's list wait until that profile is shown again.
+    auto last = std::find_if(m_removals.rbegin(), m_removals.rend(), [](const Shortcuts::Removal& r) {
+        return r.file == MMain::g_sShortcutsFile;
+    });
+    if (last == m_removals.rend())
+        return;
+    const Shortcuts::Removal removal = *last;
+    m_removals.erase(std::next(last).base());
+    bool restored = false;
+    Attempt("UndoRemoveShortcut", [&] { restored = Shortcuts::RestoreShortcut(removal); });
+    if (!restored)
+        return;
+    RequeryShortcuts();
+    for (int i = 0; i < lvShortcuts->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* row = lvShortcuts->topLevelItem(i); RowTag(*row) == removal.number) {
+            lvShortcuts->setCurrentItem(row);
+            lvShortcuts->scrollToItem(row);
+            break;
+        }
+    SetStatus("Put back " + removal.title);
 }
 
 void frmMain::mnuProfile_Click(int a_iIndex)

@@ -138,13 +138,13 @@ frmShortcut::frmShortcut(QWidget* parent) : HelpDialog(kHelpTopic, 5610, 5415, p
 
     FieldLabel(QStringLiteral("&Name"), "lblTitle", txtTitle, kLabelRight);
     FieldLabel(QStringLiteral("&URL"), "lblURL", txtURL, kLabelRight);
-    FieldLabel(QStringLiteral("Source"), "lblSource", txtSource, kLabelRight);
-    FieldLabel(QStringLiteral("Notes"), "lblNotes", txtNotes, kLabelRight);
+    FieldLabel(QStringLiteral("&Source"), "lblSource", txtSource, kLabelRight);
+    FieldLabel(QStringLiteral("No&tes"), "lblNotes", txtNotes, kLabelRight);
     FieldLabel(QStringLiteral("&Reminder"), "lblRemind", cboRemind, kLabelRight);
-    lblStarting = FieldLabel(QStringLiteral("Contest &Starts"), "lblStarting", dtStartDate, kLabelRight);
+    lblStarting = FieldLabel(QStringLiteral("Contest St&arts"), "lblStarting", dtStartDate, kLabelRight);
     FieldLabel(QStringLiteral("Contest &Ends"), "lblExpires", dtExpires, kLabelRight);
-    FieldLabel(QStringLiteral("Last Entry"), "lblLastVisit", txtLastVisit, kLabelRight);
-    FieldLabel(QStringLiteral("Total Entries"), "lblTotalEntries", txtTotalEntries, kLabelRight);
+    FieldLabel(QStringLiteral("&Last Entry"), "lblLastVisit", txtLastVisit, kLabelRight);
+    FieldLabel(QStringLiteral("Total Entr&ies"), "lblTotalEntries", txtTotalEntries, kLabelRight);
 
     Frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
     for (QDateEdit* picker : {dtStartDate, dtExpires}) {

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 
 #include "gui/MainWindowFixture.h"
 #include "ShortcutState.h"
@@ -195,6 +196,89 @@ TEST_F(ShortcutList, RemoveAsksAndWritesOnlyAnEmptyTitleOnYes)
     boxes.clear();
     window->mnuRemoveShortcut_Click();
     EXPECT_TRUE(boxes.empty()) << "without a selected row nothing is asked";
+}
+
+TEST_F(ShortcutList, KeyboardOpensTheMenuAtTheRowAndDeleteRemoves)
+{
+    for (int n = 1; n <= 3; ++n)
+        Add(n, "Contest " + std::to_string(n), "http://c" + std::to_string(n) + ".example/");
+    Load();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTreeWidget& list = *window->lvShortcuts;
+    list.setFocus();
+    Select(2);
+
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}}) {
+        QTest::keyClick(&list, key, modifiers);
+        EXPECT_TRUE(window->mnuPopup->isVisible()) << QKeySequence(key | modifiers).toString().toStdString();
+        const QRect row = list.visualItemRect(Row(1));
+        const QPoint rowBottom = list.viewport()->mapToGlobal(row.bottomLeft());
+        EXPECT_NEAR(window->mnuPopup->y(), rowBottom.y(), row.height()) << "the menu opens at the selected row";
+        window->mnuPopup->close();
+    }
+    QTest::keyClick(&list, Qt::Key_F10);
+    EXPECT_FALSE(window->mnuPopup->isVisible()) << "F10 alone opens nothing";
+
+    answer = MessageBoxes::Answer::No;
+    const std::string before = ReadFile(MMain::g_sShortcutsFile);
+    QTest::keyClick(&list, Qt::Key_Delete);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Remove shortcut Contest 2?") << "the same question as the menu";
+    EXPECT_EQ(ReadFile(MMain::g_sShortcutsFile), before);
+    answer = MessageBoxes::Answer::Yes;
+    QTest::keyClick(&list, Qt::Key_Delete);
+    EXPECT_EQ(Tags(), (std::vector<int>{1, 3}));
+}
+
+TEST_F(ShortcutList, UndoPutsRemovedShortcutsBackExactly)
+{
+    // A hand-written file, its spacing and comments kept as they are.
+    testsupport::WriteFile(MMain::g_sShortcutsFile,
+                           "; my contests\r\n[Shortcuts]\r\nMax=3\r\n[Shortcut1]\r\nTitle = One \r\nURL=http://one.example/\r\n"
+                           "Remind=1\r\nStartDate=2026-06-01\r\nNotes=keep\r\n[Shortcut2]\r\nTitle=Two\r\nURL=http://two.example/\r\n"
+                           "[Shortcut3]\r\nTitle=Three\r\n");
+    const std::string original = ReadFile(MMain::g_sShortcutsFile);
+    Load();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    answer = MessageBoxes::Answer::Yes;
+    Select(1);
+    window->mnuRemoveShortcut_Click();
+    Select(3);
+    window->mnuRemoveShortcut_Click();
+    ASSERT_EQ(Tags(), std::vector<int>{2});
+
+    QTest::keyClick(window->lvShortcuts, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Tags(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(SelectedTag(), 3) << "the shortcut put back is selected";
+    QTest::keyClick(window->cmdPause, Qt::Key_Z, Qt::ControlModifier);  // anywhere in the window
+    EXPECT_EQ(Tags(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(ReadFile(MMain::g_sShortcutsFile), original) << "the file as it was, byte for byte";
+    QTest::keyClick(window->lvShortcuts, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ReadFile(MMain::g_sShortcutsFile), original) << "nothing more to undo";
+
+    // Written since the removal: the title goes back, every other key stayed.
+    Select(1);
+    window->mnuRemoveShortcut_Click();
+    Add(4, "Four", "http://four.example/");
+    window->UndoRemoveShortcut();
+    EXPECT_EQ(Tags(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(MGeneric::ReadINI("Shortcut1", "Title", "", MMain::g_sShortcutsFile), "One");
+    EXPECT_EQ(MGeneric::ReadINI("Shortcut1", "Notes", "", MMain::g_sShortcutsFile), "keep");
+
+    // The slot taken by a new shortcut: nothing is put back over it.
+    Select(2);
+    window->mnuRemoveShortcut_Click();
+    Add(2, "Newcomer", "http://new.example/");
+    const std::string taken = ReadFile(MMain::g_sShortcutsFile);
+    window->RequeryShortcuts();
+    window->UndoRemoveShortcut();
+    EXPECT_EQ(ReadFile(MMain::g_sShortcutsFile), taken);
+    EXPECT_EQ(Row(1)->text(0), "Newcomer");
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(ShortcutList, CopyToAnotherProfile)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/AccessKeys.h"
 #include "gui/DialogTestSupport.h"
 #include "frmShortcut.h"
 #include "Help.h"
@@ -351,10 +352,10 @@ TEST_F(ShortcutEditor, ControlsLabelsAndTabOrder)
 
     const struct { const char* label; const char* text; QWidget* buddy; } labels[] = {
         {"lblTitle", "&Name", dlg.txtTitle},          {"lblURL", "&URL", dlg.txtURL},
-        {"lblSource", "Source", dlg.txtSource},       {"lblNotes", "Notes", dlg.txtNotes},
-        {"lblRemind", "&Reminder", dlg.cboRemind},    {"lblStarting", "Contest &Starts", dlg.dtStartDate},
-        {"lblExpires", "Contest &Ends", dlg.dtExpires}, {"lblLastVisit", "Last Entry", dlg.txtLastVisit},
-        {"lblTotalEntries", "Total Entries", dlg.txtTotalEntries}, {"lblHelp", "Help - Press F1", nullptr},
+        {"lblSource", "&Source", dlg.txtSource},      {"lblNotes", "No&tes", dlg.txtNotes},
+        {"lblRemind", "&Reminder", dlg.cboRemind},    {"lblStarting", "Contest St&arts", dlg.dtStartDate},
+        {"lblExpires", "Contest &Ends", dlg.dtExpires}, {"lblLastVisit", "&Last Entry", dlg.txtLastVisit},
+        {"lblTotalEntries", "Total Entr&ies", dlg.txtTotalEntries}, {"lblHelp", "Help - Press F1", nullptr},
     };
     for (const auto& l : labels) {
         const auto* label = dlg.findChild<QLabel*>(l.label);
@@ -365,6 +366,8 @@ TEST_F(ShortcutEditor, ControlsLabelsAndTabOrder)
             EXPECT_EQ(label->geometry().right() + 1, 93) << l.label << ": right edge at 1395 twips";
         }
     }
+
+    testsupport::ExpectAccessKeys(dlg);
 
     // The named controls in focus-chain order.
     const std::vector<QWidget*> expected{dlg.txtTitle, dlg.txtURL, dlg.txtSource, dlg.txtNotes, dlg.cboRemind,

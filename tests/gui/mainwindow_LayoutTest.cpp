@@ -13,6 +13,7 @@
 
 #include "DesignUnits.h"
 #include "Help.h"
+#include "gui/AccessKeys.h"
 #include "gui/MainWindowFixture.h"
 
 namespace {
@@ -32,11 +33,11 @@ TEST_F(MainWindowLayout, ControlsCarryTheirNamesCaptionsAndDesignPlaces)
     const Control controls[] = {
         {"lblHelp", "Help - Press F1", {60, 60, 2430, 210}},
         {"cboProfiles", "", {60, 840, 1695, 315}},
-        {"cmdProfiles", "Edit...", {1860, 840, 615, 315}},
+        {"cmdProfiles", "&Edit...", {1860, 840, 615, 315}},
         {"imgCookie", "", {2220, 1320, 240, 240}},
         {"txtActive", "", {60, 1680, 2415, 285}},
         {"txtURL", "", {720, 1800, 1575, 285}},
-        {"cmdAddShortcut", "Add active page to shortcuts", {60, 2040, 2415, 315}},
+        {"cmdAddShortcut", "A&dd active page to shortcuts", {60, 2040, 2415, 315}},
         {"Frame(0)", "", {60, 360, 2415, 75}},
         {"Frame(1)", "", {60, 2400, 2415, 75}},
         {"Frame(3)", "", {60, 1200, 2415, 75}},
@@ -53,17 +54,18 @@ TEST_F(MainWindowLayout, ControlsCarryTheirNamesCaptionsAndDesignPlaces)
         EXPECT_EQ(w->geometry(), Design::Rect(c.twips.x(), c.twips.y(), c.twips.width(), c.twips.height()))
             << c.name << " sits at its design place";
     }
-    for (const auto& [name, text] : {std::pair{"Label(0)", "Active web page"}, {"Label(1)", "&Shortcuts:"},
-                                     {"Label(2)", "Current Profile"}}) {
+    for (const auto& [name, text] : {std::pair{"Label(0)", "&Active web page"}, {"Label(1)", "&Shortcuts:"},
+                                     {"Label(2)", "Current Pr&ofile"}}) {
         auto* label = window->findChild<QLabel*>(QString::fromLatin1(name));
         ASSERT_NE(label, nullptr) << name;
         EXPECT_EQ(label->text(), QString::fromLatin1(text));
     }
     // The check box keeps its place; it may be wider where the design font is missing.
-    EXPECT_EQ(window->chkAutoJump->text(), "Auto-jump to first field");
+    EXPECT_EQ(window->chkAutoJump->text(), "Auto-&jump to first field");
     EXPECT_EQ(window->chkAutoJump->pos(), Design::Rect(120, 600, 2055, 195).topLeft());
     EXPECT_GE(window->chkAutoJump->width(), Design::Px(2055));
     EXPECT_EQ(window->Label[1]->buddy(), window->lvShortcuts) << "Alt+S moves to the shortcut list";
+    testsupport::ExpectAccessKeys(*window);
     EXPECT_EQ(window->chkAutoJump->toolTip(),
               "When checked, web pages will automatically show the first input box.");
     EXPECT_EQ(window->lblHelp->font().pointSizeF(), 9.0);
