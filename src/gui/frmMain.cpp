@@ -22,6 +22,7 @@
 
 #include <algorithm>
 
+#include "AppSettings.h"
 #include "DesignUnits.h"
 #include "Help.h"
 #include "Resources.h"
@@ -143,7 +144,20 @@ void frmMain::BuildControls()
     cmdAddShortcut->setEnabled(false);
     Frame[1] = Rule(this, 1, Design::Rect(60, 2400, 2415, 75));
 
-    lvShortcuts = Make<QTreeWidget>(this, "lvShortcuts", Design::Rect(60, 2760, 2415, 495),
+    txtFilter = Make<QLineEdit>(this, "txtFilter", Design::Rect(60, 2760, 2415, 285), font);
+    txtFilter->setPlaceholderText(QStringLiteral("Filter by name (Ctrl+F)"));
+    txtFilter->setClearButtonEnabled(true);
+    txtFilter->installEventFilter(this);
+    chkDueFirst = Make<QCheckBox>(this, "chkDueFirst", Design::Rect(1500, 2505, 975, 225), font);
+    chkDueFirst->setText(QStringLiteral("Due fi&rst"));
+    chkDueFirst->setToolTip(QStringLiteral("When checked, due contests come first, expired ones last."));
+    chkDueFirst->setChecked(AppSettings::Read(QStringLiteral("DueFirst")).value_or(QString()) == QLatin1String("1"));
+    {
+        const int fit = std::max(chkDueFirst->sizeHint().width(), chkDueFirst->width());
+        chkDueFirst->setGeometry(Design::Px(2475) - fit, chkDueFirst->y(), fit, chkDueFirst->height());
+    }
+
+    lvShortcuts = Make<QTreeWidget>(this, "lvShortcuts", Design::Rect(60, 3090, 2415, 495),
                                     Design::Font(6.75));
     lvShortcuts->setColumnCount(1);
     lvShortcuts->header()->hide();
@@ -205,6 +219,8 @@ void frmMain::BuildControls()
     connect(cboProfiles, &QComboBox::currentIndexChanged, this, [this](int) { cboProfiles_Click(); });
     connect(cmdProfiles, &QPushButton::clicked, this, [this] { cmdProfiles_Click(); });
     connect(txtActive, &QLineEdit::textChanged, this, [this] { txtActive_Change(); });
+    connect(txtFilter, &QLineEdit::textChanged, this, [this] { txtFilter_Change(); });
+    connect(chkDueFirst, &QCheckBox::toggled, this, [this] { chkDueFirst_Click(); });
     connect(cmdAddShortcut, &QPushButton::clicked, this, [this] { cmdAddShortcut_Click(); });
     connect(cmdPause, &QPushButton::clicked, this, [this] { cmdPause_Click(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
@@ -242,6 +258,15 @@ void frmMain::BuildPopupMenu()
     actUndoRemove->setShortcutContext(Qt::WindowShortcut);
     addAction(actUndoRemove);
     connect(actUndoRemove, &QAction::triggered, this, [this] { UndoRemoveShortcut(); });
+    actFindShortcut = new QAction(QStringLiteral("&Find"), this);
+    actFindShortcut->setObjectName(QStringLiteral("actFindShortcut"));
+    actFindShortcut->setShortcut(QKeySequence::Find);
+    actFindShortcut->setShortcutContext(Qt::WindowShortcut);
+    addAction(actFindShortcut);
+    connect(actFindShortcut, &QAction::triggered, this, [this] {
+        txtFilter->setFocus(Qt::ShortcutFocusReason);
+        txtFilter->selectAll();
+    });
     connect(mnuGotoShortcut, &QAction::triggered, this, [this] { mnuGotoShortcut_Click(); });
     connect(mnuEditShortcut, &QAction::triggered, this, [this] { mnuEditShortcut_Click(); });
     connect(mnuRemoveShortcut, &QAction::triggered, this, [this] { mnuRemoveShortcut_Click(); });
@@ -249,8 +274,8 @@ void frmMain::BuildPopupMenu()
 
 void frmMain::SetTabOrder()
 {
-    const QWidget* order[] = {cboProfiles, cmdProfiles, txtActive, cmdAddShortcut,
-                              lvShortcuts, chkAutoJump, cmdPause, cmdExit};
+    const QWidget* order[] = {cboProfiles, cmdProfiles, txtActive, cmdAddShortcut, chkDueFirst,
+                              txtFilter, lvShortcuts, chkAutoJump, cmdPause, cmdExit};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
     for (QWidget* w : {static_cast<QWidget*>(lblHelp), static_cast<QWidget*>(imgCookie),
@@ -298,6 +323,18 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             lblHelp_Click();
+        return false;
+    }
+    if (watched == txtFilter && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape && !txtFilter->text().isEmpty()) {
+            txtFilter->clear();
+            return true;
+        }
+        if (key == Qt::Key_Down) {
+            lvShortcuts->setFocus(Qt::TabFocusReason);
+            return true;
+        }
         return false;
     }
     if (watched == lvShortcuts && event->type() == QEvent::KeyPress) {

@@ -94,6 +94,12 @@ public:
     void PopupAtSelectedRow();
     void cmdAddShortcut_Click();
     void txtActive_Change();
+    // The filter above the list shows the rows whose names contain its text (any letter
+    // case); "Due first" orders due rows first, then those not due, then the expired ones,
+    // each by name, and is remembered in the settings.
+    void txtFilter_Change();
+    void chkDueFirst_Click();
+    bool RowShown(const QTreeWidgetItem& item) const;
 
     // The row's shortcut number, address and state image (1 to 6).
     static int RowTag(const QTreeWidgetItem& item);
@@ -133,6 +139,8 @@ public:
     QLineEdit* txtActive = nullptr;
     QLineEdit* txtURL = nullptr;
     QPushButton* cmdAddShortcut = nullptr;
+    QLineEdit* txtFilter = nullptr;
+    QCheckBox* chkDueFirst = nullptr;
     QTreeWidget* lvShortcuts = nullptr;
     QWidget* fraBottom = nullptr;
     QLabel* Label1 = nullptr;  // "Last Visit"
@@ -153,6 +161,7 @@ public:
     QMenu* mnuCopyToProfile = nullptr;
     std::array<QAction*, 5> mnuProfile{};
     QAction* actUndoRemove = nullptr;  // Ctrl+Z anywhere in the window
+    QAction* actFindShortcut = nullptr;  // Ctrl+F: to the filter
 
     // --- State ----------------------------------------------------------------------------
     bool m_bPaused = false;
@@ -178,6 +187,8 @@ private:
     double ColumnWidth() const;                   // twips
     void SetColumnWidth(double twips);
     QTreeWidgetItem* SelectedRow() const;
+    void OrderRows();   // number order, or due first
+    void FilterRows();  // hides the rows the filter leaves out
     void SetRowImage(QTreeWidgetItem& item, int image);
 
     std::unique_ptr<platform::BrowserPlatform> m_browser;

@@ -2,6 +2,7 @@
 // commands of the list and its popup menu.
 #include "frmMain.h"
 
+#include <QCheckBox>
 #include <QFontMetricsF>
 #include <QIcon>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <cmath>
 
 #include "frmShortcut.h"
+#include "AppSettings.h"
 #include "DesignUnits.h"
 #include "MessageBoxes.h"
 #include "ShortcutState.h"
@@ -130,16 +132,22 @@ void frmMain::RequeryShortcuts()
             DrawShortcut(*row);
         });
     }
+    Attempt(procedure, [&] { OrderRows(); });
+    Attempt(procedure, [&] { FilterRows(); });
+    // The place is kept among the rows the filter shows.
     const int count = lvShortcuts->topLevelItemCount();
-    if (count > 0)
-        Attempt(procedure, [&] { lvShortcuts->scrollToItem(lvShortcuts->topLevelItem(count - 1)); });
-    for (int i = 0; i < count; ++i)
-        if (QTreeWidgetItem* row = lvShortcuts->topLevelItem(i); RowTag(*row) == topTag) {
+    for (int i = count - 1; i >= 0; --i)
+        if (QTreeWidgetItem* row = lvShortcuts->topLevelItem(i); RowShown(*row)) {
             Attempt(procedure, [&] { lvShortcuts->scrollToItem(row); });
             break;
         }
     for (int i = 0; i < count; ++i)
-        if (QTreeWidgetItem* row = lvShortcuts->topLevelItem(i); RowTag(*row) == selectedTag) {
+        if (QTreeWidgetItem* row = lvShortcuts->topLevelItem(i); RowTag(*row) == topTag && RowShown(*row)) {
+            Attempt(procedure, [&] { lvShortcuts->scrollToItem(row); });
+            break;
+        }
+    for (int i = 0; i < count; ++i)
+        if (QTreeWidgetItem* row = lvShortcuts->topLevelItem(i); RowTag(*row) == selectedTag && RowShown(*row)) {
             Attempt(procedure, [&] {
                 lvShortcuts->setCurrentItem(row);
                 lvShortcuts->scrollToItem(row);
@@ -148,6 +156,80 @@ void frmMain::RequeryShortcuts()
         }
     lvShortcuts->setUpdatesEnabled(true);
     lvShortcuts_Click();
+}
+
+bool frmMain::RowShown(const QTreeWidgetItem& item) const { return !item.isHidden(); }
+
+void frmMain::OrderRows()
+{
+    if (!chkDueFirst->isChecked())
+        return;
+    const auto group = [](const QTreeWidgetItem* row) {
+        switch (static_cast<Shortcuts::StateImage>(RowImage(*row))) {
+        case Shortcuts::StateImage::Due: return 0;
+        case Shortcuts::StateImage::Expired: return 2;
+        default: return 1;
+        }
+    };
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(lvShortcuts->topLevelItemCount());
+    for (int i = 0; i < lvShortcuts->topLevelItemCount(); ++i)
+        rows.push_back(lvShortcuts->topLevelItem(i));
+    const auto before = [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        if (const int ga = group(a), gb = group(b); ga != gb)
+            return ga < gb;
+        if (const int byName = a->text(0).compare(b->text(0), Qt::CaseInsensitive); byName != 0)
+            return byName < 0;
+        return RowTag(*a) < RowTag(*b);
+    };
+    if (std::is_sorted(rows.begin(), rows.end(), before))
+        return;
+    // Taken out and put back in order; the selected row is selected again.
+    QTreeWidgetItem* selected = SelectedRow();
+    const bool updates = lvShortcuts->updatesEnabled();
+    lvShortcuts->setUpdatesEnabled(false);
+    std::stable_sort(rows.begin(), rows.end(), before);
+    while (lvShortcuts->topLevelItemCount() > 0)
+        lvShortcuts->takeTopLevelItem(lvShortcuts->topLevelItemCount() - 1);
+    lvShortcuts->addTopLevelItems(rows);
+    FilterRows();  // rows put back are shown again
+    if (selected)
+        lvShortcuts->setCurrentItem(selected);
+    lvShortcuts->setUpdatesEnabled(updates);
+}
+
+void frmMain::FilterRows()
+{
+    const QString text = txtFilter->text();
+    for (int i = 0; i < lvShortcuts->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = lvShortcuts->topLevelItem(i);
+        const bool hide = !text.isEmpty() && !row->text(0).contains(text, Qt::CaseInsensitive);
+        if (row->isHidden() != hide)
+            row->setHidden(hide);
+    }
+}
+
+void frmMain::txtFilter_Change()
+{
+    const bool updates = lvShortcuts->updatesEnabled();
+    lvShortcuts->setUpdatesEnabled(false);
+    Attempt("txtFilter_Change", [&] { FilterRows(); });
+    // A row the filter hides is no longer selected: the commands never act on a hidden row.
+    if (QTreeWidgetItem* selected = SelectedRow()) {
+        if (RowShown(*selected)) {
+            lvShortcuts->scrollToItem(selected);
+        } else {
+            lvShortcuts->clearSelection();
+            lvShortcuts->setCurrentItem(nullptr);
+        }
+    }
+    lvShortcuts->setUpdatesEnabled(updates);
+}
+
+void frmMain::chkDueFirst_Click()
+{
+    Ignoring([&] { AppSettings::Write(QStringLiteral("DueFirst"), chkDueFirst->isChecked() ? "1" : "0"); });
+    RequeryShortcuts();
 }
 
 void frmMain::DrawShortcut(QTreeWidgetItem& a_oItem)
@@ -182,6 +264,8 @@ void frmMain::IEHolder_UpdateShortcut(int, const std::string& a_sURL)
         QTreeWidgetItem* row = lvShortcuts->topLevelItem(i);
         if (MGeneric::SameText(RowURL(*row).toStdString(), a_sURL)) {
             Attempt("IEHolder_UpdateShortcut", [&] { DrawShortcut(*row); });
+            // A row that is no longer due moves on among the rows ordered due first.
+            Attempt("IEHolder_UpdateShortcut", [&] { OrderRows(); });
             lvShortcuts_Click();
             return;
         }

@@ -86,7 +86,8 @@ TEST_F(MainWindowLayout, ControlsCarryTheirNamesCaptionsAndDesignPlaces)
 TEST_F(MainWindowLayout, TabOrderRunsFromTheProfilesToExit)
 {
     const QWidget* expected[] = {window->cboProfiles, window->cmdProfiles, window->txtActive,
-                                 window->cmdAddShortcut, window->lvShortcuts, window->chkAutoJump,
+                                 window->cmdAddShortcut, window->chkDueFirst, window->txtFilter,
+                                 window->lvShortcuts, window->chkAutoJump,
                                  window->cmdPause, window->cmdExit};
     // The focus chain, from the profile box on, restricted to the controls that take the focus.
     std::vector<const QWidget*> chain;
@@ -120,7 +121,7 @@ TEST_F(MainWindowLayout, ResizeStretchesTheListDownToTheBottomPanel)
     EXPECT_EQ(window->StatusBar->geometry().bottom() + 1, 700) << "the status bar is at the very bottom";
     EXPECT_EQ(window->lvShortcuts->geometry().bottom() + 1, window->fraBottom->y())
         << "the list reaches exactly down to the bottom panel";
-    EXPECT_EQ(window->lvShortcuts->y(), Design::Px(2760));
+    EXPECT_EQ(window->lvShortcuts->y(), Design::Px(3090));
 
     const int stretched = window->lvShortcuts->height();
     window->resize(window->width(), 100);  // shorter than the list's top plus the panels
