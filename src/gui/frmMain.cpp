@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -35,6 +36,8 @@ namespace {
 constexpr int kInsideWidth = 2535;   // twips
 constexpr int kInsideHeight = 6420;  // twips
 constexpr int kHelpTopic = 2;
+constexpr int kMaxWidth = 640;  // logical pixels; a bar wider than that is no longer a bar
+constexpr int kGripWidth = 4;   // the free edge that changes the width, logical pixels
 
 template <class T>
 T* Make(QWidget* parent, const char* name, QRect geometry, const QFont& font)
@@ -66,6 +69,20 @@ QLabel* TextLabel(QWidget* parent, const char* name, const QString& text, QRect 
     return l;
 }
 
+// Where the design font is missing, a wider fallback would cut a button's caption: the
+// caption is then set in a slightly smaller size until it fits.
+void FitCaption(QPushButton& button)
+{
+    QString text = button.text();
+    text.remove(QLatin1Char('&'));
+    const int room = button.width() - 8;
+    QFont font = button.font();
+    while (QFontMetrics(font).horizontalAdvance(text) > room && font.pointSizeF() > 6) {
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+        button.setFont(font);
+    }
+}
+
 }  // namespace
 
 frmMain::frmMain(std::unique_ptr<platform::BrowserPlatform> browser, QWidget* parent)
@@ -81,6 +98,13 @@ frmMain::frmMain(std::unique_ptr<platform::BrowserPlatform> browser, QWidget* pa
     m_textWidthFont = Design::Font(8.25);
     resize(Design::Px(kInsideWidth), Design::Px(kInsideHeight));
     BuildControls();
+    // The width the user gave the bar last time.
+    if (const std::optional<QString> stored = AppSettings::Read(QStringLiteral("Width"))) {
+        bool ok = false;
+        const int storedWidth = stored->toInt(&ok);
+        if (ok && storedWidth > Design::Px(kInsideWidth) && storedWidth <= kMaxWidth)
+            resize(storedWidth, height());
+    }
     BuildPopupMenu();
     SetTabOrder();
     Help::InstallF1(this, kHelpTopic);
@@ -212,6 +236,33 @@ void frmMain::BuildControls()
     StatusBar = Make<QStatusBar>(this, "StatusBar", Design::Rect(0, 6120, 2535, 300), font);
     StatusBar->setSizeGripEnabled(false);
 
+    // The names of the bottom panel's values are never cut: where the font is wider than the
+    // design's, their column widens and the values move right by as much.
+    if (const int column = std::max({Label1->width(), Label1->sizeHint().width(), Label3->sizeHint().width()});
+        column > Label1->width()) {
+        const int wider = column - Label1->width();
+        for (QLabel* name : {Label1, Label3})
+            name->resize(column, name->height());
+        for (QLabel* value : {lblLastEntry, lblEntries})
+            value->move(value->x() + wider, value->y());
+    }
+
+    for (QPushButton* button : {cmdProfiles, cmdAddShortcut, cmdPause, cmdExit})
+        FitCaption(*button);
+
+    fraWidthGrip = new QWidget(this);
+    fraWidthGrip->setObjectName(QStringLiteral("fraWidthGrip"));
+    fraWidthGrip->setCursor(Qt::SizeHorCursor);
+    fraWidthGrip->setToolTip(QStringLiteral("Drag to change the width of the bar"));
+    fraWidthGrip->installEventFilter(this);
+
+    // Full-width controls stretch, those at the right edge move with it.
+    for (QWidget* w : std::initializer_list<QWidget*>{lblHelp, Frame[0], cboProfiles, Frame[3], txtActive, txtURL,
+                                                      cmdAddShortcut, Frame[1], txtFilter, lvShortcuts, Frame[2]})
+        m_stretching.push_back({w, w->x(), w->width(), false});
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdProfiles, imgCookie, chkDueFirst, cmdExit})
+        m_stretching.push_back({w, w->x(), w->width(), true});
+
     TimerClearStatus = new QTimer(this);
     TimerClearStatus->setObjectName(QStringLiteral("TimerClearStatus"));
     TimerClearStatus->setInterval(500);
@@ -291,9 +342,59 @@ void frmMain::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void frmMain::StretchControls()
+{
+    const int wider = std::max(0, width() - Design::Px(kInsideWidth));
+    for (const Stretching& s : m_stretching) {
+        if (s.moves)
+            s.control->move(s.x + wider, s.control->y());
+        else
+            s.control->resize(s.width + wider, s.control->height());
+    }
+    fraWidthGrip->setGeometry(0, 0, kGripWidth, height());
+    fraWidthGrip->raise();
+}
+
+bool frmMain::WidthGrip(QEvent* event)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const int x = mouse->globalPosition().toPoint().x();
+    if (type == QEvent::MouseButtonPress) {
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        m_gripStartX = x;
+        m_gripStartWidth = width();
+        return true;
+    }
+    if (m_gripStartWidth == 0)
+        return false;
+    const int widest = std::min(kMaxWidth, screen() ? screen()->geometry().width() / 2 : kMaxWidth);
+    const int wanted = std::clamp(m_gripStartWidth + m_gripStartX - x, Design::Px(kInsideWidth),
+                                  std::max(widest, Design::Px(kInsideWidth)));
+    if (type == QEvent::MouseMove) {
+        // The right edge stays; the left follows the pointer.
+        if (wanted != width())
+            setGeometry(geometry().right() + 1 - wanted, y(), wanted, height());
+        return true;
+    }
+    m_gripStartWidth = 0;
+    try {
+        if (bDocked)
+            Docking::Widen(*this, m_abd, wanted);
+        AppSettings::Write(QStringLiteral("Width"), QString::number(wanted));
+    } catch (const std::exception& e) {
+        MMain::ReportError(MMain::ToFailure(e), "frmMain.WidthGrip");
+    }
+    return true;
+}
+
 void frmMain::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    StretchControls();
     // The bottom panel and the status bar are attached to the bottom edge.
     StatusBar->setGeometry(0, height() - StatusBar->height(), width(), StatusBar->height());
     fraBottom->setGeometry(0, StatusBar->y() - fraBottom->height(), width(), fraBottom->height());
@@ -313,12 +414,22 @@ void frmMain::showEvent(QShowEvent* event)
 void frmMain::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowTitleChange)
+        setToolTip(windowTitle());  // the caption in full, where the title bar cuts it short
+    if (event->type() == QEvent::WindowStateChange) {
+        // A bar fills its strip: a window manager's maximize or full screen is undone.
+        if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+            setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+            return;
+        }
         Form_Resize();
+    }
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == fraWidthGrip)
+        return WidthGrip(event);
     if (watched == lblHelp) {
         if (event->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
@@ -431,7 +542,11 @@ int frmMain::AutoJumpValue() const
 
 void frmMain::DoEvents() { QCoreApplication::processEvents(); }
 
-void frmMain::SetActiveTitle(const std::string& text) { txtActive->setText(QString::fromStdString(text)); }
+void frmMain::SetActiveTitle(const std::string& text)
+{
+    txtActive->setText(QString::fromStdString(text));
+    txtActive->setCursorPosition(0);  // a long title shows its beginning
+}
 std::string frmMain::ActiveTitle() const { return txtActive->text().toStdString(); }
 void frmMain::SetActiveURL(const std::string& text) { txtURL->setText(QString::fromStdString(text)); }
 std::string frmMain::ActiveURL() const { return txtURL->text().toStdString(); }

@@ -178,6 +178,8 @@ protected:
 
 private:
     void BuildControls();
+    void StretchControls();  // the controls follow the window's width
+    bool WidthGrip(QEvent* event);  // dragging the free edge changes the bar's width
     void BuildPopupMenu();
     void SetTabOrder();
     bool AcquireSingleInstance();
@@ -201,4 +203,14 @@ private:
     bool m_unloaded = false;
     int m_startupExitCode = 0;
     std::vector<Shortcuts::Removal> m_removals;  // what Ctrl+Z puts back, the last one last
+    // Controls that stretch with the window's width, or move with its right edge, from their
+    // place at the designed width.
+    struct Stretching {
+        QWidget* control;
+        int x, width;
+        bool moves;
+    };
+    std::vector<Stretching> m_stretching;
+    QWidget* fraWidthGrip = nullptr;  // the free (left) edge
+    int m_gripStartX = 0, m_gripStartWidth = 0;  // a drag: where it began, the width then
 };

@@ -280,6 +280,14 @@ void frmMain::lvShortcuts_Click()
     const std::string url = RowURL(*selected).toStdString();
     Ignoring([&] {
         lblLastEntry->setText(QString::fromStdString(MMain::GetLastVisit(url)));
+        // A time too wide for the panel is set smaller rather than cut at the window's edge.
+        QFont font = fraBottom->font();
+        lblLastEntry->setFont(font);
+        const int room = fraBottom->width() - lblLastEntry->x() - 2;
+        while (QFontMetrics(font).horizontalAdvance(lblLastEntry->text()) > room && font.pointSizeF() > 5) {
+            font.setPointSizeF(font.pointSizeF() - 0.25);
+            lblLastEntry->setFont(font);
+        }
         lblLastEntry->adjustSize();
     });
     Ignoring([&] {
