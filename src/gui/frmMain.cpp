@@ -152,9 +152,9 @@ void frmMain::BuildControls()
     Label[0] = TextLabel(this, "Label(0)", QStringLiteral("&Active web page"),
                          Design::Rect(60, 1380, 1200, 195), font);
     Label[0]->adjustSize();
-    Label[0]->setBuddy(txtActive);
     txtActive = Make<QLineEdit>(this, "txtActive", Design::Rect(60, 1680, 2415, 285), font);
     txtActive->setReadOnly(true);
+    Label[0]->setBuddy(txtActive);
     {
         QPalette p = txtActive->palette();
         p.setColor(QPalette::Base, p.color(QPalette::Button));

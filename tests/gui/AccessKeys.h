@@ -38,9 +38,14 @@ inline void ExpectAccessKeys(const QWidget& window)
         EXPECT_TRUE(fresh) << "'" << caption.toStdString() << "' and '" << at->second.toStdString()
                            << "' share the access key " << QString(key).toStdString();
     };
-    for (const QLabel* label : window.findChildren<QLabel*>())
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
         if (label->buddy())
             check(*label, label->text());
+        else
+            EXPECT_TRUE(AccessKey(label->text()).isNull())
+                << label->objectName().toStdString() << " '" << label->text().toStdString()
+                << "' shows an access key that leads nowhere";
+    }
     for (const QAbstractButton* button : window.findChildren<QAbstractButton*>())
         if (!button->text().isEmpty())
             check(*button, button->text());
