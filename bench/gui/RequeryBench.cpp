@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "bench/gui/BenchList.h"
+#include "bench/gui/BenchMain.h"
 #include "MessageBoxes.h"
 #include "Resources.h"
 #include "frmMain.h"
@@ -29,19 +29,4 @@ BENCHMARK(BM_RequeryShortcuts)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const auto home = std::filesystem::temp_directory_path() / ("vandrix-bench-requery-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home);
-    QApplication app(argc, argv);
-    InitVandrixResources();
-    MessageBoxes::InstallReportErrorBox();
-    bench::WriteBenchList(home.string());
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::filesystem::remove_all(home);
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunOnBenchList(argc, argv, "requery"); }

@@ -45,6 +45,13 @@ std::set<std::int32_t> SectionNumbers(const std::string& file)
     return numbers;
 }
 
+// The file's bytes as stored; empty for a missing or unreadable file.
+std::string FileBytes(const std::string& file)
+{
+    const IniFile::LoadResult loaded = IniFile::Load(file);
+    return loaded.doc ? std::string(loaded.doc->originalBytes()) : std::string();
+}
+
 std::string ReadTitle(const std::string& file, std::int32_t number)
 {
     return MGeneric::ReadINI(SectionName(number), "Title", "", file);
@@ -111,9 +118,36 @@ void SaveShortcut(const std::string& file, std::int32_t number, const Fields& fi
     RaiseMax(file, number);
 }
 
-void RemoveShortcut(const std::string& file, std::int32_t number)
+std::int32_t ReadRemind(std::string_view text)
 {
+    try {
+        const std::int32_t remind = MGeneric::ValLong(text);
+        return remind >= -1 && remind <= 3 ? remind : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+Removal RemoveShortcut(const std::string& file, std::int32_t number)
+{
+    Removal removal{file, number, ReadTitle(file, number), FileBytes(file), {}};
     MGeneric::WriteINI(SectionName(number), "Title", "", file);
+    removal.after = FileBytes(file);
+    return removal;
+}
+
+bool RestoreShortcut(const Removal& removal)
+{
+    if (removal.title.empty() || !ReadTitle(removal.file, removal.number).empty())
+        return false;
+    if (FileBytes(removal.file) == removal.after) {
+        if (!IniFile::Save(removal.file, removal.before))
+            throw Failure(Failure::PathFileAccess);
+        return true;
+    }
+    MGeneric::WriteINI(SectionName(removal.number), "Title", removal.title, removal.file);
+    RaiseMax(removal.file, removal.number);
+    return true;
 }
 
 bool CopyShortcut(const std::string& fromFile, std::int32_t number, const std::string& toFile,

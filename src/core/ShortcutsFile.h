@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Shortcuts {
@@ -55,8 +56,28 @@ struct Fields {
 // way leaves the keys written so far.
 void SaveShortcut(const std::string& file, std::int32_t number, const Fields& fields);
 
+// A stored "Remind" as the editor's index: -1 (nothing chosen) to 3 (every month). Text, a
+// number past 32 bits and a number outside that range read as 0 (never), so a hand-edited
+// file shows and computes as Never until the user saves another choice.
+std::int32_t ReadRemind(std::string_view text);
+
+// What a removal changed, so that it can be put back.
+struct Removal {
+    std::string file;
+    std::int32_t number = 0;
+    std::string title;   // the title as stored before (trimmed)
+    std::string before;  // the file's bytes before the removal and after it
+    std::string after;
+};
+
 // Empties the Title; every other key, every other section and Max stay as they are.
-void RemoveShortcut(const std::string& file, std::int32_t number);
+Removal RemoveShortcut(const std::string& file, std::int32_t number);
+
+// Puts a removed shortcut back under its number with all its keys: when the file is as the
+// removal left it, its bytes become those from before exactly; otherwise (the file written
+// since) the title is written back into the slot. False, writing nothing, when the slot holds
+// a shortcut again or the removal removed nothing. A file that cannot be written: Failure 75.
+bool RestoreShortcut(const Removal& removal);
 
 // Copies Title, URL, Remind, StartDate and Expires of shortcut `number` in fromFile into
 // the first free slot of toFile (scanning 1 to Max + 1 of toFile), then raises toFile's

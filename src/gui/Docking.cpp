@@ -209,6 +209,39 @@ void Dock(std::uint32_t edge, QWidget& window, APPBARDATA& abd)
     PlaceFrame(*desktop, window, abd.rc);
 }
 
+void Widen(QWidget& window, APPBARDATA& abd, int clientWidth)
+{
+    const auto desktop = ApplicationDesktop();
+    const auto id = static_cast<xcb_window_t>(abd.hWnd);
+    if (!desktop || id == XCB_WINDOW_NONE || abd.rc.right <= abd.rc.left) {
+        QRect inside = window.geometry();
+        inside.setLeft(inside.right() + 1 - clientWidth);
+        window.setGeometry(inside);
+        return;
+    }
+    const auto frame = desktop->Frame(id);
+    const std::int32_t thickness =
+        static_cast<std::int32_t>(std::lround(clientWidth * window.devicePixelRatioF())) + frame.left + frame.right;
+    if (thickness == abd.rc.right - abd.rc.left)
+        return;
+    RECT before;
+    ReadWorkArea(*desktop, before);
+    abd.rc.left = abd.rc.right - thickness;
+    AppBarMessage(*desktop, ABM_SETPOS, abd);
+    // The window manager answers with a new work area; the strip is what it then leaves.
+    RECT after = before;
+    const auto deadline = std::chrono::steady_clock::now() + kWorkAreaWait;
+    while (desktop->HasWindowManager() && after.right == before.right
+           && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kWorkAreaPoll);
+        PumpMessages();
+        ReadWorkArea(*desktop, after);
+    }
+    if (after.right != before.right)
+        abd.rc.left = std::clamp(after.right, abd.rc.left, abd.rc.right - 1);
+    PlaceFrame(*desktop, window, abd.rc);
+}
+
 void Undock(APPBARDATA& abd)
 {
     if (const auto desktop = ApplicationDesktop())

@@ -29,6 +29,10 @@ struct APPBARDATA {
 // argument" before anything is changed.
 void Dock(std::uint32_t edge, QWidget& window, APPBARDATA& abd);
 void Undock(APPBARDATA& abd);
+// A new width of the docked window's inside, in logical pixels: the strip keeps its edge at
+// the screen side and grows or shrinks at the other, and the window is placed over it again.
+// A window that is not docked keeps its right edge.
+void Widen(QWidget& window, APPBARDATA& abd, int clientWidth);
 void GetWorkArea(RECT& rc);
 
 // Whether the program runs on an X11 display, where docking works. Without it Dock only shows

@@ -70,7 +70,11 @@ public:
             m_owner->removeEventFilter(this);
         const QRect place = geometry();
         const bool wasVisible = isVisible();
-        setParent(owner, Qt::Window);
+        // Above an owner that stays on top (the dialogs), or the owner would cover it.
+        Qt::WindowFlags flags = Qt::Window;
+        if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            flags |= Qt::WindowStaysOnTopHint;
+        setParent(owner, flags);
         m_owner = owner;
         if (owner)
             owner->installEventFilter(this);

@@ -16,12 +16,14 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
 
+#include "AppSettings.h"
 #include "DesignUnits.h"
 #include "Help.h"
 #include "Resources.h"
@@ -34,6 +36,8 @@ namespace {
 constexpr int kInsideWidth = 2535;   // twips
 constexpr int kInsideHeight = 6420;  // twips
 constexpr int kHelpTopic = 2;
+constexpr int kMaxWidth = 640;  // logical pixels; a bar wider than that is no longer a bar
+constexpr int kGripWidth = 4;   // the free edge that changes the width, logical pixels
 
 template <class T>
 T* Make(QWidget* parent, const char* name, QRect geometry, const QFont& font)
@@ -65,6 +69,20 @@ QLabel* TextLabel(QWidget* parent, const char* name, const QString& text, QRect 
     return l;
 }
 
+// Where the design font is missing, a wider fallback would cut a button's caption: the
+// caption is then set in a slightly smaller size until it fits.
+void FitCaption(QPushButton& button)
+{
+    QString text = button.text();
+    text.remove(QLatin1Char('&'));
+    const int room = button.width() - 8;
+    QFont font = button.font();
+    while (QFontMetrics(font).horizontalAdvance(text) > room && font.pointSizeF() > 6) {
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+        button.setFont(font);
+    }
+}
+
 }  // namespace
 
 frmMain::frmMain(std::unique_ptr<platform::BrowserPlatform> browser, QWidget* parent)
@@ -80,6 +98,13 @@ frmMain::frmMain(std::unique_ptr<platform::BrowserPlatform> browser, QWidget* pa
     m_textWidthFont = Design::Font(8.25);
     resize(Design::Px(kInsideWidth), Design::Px(kInsideHeight));
     BuildControls();
+    // The width the user gave the bar last time.
+    if (const std::optional<QString> stored = AppSettings::Read(QStringLiteral("Width"))) {
+        bool ok = false;
+        const int storedWidth = stored->toInt(&ok);
+        if (ok && storedWidth > Design::Px(kInsideWidth) && storedWidth <= kMaxWidth)
+            resize(storedWidth, height());
+    }
     BuildPopupMenu();
     SetTabOrder();
     Help::InstallF1(this, kHelpTopic);
@@ -111,23 +136,25 @@ void frmMain::BuildControls()
     lblHelp->installEventFilter(this);
 
     Frame[0] = Rule(this, 0, Design::Rect(60, 360, 2415, 75));
-    Label[2] = TextLabel(this, "Label(2)", QStringLiteral("Current Profile"),
+    Label[2] = TextLabel(this, "Label(2)", QStringLiteral("Current Pr&ofile"),
                          Design::Rect(60, 540, 1050, 195), font);
     Label[2]->adjustSize();
     cboProfiles = Make<QComboBox>(this, "cboProfiles", Design::Rect(60, 840, 1695, 315), font);
+    Label[2]->setBuddy(cboProfiles);
     cmdProfiles = Make<QPushButton>(this, "cmdProfiles", Design::Rect(1860, 840, 615, 315), font);
-    cmdProfiles->setText(QStringLiteral("Edit..."));
+    cmdProfiles->setText(QStringLiteral("&Edit..."));
     Frame[3] = Rule(this, 3, Design::Rect(60, 1200, 2415, 75));
 
     imgCookie = Make<QLabel>(this, "imgCookie", Design::Rect(2220, 1320, 240, 240), font);
     imgCookie->setPixmap(QPixmap(QStringLiteral(":/images/cookie.png")));
     imgCookie->setAlignment(Qt::AlignCenter);
     imgCookie->hide();
-    Label[0] = TextLabel(this, "Label(0)", QStringLiteral("Active web page"),
+    Label[0] = TextLabel(this, "Label(0)", QStringLiteral("&Active web page"),
                          Design::Rect(60, 1380, 1200, 195), font);
     Label[0]->adjustSize();
     txtActive = Make<QLineEdit>(this, "txtActive", Design::Rect(60, 1680, 2415, 285), font);
     txtActive->setReadOnly(true);
+    Label[0]->setBuddy(txtActive);
     {
         QPalette p = txtActive->palette();
         p.setColor(QPalette::Base, p.color(QPalette::Button));
@@ -137,11 +164,24 @@ void frmMain::BuildControls()
     txtURL->setReadOnly(true);
     txtURL->hide();
     cmdAddShortcut = Make<QPushButton>(this, "cmdAddShortcut", Design::Rect(60, 2040, 2415, 315), font);
-    cmdAddShortcut->setText(QStringLiteral("Add active page to shortcuts"));
+    cmdAddShortcut->setText(QStringLiteral("A&dd active page to shortcuts"));
     cmdAddShortcut->setEnabled(false);
     Frame[1] = Rule(this, 1, Design::Rect(60, 2400, 2415, 75));
 
-    lvShortcuts = Make<QTreeWidget>(this, "lvShortcuts", Design::Rect(60, 2760, 2415, 495),
+    txtFilter = Make<QLineEdit>(this, "txtFilter", Design::Rect(60, 2760, 2415, 285), font);
+    txtFilter->setPlaceholderText(QStringLiteral("Filter by name (Ctrl+F)"));
+    txtFilter->setClearButtonEnabled(true);
+    txtFilter->installEventFilter(this);
+    chkDueFirst = Make<QCheckBox>(this, "chkDueFirst", Design::Rect(1500, 2505, 975, 225), font);
+    chkDueFirst->setText(QStringLiteral("Due fi&rst"));
+    chkDueFirst->setToolTip(QStringLiteral("When checked, due contests come first, expired ones last."));
+    chkDueFirst->setChecked(AppSettings::Read(QStringLiteral("DueFirst")).value_or(QString()) == QLatin1String("1"));
+    {
+        const int fit = std::max(chkDueFirst->sizeHint().width(), chkDueFirst->width());
+        chkDueFirst->setGeometry(Design::Px(2475) - fit, chkDueFirst->y(), fit, chkDueFirst->height());
+    }
+
+    lvShortcuts = Make<QTreeWidget>(this, "lvShortcuts", Design::Rect(60, 3090, 2415, 495),
                                     Design::Font(6.75));
     lvShortcuts->setColumnCount(1);
     lvShortcuts->header()->hide();
@@ -177,7 +217,7 @@ void frmMain::BuildControls()
     lblEntries = TextLabel(fraBottom, "lblEntries", QString(), Design::Rect(900, 240, 90, 195), font);
     Frame[2] = Rule(fraBottom, 2, Design::Rect(60, 480, 2415, 75));
     chkAutoJump = Make<QCheckBox>(fraBottom, "chkAutoJump", Design::Rect(120, 600, 2055, 195), font);
-    chkAutoJump->setText(QStringLiteral("Auto-jump to first field"));
+    chkAutoJump->setText(QStringLiteral("Auto-&jump to first field"));
     chkAutoJump->setToolTip(
         QStringLiteral("When checked, web pages will automatically show the first input box."));
     // A grey box (stored value 2) that the user clicks becomes a plain two-state box again.
@@ -196,6 +236,33 @@ void frmMain::BuildControls()
     StatusBar = Make<QStatusBar>(this, "StatusBar", Design::Rect(0, 6120, 2535, 300), font);
     StatusBar->setSizeGripEnabled(false);
 
+    // The names of the bottom panel's values are never cut: where the font is wider than the
+    // design's, their column widens and the values move right by as much.
+    if (const int column = std::max({Label1->width(), Label1->sizeHint().width(), Label3->sizeHint().width()});
+        column > Label1->width()) {
+        const int wider = column - Label1->width();
+        for (QLabel* name : {Label1, Label3})
+            name->resize(column, name->height());
+        for (QLabel* value : {lblLastEntry, lblEntries})
+            value->move(value->x() + wider, value->y());
+    }
+
+    for (QPushButton* button : {cmdProfiles, cmdAddShortcut, cmdPause, cmdExit})
+        FitCaption(*button);
+
+    fraWidthGrip = new QWidget(this);
+    fraWidthGrip->setObjectName(QStringLiteral("fraWidthGrip"));
+    fraWidthGrip->setCursor(Qt::SizeHorCursor);
+    fraWidthGrip->setToolTip(QStringLiteral("Drag to change the width of the bar"));
+    fraWidthGrip->installEventFilter(this);
+
+    // Full-width controls stretch, those at the right edge move with it.
+    for (QWidget* w : std::initializer_list<QWidget*>{lblHelp, Frame[0], cboProfiles, Frame[3], txtActive, txtURL,
+                                                      cmdAddShortcut, Frame[1], txtFilter, lvShortcuts, Frame[2]})
+        m_stretching.push_back({w, w->x(), w->width(), false});
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdProfiles, imgCookie, chkDueFirst, cmdExit})
+        m_stretching.push_back({w, w->x(), w->width(), true});
+
     TimerClearStatus = new QTimer(this);
     TimerClearStatus->setObjectName(QStringLiteral("TimerClearStatus"));
     TimerClearStatus->setInterval(500);
@@ -203,6 +270,8 @@ void frmMain::BuildControls()
     connect(cboProfiles, &QComboBox::currentIndexChanged, this, [this](int) { cboProfiles_Click(); });
     connect(cmdProfiles, &QPushButton::clicked, this, [this] { cmdProfiles_Click(); });
     connect(txtActive, &QLineEdit::textChanged, this, [this] { txtActive_Change(); });
+    connect(txtFilter, &QLineEdit::textChanged, this, [this] { txtFilter_Change(); });
+    connect(chkDueFirst, &QCheckBox::toggled, this, [this] { chkDueFirst_Click(); });
     connect(cmdAddShortcut, &QPushButton::clicked, this, [this] { cmdAddShortcut_Click(); });
     connect(cmdPause, &QPushButton::clicked, this, [this] { cmdPause_Click(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
@@ -234,6 +303,21 @@ void frmMain::BuildPopupMenu()
         mnuProfile[i]->setObjectName(QStringLiteral("mnuProfile(%1)").arg(i));
         connect(mnuProfile[i], &QAction::triggered, this, [this, i] { mnuProfile_Click(i); });
     }
+    actUndoRemove = new QAction(QStringLiteral("&Undo Remove"), this);
+    actUndoRemove->setObjectName(QStringLiteral("actUndoRemove"));
+    actUndoRemove->setShortcut(QKeySequence::Undo);
+    actUndoRemove->setShortcutContext(Qt::WindowShortcut);
+    addAction(actUndoRemove);
+    connect(actUndoRemove, &QAction::triggered, this, [this] { UndoRemoveShortcut(); });
+    actFindShortcut = new QAction(QStringLiteral("&Find"), this);
+    actFindShortcut->setObjectName(QStringLiteral("actFindShortcut"));
+    actFindShortcut->setShortcut(QKeySequence::Find);
+    actFindShortcut->setShortcutContext(Qt::WindowShortcut);
+    addAction(actFindShortcut);
+    connect(actFindShortcut, &QAction::triggered, this, [this] {
+        txtFilter->setFocus(Qt::ShortcutFocusReason);
+        txtFilter->selectAll();
+    });
     connect(mnuGotoShortcut, &QAction::triggered, this, [this] { mnuGotoShortcut_Click(); });
     connect(mnuEditShortcut, &QAction::triggered, this, [this] { mnuEditShortcut_Click(); });
     connect(mnuRemoveShortcut, &QAction::triggered, this, [this] { mnuRemoveShortcut_Click(); });
@@ -241,8 +325,8 @@ void frmMain::BuildPopupMenu()
 
 void frmMain::SetTabOrder()
 {
-    const QWidget* order[] = {cboProfiles, cmdProfiles, txtActive, cmdAddShortcut,
-                              lvShortcuts, chkAutoJump, cmdPause, cmdExit};
+    const QWidget* order[] = {cboProfiles, cmdProfiles, txtActive, cmdAddShortcut, chkDueFirst,
+                              txtFilter, lvShortcuts, chkAutoJump, cmdPause, cmdExit};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
     for (QWidget* w : {static_cast<QWidget*>(lblHelp), static_cast<QWidget*>(imgCookie),
@@ -258,9 +342,59 @@ void frmMain::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void frmMain::StretchControls()
+{
+    const int wider = std::max(0, width() - Design::Px(kInsideWidth));
+    for (const Stretching& s : m_stretching) {
+        if (s.moves)
+            s.control->move(s.x + wider, s.control->y());
+        else
+            s.control->resize(s.width + wider, s.control->height());
+    }
+    fraWidthGrip->setGeometry(0, 0, kGripWidth, height());
+    fraWidthGrip->raise();
+}
+
+bool frmMain::WidthGrip(QEvent* event)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const int x = mouse->globalPosition().toPoint().x();
+    if (type == QEvent::MouseButtonPress) {
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        m_gripStartX = x;
+        m_gripStartWidth = width();
+        return true;
+    }
+    if (m_gripStartWidth == 0)
+        return false;
+    const int widest = std::min(kMaxWidth, screen() ? screen()->geometry().width() / 2 : kMaxWidth);
+    const int wanted = std::clamp(m_gripStartWidth + m_gripStartX - x, Design::Px(kInsideWidth),
+                                  std::max(widest, Design::Px(kInsideWidth)));
+    if (type == QEvent::MouseMove) {
+        // The right edge stays; the left follows the pointer.
+        if (wanted != width())
+            setGeometry(geometry().right() + 1 - wanted, y(), wanted, height());
+        return true;
+    }
+    m_gripStartWidth = 0;
+    try {
+        if (bDocked)
+            Docking::Widen(*this, m_abd, wanted);
+        AppSettings::Write(QStringLiteral("Width"), QString::number(wanted));
+    } catch (const std::exception& e) {
+        MMain::ReportError(MMain::ToFailure(e), "frmMain.WidthGrip");
+    }
+    return true;
+}
+
 void frmMain::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    StretchControls();
     // The bottom panel and the status bar are attached to the bottom edge.
     StatusBar->setGeometry(0, height() - StatusBar->height(), width(), StatusBar->height());
     fraBottom->setGeometry(0, StatusBar->y() - fraBottom->height(), width(), fraBottom->height());
@@ -280,16 +414,38 @@ void frmMain::showEvent(QShowEvent* event)
 void frmMain::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowTitleChange)
+        setToolTip(windowTitle());  // the caption in full, where the title bar cuts it short
+    if (event->type() == QEvent::WindowStateChange) {
+        // A bar fills its strip: a window manager's maximize or full screen is undone.
+        if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+            setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+            return;
+        }
         Form_Resize();
+    }
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == fraWidthGrip)
+        return WidthGrip(event);
     if (watched == lblHelp) {
         if (event->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             lblHelp_Click();
+        return false;
+    }
+    if (watched == txtFilter && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape && !txtFilter->text().isEmpty()) {
+            txtFilter->clear();
+            return true;
+        }
+        if (key == Qt::Key_Down) {
+            lvShortcuts->setFocus(Qt::TabFocusReason);
+            return true;
+        }
         return false;
     }
     if (watched == lvShortcuts && event->type() == QEvent::KeyPress) {
@@ -301,7 +457,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         if (key->modifiers() & Qt::ControlModifier) shift |= 2;
         if (key->modifiers() & Qt::AltModifier) shift |= 4;
         lvShortcuts_KeyDown(keyCode, shift);
-        return enter;
+        return enter || keyCode == 0;  // a handled key goes no further
     }
     if (watched == lvShortcuts->viewport()) {
         const auto type = event->type();
@@ -386,7 +542,11 @@ int frmMain::AutoJumpValue() const
 
 void frmMain::DoEvents() { QCoreApplication::processEvents(); }
 
-void frmMain::SetActiveTitle(const std::string& text) { txtActive->setText(QString::fromStdString(text)); }
+void frmMain::SetActiveTitle(const std::string& text)
+{
+    txtActive->setText(QString::fromStdString(text));
+    txtActive->setCursorPosition(0);  // a long title shows its beginning
+}
 std::string frmMain::ActiveTitle() const { return txtActive->text().toStdString(); }
 void frmMain::SetActiveURL(const std::string& text) { txtURL->setText(QString::fromStdString(text)); }
 std::string frmMain::ActiveURL() const { return txtURL->text().toStdString(); }

@@ -15,9 +15,11 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Docking.h"
 #include "Browser.h"
+#include "ShortcutsFile.h"
 #include "WatchHost.h"
 
 class QAction;
@@ -86,8 +88,18 @@ public:
     void mnuEditShortcut_Click();
     void mnuRemoveShortcut_Click();
     void mnuProfile_Click(int a_iIndex);
+    // Ctrl+Z: puts the shortcut removed last back, under its number with all its keys.
+    void UndoRemoveShortcut();
+    // Shift+F10 and the Menu key: the popup menu at the selected row.
+    void PopupAtSelectedRow();
     void cmdAddShortcut_Click();
     void txtActive_Change();
+    // The filter above the list shows the rows whose names contain its text (any letter
+    // case); "Due first" orders due rows first, then those not due, then the expired ones,
+    // each by name, and is remembered in the settings.
+    void txtFilter_Change();
+    void chkDueFirst_Click();
+    bool RowShown(const QTreeWidgetItem& item) const;
 
     // The row's shortcut number, address and state image (1 to 6).
     static int RowTag(const QTreeWidgetItem& item);
@@ -127,6 +139,8 @@ public:
     QLineEdit* txtActive = nullptr;
     QLineEdit* txtURL = nullptr;
     QPushButton* cmdAddShortcut = nullptr;
+    QLineEdit* txtFilter = nullptr;
+    QCheckBox* chkDueFirst = nullptr;
     QTreeWidget* lvShortcuts = nullptr;
     QWidget* fraBottom = nullptr;
     QLabel* Label1 = nullptr;  // "Last Visit"
@@ -146,6 +160,8 @@ public:
     QAction* mnuBar = nullptr;
     QMenu* mnuCopyToProfile = nullptr;
     std::array<QAction*, 5> mnuProfile{};
+    QAction* actUndoRemove = nullptr;  // Ctrl+Z anywhere in the window
+    QAction* actFindShortcut = nullptr;  // Ctrl+F: to the filter
 
     // --- State ----------------------------------------------------------------------------
     bool m_bPaused = false;
@@ -162,6 +178,8 @@ protected:
 
 private:
     void BuildControls();
+    void StretchControls();  // the controls follow the window's width
+    bool WidthGrip(QEvent* event);  // dragging the free edge changes the bar's width
     void BuildPopupMenu();
     void SetTabOrder();
     bool AcquireSingleInstance();
@@ -171,6 +189,8 @@ private:
     double ColumnWidth() const;                   // twips
     void SetColumnWidth(double twips);
     QTreeWidgetItem* SelectedRow() const;
+    void OrderRows();   // number order, or due first
+    void FilterRows();  // hides the rows the filter leaves out
     void SetRowImage(QTreeWidgetItem& item, int image);
 
     std::unique_ptr<platform::BrowserPlatform> m_browser;
@@ -182,4 +202,15 @@ private:
     bool m_loaded = false;            // Form_Load finished; Form_Unload has work to do
     bool m_unloaded = false;
     int m_startupExitCode = 0;
+    std::vector<Shortcuts::Removal> m_removals;  // what Ctrl+Z puts back, the last one last
+    // Controls that stretch with the window's width, or move with its right edge, from their
+    // place at the designed width.
+    struct Stretching {
+        QWidget* control;
+        int x, width;
+        bool moves;
+    };
+    std::vector<Stretching> m_stretching;
+    QWidget* fraWidthGrip = nullptr;  // the free (left) edge
+    int m_gripStartX = 0, m_gripStartWidth = 0;  // a drag: where it began, the width then
 };

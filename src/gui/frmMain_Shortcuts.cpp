@@ -2,6 +2,7 @@
 // commands of the list and its popup menu.
 #include "frmMain.h"
 
+#include <QCheckBox>
 #include <QFontMetricsF>
 #include <QIcon>
 #include <QLineEdit>
@@ -11,9 +12,11 @@
 #include <QStyle>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 
 #include "frmShortcut.h"
+#include "AppSettings.h"
 #include "DesignUnits.h"
 #include "MessageBoxes.h"
 #include "ShortcutState.h"
@@ -129,16 +132,22 @@ void frmMain::RequeryShortcuts()
             DrawShortcut(*row);
         });
     }
+    Attempt(procedure, [&] { OrderRows(); });
+    Attempt(procedure, [&] { FilterRows(); });
+    // The place is kept among the rows the filter shows.
     const int count = lvShortcuts->topLevelItemCount();
-    if (count > 0)
-        Attempt(procedure, [&] { lvShortcuts->scrollToItem(lvShortcuts->topLevelItem(count - 1)); });
-    for (int i = 0; i < count; ++i)
-        if (QTreeWidgetItem* row = lvShortcuts->topLevelItem(i); RowTag(*row) == topTag) {
+    for (int i = count - 1; i >= 0; --i)
+        if (QTreeWidgetItem* row = lvShortcuts->topLevelItem(i); RowShown(*row)) {
             Attempt(procedure, [&] { lvShortcuts->scrollToItem(row); });
             break;
         }
     for (int i = 0; i < count; ++i)
-        if (QTreeWidgetItem* row = lvShortcuts->topLevelItem(i); RowTag(*row) == selectedTag) {
+        if (QTreeWidgetItem* row = lvShortcuts->topLevelItem(i); RowTag(*row) == topTag && RowShown(*row)) {
+            Attempt(procedure, [&] { lvShortcuts->scrollToItem(row); });
+            break;
+        }
+    for (int i = 0; i < count; ++i)
+        if (QTreeWidgetItem* row = lvShortcuts->topLevelItem(i); RowTag(*row) == selectedTag && RowShown(*row)) {
             Attempt(procedure, [&] {
                 lvShortcuts->setCurrentItem(row);
                 lvShortcuts->scrollToItem(row);
@@ -147,6 +156,80 @@ void frmMain::RequeryShortcuts()
         }
     lvShortcuts->setUpdatesEnabled(true);
     lvShortcuts_Click();
+}
+
+bool frmMain::RowShown(const QTreeWidgetItem& item) const { return !item.isHidden(); }
+
+void frmMain::OrderRows()
+{
+    if (!chkDueFirst->isChecked())
+        return;
+    const auto group = [](const QTreeWidgetItem* row) {
+        switch (static_cast<Shortcuts::StateImage>(RowImage(*row))) {
+        case Shortcuts::StateImage::Due: return 0;
+        case Shortcuts::StateImage::Expired: return 2;
+        default: return 1;
+        }
+    };
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(lvShortcuts->topLevelItemCount());
+    for (int i = 0; i < lvShortcuts->topLevelItemCount(); ++i)
+        rows.push_back(lvShortcuts->topLevelItem(i));
+    const auto before = [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        if (const int ga = group(a), gb = group(b); ga != gb)
+            return ga < gb;
+        if (const int byName = a->text(0).compare(b->text(0), Qt::CaseInsensitive); byName != 0)
+            return byName < 0;
+        return RowTag(*a) < RowTag(*b);
+    };
+    if (std::is_sorted(rows.begin(), rows.end(), before))
+        return;
+    // Taken out and put back in order; the selected row is selected again.
+    QTreeWidgetItem* selected = SelectedRow();
+    const bool updates = lvShortcuts->updatesEnabled();
+    lvShortcuts->setUpdatesEnabled(false);
+    std::stable_sort(rows.begin(), rows.end(), before);
+    while (lvShortcuts->topLevelItemCount() > 0)
+        lvShortcuts->takeTopLevelItem(lvShortcuts->topLevelItemCount() - 1);
+    lvShortcuts->addTopLevelItems(rows);
+    FilterRows();  // rows put back are shown again
+    if (selected)
+        lvShortcuts->setCurrentItem(selected);
+    lvShortcuts->setUpdatesEnabled(updates);
+}
+
+void frmMain::FilterRows()
+{
+    const QString text = txtFilter->text();
+    for (int i = 0; i < lvShortcuts->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = lvShortcuts->topLevelItem(i);
+        const bool hide = !text.isEmpty() && !row->text(0).contains(text, Qt::CaseInsensitive);
+        if (row->isHidden() != hide)
+            row->setHidden(hide);
+    }
+}
+
+void frmMain::txtFilter_Change()
+{
+    const bool updates = lvShortcuts->updatesEnabled();
+    lvShortcuts->setUpdatesEnabled(false);
+    Attempt("txtFilter_Change", [&] { FilterRows(); });
+    // A row the filter hides is no longer selected: the commands never act on a hidden row.
+    if (QTreeWidgetItem* selected = SelectedRow()) {
+        if (RowShown(*selected)) {
+            lvShortcuts->scrollToItem(selected);
+        } else {
+            lvShortcuts->clearSelection();
+            lvShortcuts->setCurrentItem(nullptr);
+        }
+    }
+    lvShortcuts->setUpdatesEnabled(updates);
+}
+
+void frmMain::chkDueFirst_Click()
+{
+    Ignoring([&] { AppSettings::Write(QStringLiteral("DueFirst"), chkDueFirst->isChecked() ? "1" : "0"); });
+    RequeryShortcuts();
 }
 
 void frmMain::DrawShortcut(QTreeWidgetItem& a_oItem)
@@ -164,7 +247,8 @@ void frmMain::DrawShortcut(QTreeWidgetItem& a_oItem)
     Ignoring([&] { input.StartDate = MGeneric::ReadINI(section, "StartDate", "", file); });
     Ignoring([&] { input.LastVisit = MMain::GetLastVisit(url); });
     Ignoring([&] { input.Expires = MGeneric::ReadINI(section, "Expires", "", file); });
-    Ignoring([&] { input.Remind = MGeneric::ReadINI(section, "Remind", "", file); });
+    // An unknown reminder code (a hand-edited file) counts as Never, as the editor shows it.
+    Ignoring([&] { input.Remind = std::to_string(Shortcuts::ReadRemind(MGeneric::ReadINI(section, "Remind", "", file))); });
     try {
         input.today = DateTime::WholeDay(DateTime::Today());
         input.current = static_cast<Shortcuts::StateImage>(RowImage(a_oItem));
@@ -180,6 +264,8 @@ void frmMain::IEHolder_UpdateShortcut(int, const std::string& a_sURL)
         QTreeWidgetItem* row = lvShortcuts->topLevelItem(i);
         if (MGeneric::SameText(RowURL(*row).toStdString(), a_sURL)) {
             Attempt("IEHolder_UpdateShortcut", [&] { DrawShortcut(*row); });
+            // A row that is no longer due moves on among the rows ordered due first.
+            Attempt("IEHolder_UpdateShortcut", [&] { OrderRows(); });
             lvShortcuts_Click();
             return;
         }
@@ -194,6 +280,14 @@ void frmMain::lvShortcuts_Click()
     const std::string url = RowURL(*selected).toStdString();
     Ignoring([&] {
         lblLastEntry->setText(QString::fromStdString(MMain::GetLastVisit(url)));
+        // A time too wide for the panel is set smaller rather than cut at the window's edge.
+        QFont font = fraBottom->font();
+        lblLastEntry->setFont(font);
+        const int room = fraBottom->width() - lblLastEntry->x() - 2;
+        while (QFontMetrics(font).horizontalAdvance(lblLastEntry->text()) > room && font.pointSizeF() > 5) {
+            font.setPointSizeF(font.pointSizeF() - 0.25);
+            lblLastEntry->setFont(font);
+        }
         lblLastEntry->adjustSize();
     });
     Ignoring([&] {
@@ -215,10 +309,28 @@ void frmMain::lvShortcuts_DblClick()
     });
 }
 
-void frmMain::lvShortcuts_KeyDown(int& KeyCode, int)
+void frmMain::lvShortcuts_KeyDown(int& KeyCode, int Shift)
 {
-    if (KeyCode == 13)
+    if (KeyCode == 13) {
         lvShortcuts_DblClick();
+    } else if (KeyCode == Qt::Key_Delete && Shift == 0) {
+        KeyCode = 0;
+        mnuRemoveShortcut_Click();
+    } else if ((KeyCode == Qt::Key_Menu && Shift == 0) || (KeyCode == Qt::Key_F10 && Shift == 1)) {
+        KeyCode = 0;
+        PopupAtSelectedRow();
+    }
+}
+
+void frmMain::PopupAtSelectedRow()
+{
+    QTreeWidgetItem* selected = SelectedRow();
+    if (!selected)
+        return;
+    lvShortcuts->scrollToItem(selected);
+    const QRect row = lvShortcuts->visualItemRect(selected);
+    mnuPopup->setDefaultAction(mnuGotoShortcut);
+    mnuPopup->popup(lvShortcuts->viewport()->mapToGlobal(QPoint(row.left() + row.height(), row.bottom())));
 }
 
 void frmMain::lvShortcuts_MouseDown(int Button, int, int x, int y)
@@ -265,8 +377,36 @@ void frmMain::mnuRemoveShortcut_Click()
                                            MessageBoxes::Buttons::YesNo, MessageBoxes::Icon::Question);
     if (answer != MessageBoxes::Answer::Yes)
         return;
-    Attempt("mnuRemoveShortcut_Click", [&] { Shortcuts::RemoveShortcut(MMain::g_sShortcutsFile, tag); });
+    const std::string title = Text(*selected);
+    Attempt("mnuRemoveShortcut_Click", [&] {
+        m_removals.push_back(Shortcuts::RemoveShortcut(MMain::g_sShortcutsFile, tag));
+        SetStatus("Removed " + title + " - Ctrl+Z puts it back");
+    });
     RequeryShortcuts();
+}
+
+void frmMain::UndoRemoveShortcut()
+{
+    // Removals from another profile's list wait until that profile is shown again.
+    auto last = std::find_if(m_removals.rbegin(), m_removals.rend(), [](const Shortcuts::Removal& r) {
+        return r.file == MMain::g_sShortcutsFile;
+    });
+    if (last == m_removals.rend())
+        return;
+    const Shortcuts::Removal removal = *last;
+    m_removals.erase(std::next(last).base());
+    bool restored = false;
+    Attempt("UndoRemoveShortcut", [&] { restored = Shortcuts::RestoreShortcut(removal); });
+    if (!restored)
+        return;
+    RequeryShortcuts();
+    for (int i = 0; i < lvShortcuts->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* row = lvShortcuts->topLevelItem(i); RowTag(*row) == removal.number) {
+            lvShortcuts->setCurrentItem(row);
+            lvShortcuts->scrollToItem(row);
+            break;
+        }
+    SetStatus("Put back " + removal.title);
 }
 
 void frmMain::mnuProfile_Click(int a_iIndex)

@@ -3,14 +3,16 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QValidator>
 #include <QPushButton>
 
 
 #include "ShortcutsFile.h"
-#include "Failure.h"
 #include "MGeneric.h"
+#include "MessageBoxes.h"
 #include "MMain.h"
 
 namespace {
@@ -37,6 +39,83 @@ QString ShortDateFormat()
     return month + separator + day + separator + year;
 }
 
+constexpr int kFirstYear = 1900;
+constexpr int kLastYear = 9999;
+
+// A stored date the pickers can show; fallback for a text that is no date or lies outside
+// the years a picker takes.
+DateTime::Date StoredDate(const std::string& text, DateTime::Date fallback)
+{
+    try {
+        if (const std::optional<DateTime::Date> date = DateTime::Parse(text)) {
+            const int year = DateTime::ToParts(*date).year;
+            if (year >= kFirstYear && year <= kLastYear)
+                return *date;
+        }
+    } catch (const std::exception&) {
+    }
+    return fallback;
+}
+
+// A date field that takes a date typed with its separators: after a digit that completes a
+// part, the field moves on to the next part by itself, and the separator typed next is then
+// dropped instead of moving on once more.
+class DatePicker : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+    // Whether a date typed since the field last held one was given up as not taken (a year
+    // outside 1900 to 9999, a part left empty); the field then shows its last date again.
+    bool Refused() const { return m_refused; }
+    void ClearRefused() { m_refused = false; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        m_refused = false;
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            m_refused = Unfinished();
+        const QString text = event->text();
+        const bool digit = text.size() == 1 && text.front().isDigit();
+        const bool separator = text.size() == 1 && !digit && (text.front().isPunct() || text.front().isSpace());
+        if (separator && m_movedOn) {
+            m_movedOn = false;
+            event->accept();
+            return;
+        }
+        const int before = currentSectionIndex();
+        QDateEdit::keyPressEvent(event);
+        m_movedOn = digit && currentSectionIndex() != before;
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        m_movedOn = false;
+        QDateEdit::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        if (Unfinished())
+            m_refused = true;
+        QDateEdit::focusOutEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_movedOn = false;
+        QDateEdit::mousePressEvent(event);
+    }
+
+private:
+    bool Unfinished() const
+    {
+        QString typed = text();
+        int position = lineEdit()->cursorPosition();
+        return validate(typed, position) != QValidator::Acceptable;
+    }
+
+    bool m_movedOn = false;  // the last key was a digit after which the field moved on
+    bool m_refused = false;
+};
+
 }  // namespace
 
 frmShortcut::frmShortcut(QWidget* parent) : HelpDialog(kHelpTopic, 5610, 5415, parent)
@@ -49,8 +128,8 @@ frmShortcut::frmShortcut(QWidget* parent) : HelpDialog(kHelpTopic, 5610, 5415, p
     txtSource = Place(NewBox(), "txtSource", 1500, 1320, 3975, 315);
     txtNotes = Place(NewBox(), "txtNotes", 1500, 1800, 3975, 315);
     cboRemind = Place(new QComboBox, "cboRemind", 1500, 2280, 2295, 330);
-    dtStartDate = Place(new QDateEdit, "dtStartDate", 1500, 2760, 1455, 315);
-    dtExpires = Place(new QDateEdit, "dtExpires", 1500, 3240, 1455, 315);
+    dtStartDate = Place(new DatePicker, "dtStartDate", 1500, 2760, 1455, 315);
+    dtExpires = Place(new DatePicker, "dtExpires", 1500, 3240, 1455, 315);
     txtLastVisit = Place(NewBox(), "txtLastVisit", 1500, 3720, 2295, 315);
     txtTotalEntries = Place(NewBox(), "txtTotalEntries", 1500, 4200, 735, 315);
     Frame1 = Place(new QFrame, "Frame1", 60, 4620, 5475, 135);
@@ -59,19 +138,19 @@ frmShortcut::frmShortcut(QWidget* parent) : HelpDialog(kHelpTopic, 5610, 5415, p
 
     FieldLabel(QStringLiteral("&Name"), "lblTitle", txtTitle, kLabelRight);
     FieldLabel(QStringLiteral("&URL"), "lblURL", txtURL, kLabelRight);
-    FieldLabel(QStringLiteral("Source"), "lblSource", txtSource, kLabelRight);
-    FieldLabel(QStringLiteral("Notes"), "lblNotes", txtNotes, kLabelRight);
+    FieldLabel(QStringLiteral("&Source"), "lblSource", txtSource, kLabelRight);
+    FieldLabel(QStringLiteral("No&tes"), "lblNotes", txtNotes, kLabelRight);
     FieldLabel(QStringLiteral("&Reminder"), "lblRemind", cboRemind, kLabelRight);
-    lblStarting = FieldLabel(QStringLiteral("Contest &Starts"), "lblStarting", dtStartDate, kLabelRight);
+    lblStarting = FieldLabel(QStringLiteral("Contest St&arts"), "lblStarting", dtStartDate, kLabelRight);
     FieldLabel(QStringLiteral("Contest &Ends"), "lblExpires", dtExpires, kLabelRight);
-    FieldLabel(QStringLiteral("Last Entry"), "lblLastVisit", txtLastVisit, kLabelRight);
-    FieldLabel(QStringLiteral("Total Entries"), "lblTotalEntries", txtTotalEntries, kLabelRight);
+    FieldLabel(QStringLiteral("&Last Entry"), "lblLastVisit", txtLastVisit, kLabelRight);
+    FieldLabel(QStringLiteral("Total Entr&ies"), "lblTotalEntries", txtTotalEntries, kLabelRight);
 
     Frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
     for (QDateEdit* picker : {dtStartDate, dtExpires}) {
         picker->setCalendarPopup(true);
         picker->setDisplayFormat(ShortDateFormat());
-        picker->setMinimumDate(QDate(100, 1, 1));  // the earliest date the program reads
+        picker->setDateRange(QDate(kFirstYear, 1, 1), QDate(kLastYear, 12, 31));
     }
     MakeDisplayOnly(txtLastVisit);
     MakeDisplayOnly(txtTotalEntries);
@@ -122,15 +201,13 @@ void frmShortcut::FillForEdit()
     txtTitle->setText(QString::fromStdString(read("Title")));
     txtURL->setText(QString::fromStdString(read("URL")));
 
-    // Only the four entries and "nothing selected" exist; any other stored number is refused.
-    const std::int32_t remind = MGeneric::ValLong(read("Remind", "0"));
-    if (remind < -1 || remind >= cboRemind->count())
-        throw Failure(Failure::InvalidPropertyValue);
-    cboRemind->setCurrentIndex(remind);
-
-    SetPicker(dtStartDate, MMain::ToDate(read("StartDate")), m_startTimeOfDay);
-    const std::string yearAhead = DateTime::ToStorageText(DateTime::AddMonths(DateTime::Today(), 12));
-    SetPicker(dtExpires, MMain::ToDate(read("Expires", yearAhead)), m_expiresTimeOfDay);
+    // A hand-edited value the editor cannot show opens as its default (an unknown reminder
+    // code as Never, a date that does not read as today or a year ahead); the file keeps it
+    // until the user saves.
+    cboRemind->setCurrentIndex(Shortcuts::ReadRemind(read("Remind", "0")));
+    SetPicker(dtStartDate, StoredDate(read("StartDate"), DateTime::Today()), m_startTimeOfDay);
+    SetPicker(dtExpires, StoredDate(read("Expires"), DateTime::AddMonths(DateTime::Today(), 12)),
+              m_expiresTimeOfDay);
 
     ShowVisits(txtURL->text().toStdString());
     txtSource->setText(QString::fromStdString(read("Source")));
@@ -154,6 +231,7 @@ void frmShortcut::EditShortcut(const std::int32_t& a_iID, const std::string& a_s
     try {
         if (a_iID > 0) {
             m_iID = a_iID;
+            setWindowTitle(QStringLiteral("Edit Shortcut"));
             FillForEdit();
         } else {
             m_iID = 0;
@@ -169,6 +247,23 @@ void frmShortcut::EditShortcut(const std::int32_t& a_iID, const std::string& a_s
 
 void frmShortcut::cmdOK_Click()
 {
+    for (QDateEdit* picker : {dtStartDate, dtExpires}) {
+        auto* date = static_cast<DatePicker*>(picker);
+        if (!date->Refused())
+            continue;
+        date->ClearRefused();
+        MessageBoxes::Show(this, "Please type a date with a year from 1900 to 9999.", MessageBoxes::Buttons::OK,
+                           MessageBoxes::Icon::Exclamation);
+        date->setFocus();
+        return;
+    }
+    if (dtExpires->date() < dtStartDate->date()
+        && MessageBoxes::Show(this, "The contest ends before it starts. Save it anyway?",
+                              MessageBoxes::Buttons::YesNo, MessageBoxes::Icon::Question)
+               != MessageBoxes::Answer::Yes) {
+        dtExpires->setFocus();
+        return;
+    }
     try {
         const std::string& file = MMain::g_sShortcutsFile;
         if (m_iID < 1)

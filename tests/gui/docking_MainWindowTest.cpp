@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QStatusBar>
+#include <QTest>
+#include <QTreeWidget>
 
 #include "docking_Program.h"
+#include "Help.h"
+#include "frmShortcut.h"
 #include "docking_XProbe.h"
 #include "gui/MainWindowFixture.h"
 #include "support/TestSupport.h"
@@ -107,6 +111,55 @@ TEST_F(MainWindowDocking, AResizeWhileDockedStretchesTheListWithoutDockingAgain)
     EXPECT_EQ(window->height(), 450) << "nor is it put back to the screen's height";
     EXPECT_LT(lvShortcuts().height(), listHeight);
     EXPECT_TRUE(ListReachesTheBottomPanel());
+}
+
+TEST_F(MainWindowDocking, DraggingTheFreeEdgeWidensTheBarAndItsStrip)
+{
+    ShowAndDock();
+    const Geometry before = probe.OuterGeometry(id);
+    QWidget* grip = window->findChild<QWidget*>("fraWidthGrip");
+    ASSERT_NE(grip, nullptr);
+    // A person's drag: press on the edge, move left in steps, release.
+    const QPoint start = grip->mapToGlobal(QPoint(1, 300));
+    QTest::mousePress(grip, Qt::LeftButton, {}, grip->mapFromGlobal(start));
+    for (int dx = 10; dx <= 60; dx += 10)
+        QTest::mouseMove(grip, grip->mapFromGlobal(start - QPoint(dx, 0)));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, grip->mapFromGlobal(start - QPoint(60, 0)));
+
+    ASSERT_TRUE(WaitUntil([&] { return DockedAtRightEdge() && probe.OuterGeometry(id).width == before.width + 60; }))
+        << Situation();
+    const std::vector<long> strut = WindowCardinals(id, kStrut);
+    ASSERT_GE(strut.size(), 2u);
+    EXPECT_EQ(strut[1], before.width + 60) << "the strut follows the new width";
+    EXPECT_EQ(WorkArea(), (Geometry{0, 0, 800 - before.width - 60, 600}));
+    EXPECT_EQ(window->width(), 169 + 60);
+    EXPECT_EQ(window->lvShortcuts->width(), 161 + 60) << "the controls stretch";
+    EXPECT_EQ(AppSettings::Read("Width").value_or(""), "229") << "remembered";
+    AppSettings::Write("Width", "169");
+
+    // A maximize from the window manager is undone: the bar keeps its strip.
+    window->showMaximized();
+    WaitUntil([] { return false; }, milliseconds(300));
+    EXPECT_TRUE(WaitUntil([&] { return DockedAtRightEdge(); })) << "after maximize: " << Situation();
+    EXPECT_FALSE(window->isMaximized());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(MainWindowDocking, HelpFromADialogShowsAboveIt)
+{
+    ShowAndDock();
+    frmShortcut dialog(window.get());
+    dialog.show();
+    ASSERT_TRUE(WaitUntil([&] { return probe.Viewable(dialog.winId()) && probe.Framed(dialog.winId()); }));
+    Help::ShowTopic(3, &dialog);
+    QWidget* help = Help::HelpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(WaitUntil([&] {
+        return probe.Viewable(help->winId()) && probe.StackedAbove(help->winId(), dialog.winId());
+    })) << "the help lies above the dialog that opened it";
+    EXPECT_TRUE(probe.StackedAbove(help->winId(), window->winId()));
+    dialog.close();
+    delete Help::HelpWindow();
 }
 
 TEST_F(MainWindowDocking, ClosingTheWindowGivesTheStripBack)

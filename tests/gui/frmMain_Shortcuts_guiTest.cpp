@@ -1,11 +1,13 @@
 // The shortcut list of the main window: the rebuild and its kept place, the states, the visit
 // redraw and the commands of the list and its popup menu.
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 
 #include "gui/MainWindowFixture.h"
 #include "ShortcutState.h"
@@ -109,14 +111,17 @@ TEST_F(ShortcutList, RowsShowTheirReminderStates)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ShortcutList, PeriodAboveThreeIsReportedAndKeepsTheImage)
+TEST_F(ShortcutList, UnknownPeriodsCountAsNever)
 {
-    Add(1, "Bad period", "http://bad.example/", "7", Day(Today() - 5));
+    Add(1, "Period seven", "http://seven.example/", "7", Day(Today() - 5));
+    Add(2, "Period huge", "http://huge.example/", "1e12", Day(Today() - 5));
+    Add(3, "Period seven, ended", "http://ended.example/", "7", Day(Today() - 5), Day(Today() - 1));
     Load();
-    ASSERT_EQ(RowCount(), 1);
+    ASSERT_EQ(RowCount(), 3);
     EXPECT_EQ(frmMain::RowImage(*Row(0)), Image(StateImage::None));
-    EXPECT_TRUE(errors.reported("DrawShortcut")) << "a period with no date step is reported";
-    EXPECT_EQ(errors.count(), 1u);
+    EXPECT_EQ(frmMain::RowImage(*Row(1)), Image(StateImage::None));
+    EXPECT_EQ(frmMain::RowImage(*Row(2)), Image(StateImage::Expired));
+    EXPECT_TRUE(errors.empty()) << "no failure box";
 }
 
 TEST_F(ShortcutList, VisitRedrawsTheFirstMatchingRowAndTheLabels)
@@ -192,6 +197,193 @@ TEST_F(ShortcutList, RemoveAsksAndWritesOnlyAnEmptyTitleOnYes)
     boxes.clear();
     window->mnuRemoveShortcut_Click();
     EXPECT_TRUE(boxes.empty()) << "without a selected row nothing is asked";
+}
+
+TEST_F(ShortcutList, KeyboardOpensTheMenuAtTheRowAndDeleteRemoves)
+{
+    for (int n = 1; n <= 3; ++n)
+        Add(n, "Contest " + std::to_string(n), "http://c" + std::to_string(n) + ".example/");
+    Load();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTreeWidget& list = *window->lvShortcuts;
+    list.setFocus();
+    Select(2);
+
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}}) {
+        QTest::keyClick(&list, key, modifiers);
+        EXPECT_TRUE(window->mnuPopup->isVisible()) << QKeySequence(key | modifiers).toString().toStdString();
+        const QRect row = list.visualItemRect(Row(1));
+        const QPoint rowBottom = list.viewport()->mapToGlobal(row.bottomLeft());
+        EXPECT_NEAR(window->mnuPopup->y(), rowBottom.y(), row.height()) << "the menu opens at the selected row";
+        window->mnuPopup->close();
+    }
+    QTest::keyClick(&list, Qt::Key_F10);
+    EXPECT_FALSE(window->mnuPopup->isVisible()) << "F10 alone opens nothing";
+
+    answer = MessageBoxes::Answer::No;
+    const std::string before = ReadFile(MMain::g_sShortcutsFile);
+    QTest::keyClick(&list, Qt::Key_Delete);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Remove shortcut Contest 2?") << "the same question as the menu";
+    EXPECT_EQ(ReadFile(MMain::g_sShortcutsFile), before);
+    answer = MessageBoxes::Answer::Yes;
+    QTest::keyClick(&list, Qt::Key_Delete);
+    EXPECT_EQ(Tags(), (std::vector<int>{1, 3}));
+}
+
+TEST_F(ShortcutList, UndoPutsRemovedShortcutsBackExactly)
+{
+    // A hand-written file, its spacing and comments kept as they are.
+    testsupport::WriteFile(MMain::g_sShortcutsFile,
+                           "; my contests\r\n[Shortcuts]\r\nMax=3\r\n[Shortcut1]\r\nTitle = One \r\nURL=http://one.example/\r\n"
+                           "Remind=1\r\nStartDate=2026-06-01\r\nNotes=keep\r\n[Shortcut2]\r\nTitle=Two\r\nURL=http://two.example/\r\n"
+                           "[Shortcut3]\r\nTitle=Three\r\n");
+    const std::string original = ReadFile(MMain::g_sShortcutsFile);
+    Load();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    answer = MessageBoxes::Answer::Yes;
+    Select(1);
+    window->mnuRemoveShortcut_Click();
+    Select(3);
+    window->mnuRemoveShortcut_Click();
+    ASSERT_EQ(Tags(), std::vector<int>{2});
+
+    QTest::keyClick(window->lvShortcuts, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Tags(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(SelectedTag(), 3) << "the shortcut put back is selected";
+    QTest::keyClick(window->cmdPause, Qt::Key_Z, Qt::ControlModifier);  // anywhere in the window
+    EXPECT_EQ(Tags(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(ReadFile(MMain::g_sShortcutsFile), original) << "the file as it was, byte for byte";
+    QTest::keyClick(window->lvShortcuts, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ReadFile(MMain::g_sShortcutsFile), original) << "nothing more to undo";
+
+    // Written since the removal: the title goes back, every other key stayed.
+    Select(1);
+    window->mnuRemoveShortcut_Click();
+    Add(4, "Four", "http://four.example/");
+    window->UndoRemoveShortcut();
+    EXPECT_EQ(Tags(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(MGeneric::ReadINI("Shortcut1", "Title", "", MMain::g_sShortcutsFile), "One");
+    EXPECT_EQ(MGeneric::ReadINI("Shortcut1", "Notes", "", MMain::g_sShortcutsFile), "keep");
+
+    // The slot taken by a new shortcut: nothing is put back over it.
+    Select(2);
+    window->mnuRemoveShortcut_Click();
+    Add(2, "Newcomer", "http://new.example/");
+    const std::string taken = ReadFile(MMain::g_sShortcutsFile);
+    window->RequeryShortcuts();
+    window->UndoRemoveShortcut();
+    EXPECT_EQ(ReadFile(MMain::g_sShortcutsFile), taken);
+    EXPECT_EQ(Row(1)->text(0), "Newcomer");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ShortcutList, FilterShowsTheNamesContainingItsText)
+{
+    const char* titles[] = {"Weekly Cash Giveaway", "Win a Mixer", "Big Prize", "weekend trip", "Ski WEEK"};
+    int n = 0;
+    for (const char* title : titles) {
+        ++n;
+        Add(n, title, "http://" + std::to_string(n) + ".example/");
+    }
+    Load();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto shown = [&] {
+        std::vector<int> tags;
+        for (int i = 0; i < RowCount(); ++i)
+            if (!Row(i)->isHidden())
+                tags.push_back(frmMain::RowTag(*Row(i)));
+        return tags;
+    };
+    window->lvShortcuts->setFocus();
+    Select(3);
+    QTest::keyClick(window->lvShortcuts, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(window->txtFilter->hasFocus()) << "Ctrl+F goes to the filter";
+    QTest::keyClicks(window->txtFilter, "wEEk");
+    EXPECT_EQ(shown(), (std::vector<int>{1, 4, 5})) << "any letter case, anywhere in the name";
+    EXPECT_EQ(SelectedTag(), 0) << "a hidden row is no longer selected";
+    QTest::keyClicks(window->txtFilter, "l");
+    EXPECT_EQ(shown(), std::vector<int>{1});
+    QTest::keyClicks(window->txtFilter, "x");
+    EXPECT_TRUE(shown().empty());
+
+    QTest::keyClick(window->txtFilter, Qt::Key_Escape);
+    EXPECT_TRUE(window->txtFilter->text().isEmpty()) << "Escape clears the filter";
+    EXPECT_EQ(shown(), (std::vector<int>{1, 2, 3, 4, 5}));
+    QTest::keyClicks(window->txtFilter, "win");
+    EXPECT_EQ(shown(), std::vector<int>{2});
+    QTest::keyClick(window->txtFilter, Qt::Key_Down);
+    EXPECT_TRUE(window->lvShortcuts->hasFocus()) << "Down moves on to the list";
+}
+
+TEST_F(ShortcutList, RebuildKeepsItsPlaceAmongTheShownRows)
+{
+    for (int n = 1; n <= 150; ++n)
+        Add(n, "Contest " + std::to_string(n), "http://c" + std::to_string(n) + ".example/");
+    window->resize(window->width(), 500);
+    window->Form_Resize();
+    Load();
+    window->txtFilter->setText("3");  // 3, 13, 23, 30-39, 43, ..., 143
+    QTreeWidget& list = *window->lvShortcuts;
+    ASSERT_TRUE(Row(32)->isHidden() == false && Row(1)->isHidden());
+    list.scrollToItem(Row(30), QAbstractItemView::PositionAtTop);
+    Select(35);
+    ASSERT_EQ(frmMain::RowTag(*list.itemAt(0, 0)), 31);
+
+    window->RequeryShortcuts();
+    EXPECT_EQ(SelectedTag(), 35);
+    EXPECT_EQ(frmMain::RowTag(*list.itemAt(0, 0)), 31);
+    EXPECT_TRUE(Row(1)->isHidden()) << "the filter holds after a rebuild";
+
+    // Without a selection the list ends at its last shown row.
+    list.clearSelection();
+    window->RequeryShortcuts();
+    EXPECT_TRUE(list.viewport()->rect().contains(list.visualItemRect(Row(142)))) << "Contest 143 is in view";
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ShortcutList, DueFirstOrdersByStateThenNameAndIsRemembered)
+{
+    const long T = Today();
+    Add(1, "b expired", "http://1.example/", "1", Day(T - 10), Day(T - 1));
+    Add(2, "Z due", "http://2.example/", "1", Day(T - 10));
+    Add(3, "m not due", "http://3.example/", "1", Day(T - 1));
+    Add(4, "a never", "http://4.example/");
+    Add(5, "A due", "http://5.example/", "1", Day(T - 10));
+    Add(6, "a expired", "http://6.example/", "0", "", Day(T - 1));
+    Load();
+    EXPECT_EQ(Tags(), (std::vector<int>{1, 2, 3, 4, 5, 6})) << "number order by default";
+    Select(3);
+    window->chkDueFirst->click();
+    EXPECT_EQ(Tags(), (std::vector<int>{5, 2, 4, 3, 6, 1}));
+    EXPECT_EQ(SelectedTag(), 3) << "the selection stays";
+    EXPECT_EQ(AppSettings::Read("DueFirst").value_or(""), "1");
+
+    // A visit that makes a row no longer due moves it among the rows not due.
+    MMain::SetLastVisit("http://5.example/");
+    window->IEHolder_UpdateShortcut(5, "http://5.example/");
+    EXPECT_EQ(Tags(), (std::vector<int>{2, 5, 4, 3, 6, 1}));
+    EXPECT_EQ(SelectedTag(), 3);
+
+    // The filter holds while the order changes.
+    window->txtFilter->setText("due");
+    MMain::SetLastVisit("http://2.example/");
+    window->IEHolder_UpdateShortcut(2, "http://2.example/");
+    EXPECT_EQ(Tags(), (std::vector<int>{5, 4, 3, 2, 6, 1}));
+    EXPECT_TRUE(Row(1)->isHidden()) << "a never";
+    EXPECT_FALSE(Row(3)->isHidden()) << "Z due";
+
+    frmMain next(std::make_unique<platform::memory::MemoryPlatform>());
+    EXPECT_TRUE(next.chkDueFirst->isChecked()) << "the next start orders due first";
+    window->chkDueFirst->click();
+    EXPECT_EQ(Tags(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(AppSettings::Read("DueFirst").value_or(""), "0");
 }
 
 TEST_F(ShortcutList, CopyToAnotherProfile)

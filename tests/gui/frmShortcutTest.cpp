@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "gui/AccessKeys.h"
 #include "gui/DialogTestSupport.h"
 #include "frmShortcut.h"
 #include "Help.h"
+#include "MessageBoxes.h"
 #include "ShortcutsFile.h"
 #include "DateTime.h"
 #include "MGeneric.h"
@@ -154,7 +156,9 @@ TEST_F(ShortcutEditor, ReadsStoredValuesForgivingly)
         {"Remind text is Never", "Remind=weekly\n", 0, {2026, 3, 1}, {2027, 3, 1}},
         {"Remind -1 selects nothing", "Remind=-1\n", -1, {2026, 3, 1}, {2027, 3, 1}},
         {"Remind missing is Never", "", 0, {2026, 3, 1}, {2027, 3, 1}},
-        {"dates that do not parse give today", "StartDate=31/31/2026\nExpires=soon\n", 0, {2026, 3, 1}, {2026, 3, 1}},
+        {"dates that do not read give their defaults", "StartDate=31/31/2026\nExpires=soon\n", 0, {2026, 3, 1}, {2027, 3, 1}},
+        {"years a picker cannot take give the defaults", "StartDate=1850-01-01\nExpires=0099-05-05\n", 0,
+         {2026, 3, 1}, {2027, 3, 1}},
         {"missing Expires is a year ahead", "StartDate=2025-06-15\n", 0, {2025, 6, 15}, {2027, 3, 1}},
     };
     for (const auto& c : cases) {
@@ -171,18 +175,117 @@ TEST_F(ShortcutEditor, ReadsStoredValuesForgivingly)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ShortcutEditor, RefusesARemindItCannotShow)
+TEST_F(ShortcutEditor, UnknownRemindOpensAsNeverAndStaysUntilSaved)
 {
     for (const char* remind : {"7", "4", "-2", "1e12"}) {
-        const std::string before = std::string("[Shortcuts]\nMax=1\n[Shortcut1]\nTitle=One\nRemind=") + remind + "\n";
+        const std::string before = std::string("[Shortcuts]\nMax=1\n[Shortcut1]\nTitle=One\nRemind=") + remind
+                                   + "\nStartDate=2026-01-01\n";
         WriteFile(file(), before);
-        errors.clear();
-        frmShortcut dlg;
-        EXPECT_FALSE(Edit(dlg, 1, [&] { dlg.cmdOK->click(); })) << "Remind " << remind << ": the editor stays closed";
-        EXPECT_EQ(errors.count(), 1u) << remind;
-        EXPECT_TRUE(errors.reported("EditShortcut")) << remind;
-        EXPECT_EQ(ReadFile(file()), before);
+        frmShortcut cancelled;
+        ASSERT_TRUE(Edit(cancelled, 1, [&] {
+            EXPECT_EQ(cancelled.cboRemind->currentText(), "Never") << remind;
+            EXPECT_EQ(cancelled.windowTitle(), "Edit Shortcut");
+            cancelled.cmdCancel->click();
+        })) << "Remind " << remind << ": the editor opens";
+        EXPECT_EQ(ReadFile(file()), before) << "nothing is written back without a save";
+
+        frmShortcut saved;
+        ASSERT_TRUE(Edit(saved, 1, [&] { saved.cmdOK->click(); }));
+        EXPECT_EQ(Read("Shortcut1", "Remind"), "0") << remind << ": a save writes Never";
     }
+    EXPECT_TRUE(errors.empty()) << "no failure box";
+}
+
+// Each locale's short date typed into a picker as a person types it, the way the pickers
+// move on by themselves after a complete part included.
+TEST_F(ShortcutEditor, TypedDatesMeanWhatWasTyped)
+{
+    const struct {
+        const char* locale;
+        const char* typed;
+        QDate date;  // an invalid date: refused with a message
+        Qt::Key finish = Qt::Key_Tab;  // Tab on to the end date and click OK, or Enter
+    } cases[] = {
+        {"en_US.UTF-8", "12/10/2026", {2026, 12, 10}},
+        {"en_US.UTF-8", "1/5/2026", {2026, 1, 5}},
+        {"en_US.UTF-8", "11/30/2026", {2026, 11, 30}},
+        {"en_US.UTF-8", "1/5/1850", {}},
+        {"de_DE.UTF-8", "01.02.2027", {2027, 2, 1}},
+        {"de_DE.UTF-8", "1.2.2027", {2027, 2, 1}},
+        {"de_DE.UTF-8", "31.12.2026", {2026, 12, 31}},
+        {"de_DE.UTF-8", "01.02.0220", {}},
+        {"de_DE.UTF-8", "01.02.0220", {}, Qt::Key_Return},
+        {"de_DE.UTF-8", "01.02.2027", {2027, 2, 1}, Qt::Key_Return},
+    };
+    std::vector<std::string> boxes;
+    MessageBoxes::SetAnswerer([&](const MessageBoxes::Shown& box) {
+        boxes.push_back(box.text);
+        return MessageBoxes::Answer::OK;
+    });
+    for (const auto& c : cases) {
+        DateTime::SetLocaleForTests(c.locale);
+        frmShortcut dlg;
+        ASSERT_TRUE(Edit(dlg, 0, [&] {
+            dlg.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            dlg.dtStartDate->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(dlg.dtStartDate, c.typed);
+            QTest::keyClick(dlg.dtStartDate, c.finish);
+            if (c.finish == Qt::Key_Tab)
+                dlg.cmdOK->click();
+            if (!c.date.isValid()) {
+                EXPECT_TRUE(dlg.isVisible()) << c.typed << ": refused, the dialog stays open";
+                EXPECT_TRUE(dlg.dtStartDate->hasFocus());
+                dlg.cmdCancel->click();
+            }
+        }, "Typed", "http://typed.example/")) << c.typed;
+        if (c.date.isValid()) {
+            EXPECT_EQ(DateOf(dlg.dtStartDate), c.date) << c.locale << ' ' << c.typed;
+            EXPECT_EQ(Read("Shortcut1", "StartDate"), c.date.toString(Qt::ISODate).toStdString()) << c.typed;
+            EXPECT_TRUE(boxes.empty()) << c.typed;
+        } else {
+            ASSERT_EQ(boxes.size(), 1u) << c.typed;
+            EXPECT_NE(boxes[0].find("1900 to 9999"), std::string::npos) << boxes[0];
+            EXPECT_TRUE(Shortcuts::ListShortcuts(file()).empty()) << c.typed << ": nothing saved";
+        }
+        boxes.clear();
+        MGeneric::WriteINI("Shortcut1", "Title", "", file());
+    }
+    DateTime::SetLocaleForTests("");
+    MessageBoxes::SetAnswerer(nullptr);
+}
+
+TEST_F(ShortcutEditor, AnEndBeforeTheStartAsksFirst)
+{
+    std::vector<std::string> asked;
+    for (const auto answer : {MessageBoxes::Answer::No, MessageBoxes::Answer::Yes}) {
+        asked.clear();
+        MessageBoxes::SetAnswerer([&](const MessageBoxes::Shown& box) {
+            asked.push_back(box.text);
+            return answer;
+        });
+        frmShortcut dlg;
+        ASSERT_TRUE(Edit(dlg, 0, [&] {
+            dlg.dtExpires->setDate(QDate(2026, 2, 1));
+            dlg.cmdOK->click();
+            EXPECT_EQ(dlg.isVisible(), answer == MessageBoxes::Answer::No) << "No keeps the dialog open";
+            if (dlg.isVisible())
+                dlg.cmdCancel->click();
+        }, "Backwards", ""));
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].find("ends before it starts"), std::string::npos) << asked[0];
+        EXPECT_EQ(Read("Shortcut1", "Title"), answer == MessageBoxes::Answer::Yes ? "Backwards" : "<missing>");
+    }
+    MessageBoxes::SetAnswerer(nullptr);
+
+    // The same day is no question.
+    frmShortcut dlg;
+    ASSERT_TRUE(Edit(dlg, 0, [&] {
+        dlg.dtExpires->setDate(dlg.dtStartDate->date());
+        dlg.cmdOK->click();
+    }, "Same day", ""));
+    EXPECT_EQ(Read("Shortcut1", "Title"), "Backwards");
+    EXPECT_EQ(Read("Shortcut2", "Title"), "Same day");
 }
 
 TEST_F(ShortcutEditor, CancelEscapeAndCloseBoxWriteNothing)
@@ -249,10 +352,10 @@ TEST_F(ShortcutEditor, ControlsLabelsAndTabOrder)
 
     const struct { const char* label; const char* text; QWidget* buddy; } labels[] = {
         {"lblTitle", "&Name", dlg.txtTitle},          {"lblURL", "&URL", dlg.txtURL},
-        {"lblSource", "Source", dlg.txtSource},       {"lblNotes", "Notes", dlg.txtNotes},
-        {"lblRemind", "&Reminder", dlg.cboRemind},    {"lblStarting", "Contest &Starts", dlg.dtStartDate},
-        {"lblExpires", "Contest &Ends", dlg.dtExpires}, {"lblLastVisit", "Last Entry", dlg.txtLastVisit},
-        {"lblTotalEntries", "Total Entries", dlg.txtTotalEntries}, {"lblHelp", "Help - Press F1", nullptr},
+        {"lblSource", "&Source", dlg.txtSource},      {"lblNotes", "No&tes", dlg.txtNotes},
+        {"lblRemind", "&Reminder", dlg.cboRemind},    {"lblStarting", "Contest St&arts", dlg.dtStartDate},
+        {"lblExpires", "Contest &Ends", dlg.dtExpires}, {"lblLastVisit", "&Last Entry", dlg.txtLastVisit},
+        {"lblTotalEntries", "Total Entr&ies", dlg.txtTotalEntries}, {"lblHelp", "Help - Press F1", nullptr},
     };
     for (const auto& l : labels) {
         const auto* label = dlg.findChild<QLabel*>(l.label);
@@ -263,6 +366,8 @@ TEST_F(ShortcutEditor, ControlsLabelsAndTabOrder)
             EXPECT_EQ(label->geometry().right() + 1, 93) << l.label << ": right edge at 1395 twips";
         }
     }
+
+    testsupport::ExpectAccessKeys(dlg);
 
     // The named controls in focus-chain order.
     const std::vector<QWidget*> expected{dlg.txtTitle, dlg.txtURL, dlg.txtSource, dlg.txtNotes, dlg.cboRemind,

@@ -13,6 +13,7 @@
 
 #include "DesignUnits.h"
 #include "Help.h"
+#include "gui/AccessKeys.h"
 #include "gui/MainWindowFixture.h"
 
 namespace {
@@ -32,17 +33,15 @@ TEST_F(MainWindowLayout, ControlsCarryTheirNamesCaptionsAndDesignPlaces)
     const Control controls[] = {
         {"lblHelp", "Help - Press F1", {60, 60, 2430, 210}},
         {"cboProfiles", "", {60, 840, 1695, 315}},
-        {"cmdProfiles", "Edit...", {1860, 840, 615, 315}},
+        {"cmdProfiles", "&Edit...", {1860, 840, 615, 315}},
         {"imgCookie", "", {2220, 1320, 240, 240}},
         {"txtActive", "", {60, 1680, 2415, 285}},
         {"txtURL", "", {720, 1800, 1575, 285}},
-        {"cmdAddShortcut", "Add active page to shortcuts", {60, 2040, 2415, 315}},
+        {"cmdAddShortcut", "A&dd active page to shortcuts", {60, 2040, 2415, 315}},
         {"Frame(0)", "", {60, 360, 2415, 75}},
         {"Frame(1)", "", {60, 2400, 2415, 75}},
         {"Frame(3)", "", {60, 1200, 2415, 75}},
         {"Frame(2)", "", {60, 480, 2415, 75}},
-        {"Label1", "Last Visit", {0, 0, 735, 195}},
-        {"Label3", "Visits", {0, 240, 735, 195}},
         {"cmdPause", "&Pause", {120, 900, 1095, 315}},
         {"cmdExit", "E&xit", {1380, 900, 1035, 315}},
     };
@@ -53,17 +52,24 @@ TEST_F(MainWindowLayout, ControlsCarryTheirNamesCaptionsAndDesignPlaces)
         EXPECT_EQ(w->geometry(), Design::Rect(c.twips.x(), c.twips.y(), c.twips.width(), c.twips.height()))
             << c.name << " sits at its design place";
     }
-    for (const auto& [name, text] : {std::pair{"Label(0)", "Active web page"}, {"Label(1)", "&Shortcuts:"},
-                                     {"Label(2)", "Current Profile"}}) {
+    // The names of the bottom values: their column may be wider where the design font is missing.
+    for (const auto& [label, caption, top] : {std::tuple{window->Label1, "Last Visit", 0}, {window->Label3, "Visits", 240}}) {
+        EXPECT_EQ(label->text(), caption);
+        EXPECT_EQ(label->pos(), Design::Rect(0, top, 735, 195).topLeft()) << caption;
+        EXPECT_GE(label->width(), Design::Px(735)) << caption;
+    }
+    for (const auto& [name, text] : {std::pair{"Label(0)", "&Active web page"}, {"Label(1)", "&Shortcuts:"},
+                                     {"Label(2)", "Current Pr&ofile"}}) {
         auto* label = window->findChild<QLabel*>(QString::fromLatin1(name));
         ASSERT_NE(label, nullptr) << name;
         EXPECT_EQ(label->text(), QString::fromLatin1(text));
     }
     // The check box keeps its place; it may be wider where the design font is missing.
-    EXPECT_EQ(window->chkAutoJump->text(), "Auto-jump to first field");
+    EXPECT_EQ(window->chkAutoJump->text(), "Auto-&jump to first field");
     EXPECT_EQ(window->chkAutoJump->pos(), Design::Rect(120, 600, 2055, 195).topLeft());
     EXPECT_GE(window->chkAutoJump->width(), Design::Px(2055));
     EXPECT_EQ(window->Label[1]->buddy(), window->lvShortcuts) << "Alt+S moves to the shortcut list";
+    testsupport::ExpectAccessKeys(*window);
     EXPECT_EQ(window->chkAutoJump->toolTip(),
               "When checked, web pages will automatically show the first input box.");
     EXPECT_EQ(window->lblHelp->font().pointSizeF(), 9.0);
@@ -81,10 +87,73 @@ TEST_F(MainWindowLayout, ControlsCarryTheirNamesCaptionsAndDesignPlaces)
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint) << "no maximize button";
 }
 
+TEST_F(MainWindowLayout, NothingIsClippedAtTheDefaultWidth)
+{
+    // The widest visit time of the year, a visit count in the thousands.
+    now = DateTime::FromParts(2026, 12, 28, 22, 59, 0);
+    Add(1, "Contest", "http://contest.example/");
+    MMain::SetLastVisit("http://contest.example/");
+    Load();
+    window->show();
+    Select(1);
+    window->lvShortcuts_Click();
+    ASSERT_EQ(window->lblLastEntry->text(), "12/28/2026 10:59 PM");
+    window->lblEntries->setText(QStringLiteral("9999"));
+    window->lblEntries->adjustSize();
+    const int right = window->width();
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        const std::string name = w->objectName().toStdString();
+        if (w->isHidden() || name.empty() || name.starts_with("qt_") || w->parentWidget() == window->StatusBar)
+            continue;
+        const QRect inWindow(w->mapTo(window.get(), QPoint(0, 0)), w->size());
+        EXPECT_GE(inWindow.left(), 0) << name;
+        EXPECT_LE(inWindow.right(), right - 1) << name << " reaches past the window";
+        QString text = Caption(w);
+        if (text.isEmpty())
+            continue;
+        text.remove(QLatin1Char('&'));
+        // The text itself, beside a check box's box or inside a button's margins.
+        const int extra = qobject_cast<QLabel*>(w) ? 0 : qobject_cast<QCheckBox*>(w) ? 16 : 8;
+        EXPECT_LE(QFontMetrics(w->font()).horizontalAdvance(text) + extra, w->width())
+            << name << " '" << text.toStdString() << "' is cut short";
+    }
+
+    window->SetActiveTitle("A very long page title that is much wider than the bar, with its end last");
+    EXPECT_EQ(window->txtActive->cursorPosition(), 0) << "the box shows the title's beginning";
+    EXPECT_EQ(window->toolTip(), window->windowTitle()) << "the caption in full";
+    EXPECT_TRUE(window->windowTitle().startsWith("Vandrix v"));
+}
+
+TEST_F(MainWindowLayout, ControlsStretchWithTheWidthAndTheWidthIsRemembered)
+{
+    window->show();
+    const int designed = window->width();
+    const QRect filter = window->txtFilter->geometry(), profiles = window->cmdProfiles->geometry();
+    const QRect label = window->Label[1]->geometry();
+    window->resize(designed + 80, window->height());
+    EXPECT_EQ(window->txtFilter->geometry(), filter.adjusted(0, 0, 80, 0)) << "full-width controls stretch";
+    EXPECT_EQ(window->lvShortcuts->width(), filter.width() + 80);
+    EXPECT_EQ(window->cmdProfiles->geometry(), profiles.translated(80, 0)) << "right-hand controls move";
+    EXPECT_EQ(window->Label[1]->geometry(), label) << "labels stay";
+    EXPECT_EQ(window->findChild<QWidget*>("fraWidthGrip")->geometry(), QRect(0, 0, 4, window->height()));
+
+    AppSettings::Write("Width", "260");
+    frmMain next(std::make_unique<platform::memory::MemoryPlatform>());
+    next.show();
+    EXPECT_EQ(next.width(), 260) << "the width the user gave it";
+    EXPECT_EQ(next.txtFilter->width(), filter.width() + 260 - designed);
+    for (const char* bad : {"12", "99999", "wide"}) {
+        AppSettings::Write("Width", bad);
+        frmMain other(std::make_unique<platform::memory::MemoryPlatform>());
+        EXPECT_EQ(other.width(), designed) << bad;
+    }
+}
+
 TEST_F(MainWindowLayout, TabOrderRunsFromTheProfilesToExit)
 {
     const QWidget* expected[] = {window->cboProfiles, window->cmdProfiles, window->txtActive,
-                                 window->cmdAddShortcut, window->lvShortcuts, window->chkAutoJump,
+                                 window->cmdAddShortcut, window->chkDueFirst, window->txtFilter,
+                                 window->lvShortcuts, window->chkAutoJump,
                                  window->cmdPause, window->cmdExit};
     // The focus chain, from the profile box on, restricted to the controls that take the focus.
     std::vector<const QWidget*> chain;
@@ -118,7 +187,7 @@ TEST_F(MainWindowLayout, ResizeStretchesTheListDownToTheBottomPanel)
     EXPECT_EQ(window->StatusBar->geometry().bottom() + 1, 700) << "the status bar is at the very bottom";
     EXPECT_EQ(window->lvShortcuts->geometry().bottom() + 1, window->fraBottom->y())
         << "the list reaches exactly down to the bottom panel";
-    EXPECT_EQ(window->lvShortcuts->y(), Design::Px(2760));
+    EXPECT_EQ(window->lvShortcuts->y(), Design::Px(3090));
 
     const int stretched = window->lvShortcuts->height();
     window->resize(window->width(), 100);  // shorter than the list's top plus the panels

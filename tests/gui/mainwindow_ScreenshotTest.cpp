@@ -1,5 +1,8 @@
-// Pictures of the main window for a person to look at: a list with every state image.
+// Pictures of the main window for a person to look at: a list with every state image, and a
+// wider bar with its list filtered and ordered due first.
+#include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
 
 #include <cstdio>
@@ -39,6 +42,32 @@ TEST_F(MainWindowScreenshot, ListWithEveryStateImage)
 
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(VANDRIX_SCREENSHOT_DIR)));
     const QString path = QStringLiteral(VANDRIX_SCREENSHOT_DIR "/mainwindow.png");
+    ASSERT_TRUE(window->grab().save(path)) << path.toStdString();
+    std::printf("screenshot: %s\n", qPrintable(path));
+}
+
+TEST_F(MainWindowScreenshot, FilteredDueFirstAndWidened)
+{
+    const long T = Today();
+    const char* titles[] = {"Weekly Cash Giveaway", "Win a Mixer", "Weekend in Paris", "Big Prize", "Weekly draw"};
+    int n = 0;
+    for (const char* title : titles) {
+        ++n;
+        Add(n, title, "http://" + std::to_string(n) + ".example/", "1", Day(T - (n % 2 ? 9 : 1)));
+    }
+    Load();
+    window->resize(window->width() + 60, 600);
+    window->show();
+    window->chkDueFirst->setChecked(true);
+    window->txtFilter->setText("week");
+    QApplication::processEvents();
+    int shown = 0;
+    for (int i = 0; i < RowCount(); ++i)
+        shown += Row(i)->isHidden() ? 0 : 1;
+    EXPECT_EQ(shown, 3);
+
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(VANDRIX_SCREENSHOT_DIR)));
+    const QString path = QStringLiteral(VANDRIX_SCREENSHOT_DIR "/mainwindow-filter.png");
     ASSERT_TRUE(window->grab().save(path)) << path.toStdString();
     std::printf("screenshot: %s\n", qPrintable(path));
 }
