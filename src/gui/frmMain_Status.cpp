@@ -48,6 +48,10 @@ QString frmMain::StatusText() const { return StatusBar->currentMessage(); }
 void frmMain::cmdPause_Click()
 {
     if (m_bPaused) {
+        // What the user did while paused and the browser has told of already is heard as
+        // paused, before the form memory listens again.
+        if (m_browser)
+            m_browser->DispatchPending();
         m_bPaused = false;
         cmdPause->setText(QStringLiteral("&Pause"));
         SetStatus("");

@@ -930,10 +930,16 @@ void Engine::bindingCalled(SessionState& s, const Json& params)
     }
     if (kind == "change" || kind == "focusin")
         document->takeNotified(payload);
+    if (kind == "change") {
+        // Each change names its element with the record taken then; its delivery reads nothing else.
+        notifyDocument(document, kind, {document->notifiedElement(payload), payload.value("left", false)});
+        return;
+    }
     notifyDocument(document, kind);
 }
 
-void Engine::notifyDocument(const std::shared_ptr<ChromeDocument>& document, const std::string& kind)
+void Engine::notifyDocument(const std::shared_ptr<ChromeDocument>& document, const std::string& kind,
+                            PropertyChange change)
 {
     std::weak_ptr<ChromeDocument> weak = document;
     auto deliver = [weak](auto&& call) {
@@ -970,12 +976,12 @@ void Engine::notifyDocument(const std::shared_ptr<ChromeDocument>& document, con
         // A focus move changes the document's active element: a property change as well.
         enqueue([deliver] {
             deliver([](HTMLDocumentEvents& sink) { sink.onfocusin(); });
-            deliver([](HTMLDocumentEvents& sink) { sink.onpropertychange(); });
+            deliver([](HTMLDocumentEvents& sink) { sink.onpropertychange({}); });
         }, weak);
     } else if (kind == "activate") {
         enqueue([deliver] { deliver([](HTMLDocumentEvents& sink) { sink.onactivate(); }); }, weak);
     } else if (kind == "change") {
-        enqueue([deliver] { deliver([](HTMLDocumentEvents& sink) { sink.onpropertychange(); }); }, weak);
+        enqueue([deliver, change] { deliver([&](HTMLDocumentEvents& sink) { sink.onpropertychange(change); }); }, weak);
     } else if (kind == "readystate") {
         enqueue([deliver] { deliver([](HTMLDocumentEvents& sink) { sink.onreadystatechange(); }); }, weak);
     }

@@ -173,7 +173,8 @@ private:
     void bindingCalled(SessionState& session, const Json& params);
     void frameStoppedLoading(SessionState& session, const std::string& frameId);
     void network(SessionState& session, const std::string& method, const Json& params);
-    void notifyDocument(const std::shared_ptr<ChromeDocument>& document, const std::string& kind);
+    void notifyDocument(const std::shared_ptr<ChromeDocument>& document, const std::string& kind,
+                        PropertyChange change = {});
     std::shared_ptr<ChromeDocument> documentByToken(const std::string& token);
 
     Settings m_settings;
