@@ -194,7 +194,7 @@ inline constexpr const char* kHookScript = R"JS((() => {
   // a task of its own should it stop short of the window.
   // (The window listens in the bubble phase only while something waits: every listener costs
   // each event a visit to this world, the program's own writes included.)
-  const WAYS = ['input', 'change', 'focusin'];
+  const WAYS = ['input', 'change', 'focusin', 'focusout'];
   let queued = [];
   const reportField = (t, left) => {
     if (!touched.has(t) || !t.isConnected) return;
@@ -225,11 +225,8 @@ inline constexpr const char* kHookScript = R"JS((() => {
     queued = [];
     for (const type of WAYS) window.removeEventListener(type, flush, false);
     for (const [k, els] of q) {
-      if (k === 'change') reportField(els[0], false);
-      else {
-        if (isField(els[1])) reportField(els[1], true);
-        sendFocus(els);
-      }
+      if (k === 'focusin') sendFocus(els);
+      else reportField(els[0], k === 'left');
     }
   };
   const announce = (k, els) => {
@@ -240,6 +237,8 @@ inline constexpr const char* kHookScript = R"JS((() => {
     queued.push([k, els]);
   };
   on('focusin', e => { if (e.isTrusted) announce('focusin', [e.target, e.relatedTarget]); });
+  // Also when the focus leaves the page (a Tab out of its last field, another window).
+  on('focusout', e => { if (e.isTrusted && isField(e.target)) announce('left', [e.target]); });
   on('focus', e => { if (e.isTrusted && e.target === window) send('activate'); });
   document.addEventListener('visibilitychange', e => {
     if (e.isTrusted && document.visibilityState === 'visible') send('activate');
