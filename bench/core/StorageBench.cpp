@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "IniFile.h"
 #include "MGeneric.h"
 #include "MMain.h"
+#include "WriteBehind.h"
 
 namespace {
 
@@ -214,7 +216,26 @@ void BM_SetValue(benchmark::State& state)
     state.SetLabel("page file and Any.ini");
 }
 
+// A read right after the program's own write of the file, as the fill and the status line read.
+void BM_ReadIniAfterOwnWrite(benchmark::State& state)
+{
+    const std::string& file = FileOf(state);
+    const std::string section = SectionOf(state), key = KeyOf(state);
+    for (int i = 0; i < 8; ++i)
+        benchmark::DoNotOptimize(MGeneric::ReadINI(section, key, "", file));
+    long n = 0;
+    for (auto _ : state) {
+        MGeneric::WriteINI(section, "other", "written " + std::to_string(++n), file);
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(MGeneric::ReadINI(section, key, "", file));
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    TheFixture().Settle();
+    SetLabel(state);
+}
+
 BENCHMARK(BM_ReadIniUnchanged)->Arg(0)->Arg(1);
+BENCHMARK(BM_ReadIniAfterOwnWrite)->Arg(0)->Iterations(300)->UseManualTime();
 BENCHMARK(BM_ReadIniChanged)->Arg(0)->Arg(1);
 BENCHMARK(BM_RawRead)->Arg(0)->Arg(1);
 BENCHMARK(BM_WriteIni)->Arg(0)->Arg(1)->MinTime(0.3);
@@ -283,10 +304,57 @@ void PrintTargets(const RecordingReporter& r)
             std::printf("  %-20s WriteINI:                %9.2f us, raw write %8.2f us, ratio %.2f (target <= 1.5) %s\n",
                         what.c_str(), write, rawWrite, write / rawWrite, write / rawWrite <= 1.5 ? "met" : "MISSED");
     }
+    if (const double own = r.us("BM_ReadIniAfterOwnWrite/0"); own >= 0)
+        std::printf("  %-20s ReadINI, right after own WriteINI: %9.2f us (unchanged read %.2f us) (target <= 10 us) %s\n",
+                    "Any.ini, 10000 keys", own, r.us("BM_ReadIniUnchanged/0"), own <= 10 ? "met" : "MISSED");
     if (const double get = r.us("BM_GetValueFallback"); get >= 0)
         std::printf("  GetValue falling back to Any.ini: %9.2f us\n", get);
     if (const double set = r.us("BM_SetValue"); set >= 0)
         std::printf("  SetValue writing both files:      %9.2f us\n", set);
+}
+
+// Typing 40 characters at 10 keys a second into one field, on a clock the loop moves, with the
+// event loop's Tick run whenever it is due; the focus leaves the field at the end. Prints the
+// bytes written per keystroke beside what rewriting both files on every keystroke would write.
+void PrintBytesPerKeystroke()
+{
+    std::printf("\nBytes written while typing 40 characters at 10 keys/s into one field (then Tab):\n");
+    std::printf("  %-10s %12s %14s %14s %10s %16s %s\n", "Any keys", "two files", "files written", "journal",
+                "per key", "every key full", "target (total <= 5 x two files)");
+    for (int keys : {1000, 10000, 50000}) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vandrix-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        const std::string folder = pattern;
+        MMain::g_sUserFolder = folder;
+        std::string any = "[Any]\r\n";
+        for (int i = 0; i < keys; ++i)
+            any += "field" + std::to_string(i) + "=value number " + std::to_string(i) + " for a form\r\n";
+        Fixture::Write(folder + "/zAny.ini", any);
+        const std::string url = "http://contest.example.com/enter/form.php?id=7";
+        const std::string page = folder + "/" + MMain::URL2INIFile(url);
+        Fixture::Write(page, "[" + url + "]\r\nfield1=page value\r\n");
+        IniFile::ClearCache();
+        WriteBehind::Reset();
+        auto now = WriteBehind::Clock::now();
+        WriteBehind::SetClock([&now] { return now; });
+        std::string typed;
+        for (int i = 0; i < 40; ++i) {
+            typed += static_cast<char>('a' + i % 26);
+            MMain::SetValue(url, "fullname", typed);
+            WriteBehind::RunUntil(now, now + std::chrono::milliseconds(100));
+        }
+        MMain::FlushValues();
+        WriteBehind::SetClock(nullptr);
+        const auto w = WriteBehind::Written();
+        const std::size_t two = any.size() + std::filesystem::file_size(page);
+        const std::size_t total = w.fileBytes + w.journalBytes;
+        std::printf("  %-10d %12zu %8zu (%2zux) %14zu %10zu %16zu %s\n", keys, two, w.fileBytes, w.fileWrites,
+                    w.journalBytes, total / 40, 40 * two, total <= 5 * two ? "met" : "MISSED");
+        std::filesystem::remove_all(folder);
+    }
+    WriteBehind::Reset();
+    MMain::g_sUserFolder = TheFixture().folder;
 }
 
 }  // namespace
@@ -316,6 +384,7 @@ int main(int argc, char** argv)
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintTargets(reporter);
+    PrintBytesPerKeystroke();
     benchmark::Shutdown();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "Docking.h"
 #include "MessageBoxes.h"
 #include "Resources.h"
+#include "MMain.h"
 #include "frmMain.h"
 
 namespace {
@@ -57,6 +58,8 @@ int main(int argc, char** argv)
         sigaction(SIGTERM, &action, nullptr);
     }
 
+    // Whatever way the event loop ends (the session ending included), held values are written.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { MMain::FlushValues(); });
     window.show();
     return app.exec();
 }

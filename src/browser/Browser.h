@@ -98,6 +98,15 @@ public:
     virtual std::vector<ElementPtr> tags(const std::string& tagName) = 0;
 };
 
+// What a property-change notification tells of: the element whose value the user changed, as
+// the page's own handlers left it at that moment (its members answer from that moment, not from
+// the page as it is later), or none (a focus move, a change of the document itself).
+// `focusLeft`: the user moved the focus away from the element.
+struct PropertyChange {
+    ElementPtr element;
+    bool focusLeft = false;
+};
+
 // The six notifications of a document. onclick and ondblclick answer whether the browser
 // carries on with the event's default action.
 class HTMLDocumentEvents {
@@ -106,7 +115,7 @@ public:
     virtual bool onclick() = 0;
     virtual bool ondblclick() = 0;
     virtual void onfocusin() = 0;
-    virtual void onpropertychange() = 0;
+    virtual void onpropertychange(const PropertyChange& change) = 0;
     virtual void onreadystatechange() = 0;
 
 protected:

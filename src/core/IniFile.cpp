@@ -354,6 +354,12 @@ void Document::buildIndex() const
     m_index = std::move(index);
 }
 
+void Document::PrepareIndex() const
+{
+    if (!m_index && m_text.size() <= kMaxIndexedBytes)
+        buildIndex();
+}
+
 std::vector<std::string_view> Document::SectionNames() const
 {
     std::vector<std::string_view> names;

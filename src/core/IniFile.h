@@ -48,6 +48,11 @@ public:
     // in their escaped on-disk form.
     std::vector<std::string_view> SectionNames() const;
 
+    // Builds the index of names now (a file that was looked up often before it was rewritten
+    // keeps answering at once afterwards); true when the document has one.
+    void PrepareIndex() const;
+    bool indexed() const noexcept { return m_index != nullptr; }
+
     const std::string& text() const noexcept { return m_text; }
     // The bytes the file held when it was read (differs from text() after a conversion).
     std::string_view originalBytes() const noexcept
@@ -96,7 +101,10 @@ private:
 };
 
 // Reading and writing whole files. Parsed files are kept in memory, and every call first checks
-// that the file is unchanged (identity, size, modification time) and rereads it otherwise.
+// that the file is unchanged (identity, size, modification and change times) and rereads it
+// otherwise. What the program wrote itself is trusted as it stands; a file another program
+// wrote is confirmed against its bytes while its time stamp is younger than the file system's
+// time stamp granularity (it could change again without its time changing).
 enum class FileState { Missing, Unreadable, Read };
 struct LoadResult {
     FileState state = FileState::Missing;
@@ -106,8 +114,8 @@ LoadResult Load(const std::string& path);
 
 // Replaces the file's content atomically: a temporary file in the same folder (mode 0600, or the
 // mode of the file it replaces), flushed to disk and renamed over the file. False when anything
-// failed; the file is then as it was.
-bool Save(const std::string& path, std::string text);
+// failed; the file is then as it was, and `why` (when given) says what failed.
+bool Save(const std::string& path, std::string text, std::string* why = nullptr);
 
 // Forgets every parsed file, so that the next call reads the file again (tests and benchmarks
 // that measure or compare a first read).

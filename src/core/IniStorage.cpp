@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <list>
 #include <unordered_map>
@@ -24,12 +25,24 @@ constexpr off_t kMaxFileBytes = off_t{256} * 1024 * 1024;
 constexpr std::size_t kMaxCachedFileBytes = 8 * 1024 * 1024;
 constexpr std::size_t kCacheBudgetBytes = 48 * 1024 * 1024;
 constexpr std::size_t kMaxCachedFiles = 256;
-// File systems record modification times in ticks (a few milliseconds on Linux, two seconds on
-// FAT). A file modified within this long of being read may change again without its time
-// changing, so such a cached copy is confirmed against the bytes until the time has passed.
-constexpr std::int64_t kTimestampSlackNs = 2'000'000'000;
-
 std::int64_t Ns(const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+// File systems record modification times in ticks: the kernel's coarse clock where times carry
+// nanoseconds, whole seconds (two on FAT) where they do not. A file modified within one tick
+// of being read may change again without its time changing, so such a cached copy is confirmed
+// against the bytes until the tick has passed.
+std::int64_t TimestampGranularityNs(std::int64_t mtime)
+{
+    if (mtime % 1'000'000'000 == 0)
+        return 2'000'000'000;
+    static const std::int64_t tick = [] {
+        timespec res{};
+        if (clock_getres(CLOCK_REALTIME_COARSE, &res) != 0 || Ns(res) <= 0)
+            return std::int64_t{10'000'000};
+        return Ns(res);
+    }();
+    return tick;
+}
 
 std::int64_t RealNowNs()
 {
@@ -55,6 +68,7 @@ Identity IdentityOf(const struct stat& st)
 struct CacheEntry {
     Identity identity;
     std::int64_t readAt = 0;  // real time just before the bytes were read
+    bool own = false;         // the program wrote these bytes itself
     std::shared_ptr<const Document> doc;
     std::list<std::string>::iterator useOrder;
 };
@@ -70,14 +84,14 @@ public:
         return &it->second;
     }
     void put(const std::string& path, Identity identity, std::int64_t readAt,
-             std::shared_ptr<const Document> doc)
+             std::shared_ptr<const Document> doc, bool own = false)
     {
         erase(path);
         const std::size_t bytes = doc->text().size() + doc->originalBytes().size();
         if (bytes > kMaxCachedFileBytes)
             return;
         m_order.push_front(path);
-        m_entries[path] = {identity, readAt, std::move(doc), m_order.begin()};
+        m_entries[path] = {identity, readAt, own, std::move(doc), m_order.begin()};
         m_bytes += bytes;
         while (!m_order.empty() && (m_bytes > kCacheBudgetBytes || m_entries.size() > kMaxCachedFiles))
             erase(m_order.back());
@@ -187,7 +201,7 @@ LoadResult Load(const std::string& path)
     if (CacheEntry* entry = cache.find(path)) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && IdentityOf(st) == entry->identity) {
-            if (entry->identity.mtime + kTimestampSlackNs < entry->readAt)
+            if (entry->own || entry->identity.mtime + TimestampGranularityNs(entry->identity.mtime) < entry->readAt)
                 return {FileState::Read, entry->doc};
             // Modified too recently to trust the time stamp: confirm by content.
             const std::int64_t readAt = RealNowNs();
@@ -214,8 +228,13 @@ LoadResult Load(const std::string& path)
     return {FileState::Read, std::move(doc)};
 }
 
-bool Save(const std::string& path, std::string text)
+bool Save(const std::string& path, std::string text, std::string* why)
 {
+    const auto fail = [why](const char* what) {
+        if (why)
+            *why = what ? std::string(what) : std::string(std::strerror(errno));
+        return false;
+    };
     // Write through a symbolic link to the file it names, as an in-place write would.
     std::string target = path;
     struct stat st {};
@@ -223,12 +242,14 @@ bool Save(const std::string& path, std::string text)
     if (exists && S_ISLNK(st.st_mode)) {
         char resolved[PATH_MAX];
         if (::realpath(path.c_str(), resolved) == nullptr)
-            return false;
+            return fail(nullptr);
         target = resolved;
         exists = ::stat(target.c_str(), &st) == 0;
     }
-    if (exists && (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0))
-        return false;
+    if (exists && !S_ISREG(st.st_mode))
+        return fail("the file is no regular file");
+    if (exists && ::access(target.c_str(), W_OK) != 0)
+        return fail(nullptr);
 
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
@@ -237,13 +258,18 @@ bool Save(const std::string& path, std::string text)
     // mkstemp creates the file with mode 0600.
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0)
-        return false;
+        return fail(nullptr);
     struct stat written {};
     const bool ok = (!exists || ::fchmod(fd.get(), st.st_mode & 07777) == 0)
                     && WriteAll(fd.get(), text) && ::fsync(fd.get()) == 0
                     && ::fstat(fd.get(), &written) == 0;
+    const int error = errno;
     const int raw = fd.release();
-    if (::close(raw) != 0 || !ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+    const bool closed = ::close(raw) == 0;
+    if (!closed || !ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+        if (!ok)
+            errno = error;
+        fail(nullptr);
         ::unlink(temp.c_str());
         TheCache().erase(path);
         return false;
@@ -253,8 +279,14 @@ bool Save(const std::string& path, std::string text)
     struct stat after {};
     if (::stat(target.c_str(), &after) == 0)
         identity = IdentityOf(after);  // rename changes the change time on some file systems
-    TheCache().put(path, identity, RealNowNs(),
-                   std::make_shared<const Document>(Document::FromBytes(std::move(text))));
+    // A file that was looked up often keeps its index, so that the next read costs no more
+    // than a read of an unchanged file.
+    const CacheEntry* before = TheCache().find(path);
+    const bool wasIndexed = before && before->doc->indexed();
+    auto doc = std::make_shared<const Document>(Document::FromBytes(std::move(text)));
+    if (wasIndexed)
+        doc->PrepareIndex();
+    TheCache().put(path, identity, RealNowNs(), std::move(doc), true);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "Failure.h"
 #include "IniFile.h"
 #include "TextRules.h"
+#include "WriteBehind.h"
 
 namespace MGeneric {
 
@@ -47,11 +48,13 @@ std::string ValueOnDisk(std::string_view value)
 std::string ReadINI(std::string_view section, std::string_view key, std::string_view a_sDefault,
                     const std::string& file)
 {
+    const std::string sectionOnDisk = IniFile::EscapeSectionName(NameOnDisk(section));
+    const std::string keyOnDisk = IniFile::EscapeKeyName(NameOnDisk(key));
+    if (const auto held = WriteBehind::Find(file, sectionOnDisk, keyOnDisk))
+        return CutAndTrim(*held);
     const IniFile::LoadResult loaded = IniFile::Load(file);
     if (loaded.doc) {
-        const auto value = loaded.doc->Find(IniFile::EscapeSectionName(NameOnDisk(section)),
-                                            IniFile::EscapeKeyName(NameOnDisk(key)));
-        if (value)
+        if (const auto value = loaded.doc->Find(sectionOnDisk, keyOnDisk))
             return CutAndTrim(*value);
     }
     return CutAndTrim(TextRules::ToValidUtf8(a_sDefault));
@@ -60,14 +63,18 @@ std::string ReadINI(std::string_view section, std::string_view key, std::string_
 std::int32_t WriteINI(std::string_view section, std::string_view key, std::string_view value,
                       const std::string& file)
 {
-    const IniFile::LoadResult loaded = IniFile::Load(file);
-    if (loaded.state == IniFile::FileState::Unreadable)
-        return 0;  // never replace a file whose content could not be read
-    static const IniFile::Document kEmpty;
-    const IniFile::Document& doc = loaded.doc ? *loaded.doc : kEmpty;
-    std::string text = doc.WithValue(IniFile::EscapeSectionName(NameOnDisk(section)),
-                                     IniFile::EscapeKeyName(NameOnDisk(key)), ValueOnDisk(value));
-    return IniFile::Save(file, std::move(text)) ? 1 : 0;
+    // A file whose content could not be read is never replaced.
+    return WriteBehind::WriteNow(file, IniFile::EscapeSectionName(NameOnDisk(section)),
+                                 IniFile::EscapeKeyName(NameOnDisk(key)), ValueOnDisk(value))
+               ? 1
+               : 0;
+}
+
+bool WriteINILater(std::string_view section, std::string_view key, std::string_view value,
+                   const std::string& file)
+{
+    return WriteBehind::Hold(file, IniFile::EscapeSectionName(NameOnDisk(section)),
+                             IniFile::EscapeKeyName(NameOnDisk(key)), ValueOnDisk(value));
 }
 
 bool SameText(std::string_view a, std::string_view b)

@@ -22,6 +22,12 @@ std::string ReadINI(std::string_view section, std::string_view key, std::string_
 std::int32_t WriteINI(std::string_view section, std::string_view key, std::string_view value,
                       const std::string& file);
 
+// WriteINI for values that change often (typing): the value is held in memory, seen by
+// ReadINI at once, and reaches the file within two seconds (or at WriteBehind::Flush); see
+// WriteBehind.h. False when the value is not stored because the file or the journal failed.
+bool WriteINILater(std::string_view section, std::string_view key, std::string_view value,
+                   const std::string& file);
+
 // True when both texts are equal after upper-casing and trimming spaces.
 bool SameText(std::string_view a, std::string_view b);
 

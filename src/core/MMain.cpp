@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 
 #include "MGeneric.h"
 #include "TextRules.h"
+#include "WriteBehind.h"
 
 namespace MMain {
 
@@ -196,7 +198,21 @@ std::string GetUserFolder()
         base.pop_back();
     const std::string folder = (base == "/" ? "" : base) + "/Vandrix Data";
     CreateFolder(folder);
+    // A folder that cannot be created (or is no folder) is a failure: nothing could be stored.
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw Failure(Failure::PathFileAccess, folder + ": " + std::strerror(errno ? errno : ENOTDIR));
     return folder;
+}
+
+void RecoverDataFolder()
+{
+    WriteBehind::Recover(g_sUserFolder);
+}
+
+bool FlushValues()
+{
+    return WriteBehind::Flush();
 }
 
 void ConvertLegacyFileNames()
@@ -284,17 +300,27 @@ std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::stri
     }
 }
 
-void SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string a_sValue)
+bool SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string a_sValue)
 {
     try {
+        if (a_sKey.size() > kMaxKeyBytes)
+            return false;
         const std::string url(a_sURL);
-        const std::string escaped = ReplaceAll(ReplaceAll(std::move(a_sValue), "\r", "<VBCR>"), "\n", "<VBLF>");
-        MGeneric::WriteINI(url, a_sKey, escaped, PageFile(url));
+        std::string escaped = ReplaceAll(ReplaceAll(std::move(a_sValue), "\r", "<VBCR>"), "\n", "<VBLF>");
+        if (escaped.size() > kMaxValueBytes) {
+            std::size_t cut = kMaxValueBytes;
+            while (cut > 0 && (static_cast<unsigned char>(escaped[cut]) & 0xC0) == 0x80)
+                --cut;  // not inside a character
+            escaped.resize(cut);
+        }
+        bool stored = MGeneric::WriteINILater(url, a_sKey, escaped, PageFile(url));
         const std::size_t first = escaped.find_first_not_of(' ');
         if (first != std::string::npos)
-            MGeneric::WriteINI("Any", a_sKey, escaped, FallbackFile());
+            stored = MGeneric::WriteINILater("Any", a_sKey, escaped, FallbackFile()) && stored;
+        return WriteBehind::JournalIfDue() && stored;
     } catch (const std::exception& e) {
         ReportError(ToFailure(e), "SetValue");
+        return false;
     }
 }
 

@@ -2,6 +2,7 @@
 // The start-up module: error reporter, data folder and file set, the page field value store
 // and the visit records.
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -40,8 +41,12 @@ DateTime::Date ToDate(std::string_view value);
 // --- Data folder and file set ---------------------------------------------------------
 
 // $XDG_DATA_HOME (or ~/.local/share, or the program's folder) + "/Vandrix Data", created
-// with mode 0700 when missing.
+// with mode 0700 when missing. A folder that cannot be created: Failure 75.
 std::string GetUserFolder();
+
+// At start, once g_sUserFolder is set: puts the values a crashed run held into their files and
+// removes the temporary files of saves that were cut short.
+void RecoverDataFolder();
 
 // Legacy conversion: step A renames "Any.ini" and "Shortcuts.ini" (any letter case) to the
 // first profile's names; step B moves profile names from "zShortcuts.ini" to Profiles.ini.
@@ -59,8 +64,18 @@ std::string GetProfilePrefix(int a_iIndex = -1);
 // --- Page field value store -----------------------------------------------------------
 
 std::string URL2INIFile(std::string a_sURL);
+// Field names longer than this are not remembered; a stored value is cut to this many bytes.
+inline constexpr std::size_t kMaxKeyBytes = 1024;
+inline constexpr std::size_t kMaxValueBytes = 64 * 1024;
+
 std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sDefault);
-void SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string a_sValue);
+// Holds the value for the page's file and the fallback file (written within two seconds, or at
+// FlushValues; see WriteBehind.h); GetValue sees it at once. Answers whether it is stored:
+// false for a name too long and for files that fail to be written.
+bool SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string a_sValue);
+// Writes every held value to its file now (focus leaving a field, a page going, a change of
+// profile, pause, exit). False when a file could not be written.
+bool FlushValues();
 
 // --- Visit records --------------------------------------------------------------------
 

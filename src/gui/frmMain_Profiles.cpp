@@ -70,6 +70,7 @@ void frmMain::RequeryProfiles()
 
 void frmMain::cboProfiles_Click()
 {
+    MMain::FlushValues();  // the values typed so far belong to the profile being left
     try {
         MMain::g_sShortcutsFile = MMain::g_sUserFolder + "/" + GetProfilePrefix() + "Shortcuts.ini";
         if (const int index = cboProfiles->currentIndex(); index >= 0)

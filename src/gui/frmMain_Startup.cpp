@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLockFile>
+#include <QPointer>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@
 #include "MGeneric.h"
 #include "MMain.h"
 #include "BrowserWatch.h"
+#include "WriteBehind.h"
 
 #define VANDRIX_TEXT_(x) #x
 #define VANDRIX_TEXT(x) VANDRIX_TEXT_(x)
@@ -173,6 +176,19 @@ bool frmMain::Form_Load()
                            MessageBoxes::Buttons::OK, MessageBoxes::Icon::Critical);
         return false;
     }
+    // What a run that was killed held back goes into the files before anything is read; from
+    // now on the event loop writes the typed values when they are due.
+    MMain::RecoverDataFolder();
+    {
+        auto* timer = new QTimer(this);
+        timer->setObjectName(QStringLiteral("TimerWriteBehind"));
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [] { WriteBehind::Tick(); });
+        WriteBehind::SetScheduler([timer = QPointer<QTimer>(timer)](std::chrono::milliseconds delay) {
+            if (timer)
+                timer->start(delay);
+        });
+    }
     // Set before the conversion, which moves the earlier edition's profile names into it;
     // without it the names would be emptied in the shortcuts file and written nowhere.
     MMain::g_sProfilesFile = MMain::g_sUserFolder + "/Profiles.ini";
@@ -207,6 +223,8 @@ void frmMain::Form_Unload()
     if (!m_loaded || m_unloaded)
         return;
     m_unloaded = true;
+    MMain::FlushValues();
+    WriteBehind::SetScheduler(nullptr);
     try {
         Docking::Undock(m_abd);
     } catch (...) {

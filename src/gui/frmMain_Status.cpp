@@ -7,6 +7,7 @@
 
 #include "Help.h"
 #include "DateTime.h"
+#include "MMain.h"
 
 namespace {
 
@@ -33,7 +34,11 @@ void frmMain::SetStatus(const std::string& a_sStatus)
 void frmMain::TimerClearStatus_Timer()
 {
     if (DateTime::MonotonicSeconds() - m_lastStatusSeconds > 1.0) {
-        StatusBar->clearMessage();
+        // While paused the line says so once the last message has gone.
+        if (m_bPaused)
+            StatusBar->showMessage(QStringLiteral(" Paused"));
+        else
+            StatusBar->clearMessage();
         TimerClearStatus->stop();
     }
 }
@@ -43,11 +48,19 @@ QString frmMain::StatusText() const { return StatusBar->currentMessage(); }
 void frmMain::cmdPause_Click()
 {
     if (m_bPaused) {
+        // What the user did while paused and the browser has told of already is heard as
+        // paused, before the form memory listens again.
+        if (m_browser)
+            m_browser->DispatchPending();
         m_bPaused = false;
         cmdPause->setText(QStringLiteral("&Pause"));
+        SetStatus("");
     } else {
+        // What was typed before the pause goes to the files now.
+        MMain::FlushValues();
         m_bPaused = true;
-        cmdPause->setText(QStringLiteral("&Resume"));
+        cmdPause->setText(QStringLiteral("&Resume (paused)"));
+        SetStatus("Paused");
     }
 }
 

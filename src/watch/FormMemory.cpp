@@ -100,15 +100,48 @@ bool ToTruthValue(const std::string& text)
 
 void FormMemory::IEHolder_DocChanged(const platform::DocumentPtr& a_odoc, const platform::ElementPtr& a_oElement)
 {
-    if (m_host.IsPaused())
-        return;
     try {
+        if (m_host.IsPaused()) {
+            NotePausedChange(a_odoc, a_oElement);
+            return;
+        }
         if (!a_odoc || !a_oElement)
             throw Failure(Failure::ObjectNotSet);
+        if (ChangedWhilePaused(a_odoc, *a_oElement))
+            return;
         Capture(*a_odoc, *a_oElement);
     } catch (const std::exception& e) {
         MMain::ReportError(MMain::ToFailure(e), "IEHolder_DocChanged");
     }
+}
+
+// A field the user changed while paused holds what was typed then: it is not captured after
+// Resume either, until the user empties it (a text) or chooses anew (a box, a button, a list).
+void FormMemory::NotePausedChange(const platform::DocumentPtr& doc, const platform::ElementPtr& element)
+{
+    if (!doc || !element)
+        return;
+    std::erase_if(m_pausedFields, [](const PausedField& f) { return f.doc.expired(); });
+    for (const auto& f : m_pausedFields)
+        if (f.doc.lock() == doc && f.element->isSameElement(*element))
+            return;
+    if (m_pausedFields.size() < kMaxPausedFields)
+        m_pausedFields.push_back({doc, element});
+}
+
+bool FormMemory::ChangedWhilePaused(const platform::DocumentPtr& doc, platform::HTMLElement& element)
+{
+    const auto it = std::ranges::find_if(m_pausedFields, [&](const PausedField& f) {
+        return f.doc.lock() == doc && f.element->isSameElement(element);
+    });
+    if (it == m_pausedFields.end())
+        return false;
+    const std::string tag = Lower(element.tagName());
+    const bool text = tag == "textarea" || (tag == "input" && Lower(element.type()) == "text");
+    if (text && !(tag == "textarea" ? element.innerText() : element.value()).empty())
+        return true;
+    m_pausedFields.erase(it);
+    return false;
 }
 
 void FormMemory::Capture(platform::HTMLDocument& doc, platform::HTMLElement& element)
@@ -127,9 +160,10 @@ void FormMemory::Capture(platform::HTMLDocument& doc, platform::HTMLElement& ele
         }
         if (key.empty() || IsSecretAutocomplete(element.autocomplete()))
             return;
-        m_host.SetStatus(key + " = " + value);
         const std::string url = doc.URLUnencoded();
-        MMain::SetValue(url, key, value);
+        // The status line tells only of what is stored.
+        if (MMain::SetValue(url, key, value))
+            m_host.SetStatus(key + " = " + value);
         if (type == "radio" && value == "True")
             StoreRadioGroupUnchecked(doc, url, element);
     } else if (tag == "select") {
@@ -137,8 +171,8 @@ void FormMemory::Capture(platform::HTMLDocument& doc, platform::HTMLElement& ele
             return;
         const std::string name = element.name();
         const std::string value = element.value();
-        m_host.SetStatus(name + " = " + value);
-        MMain::SetValue(doc.URLUnencoded(), name, value);
+        if (MMain::SetValue(doc.URLUnencoded(), name, value))
+            m_host.SetStatus(name + " = " + value);
         if (const std::int32_t index = element.selectedIndex(); index > 0)
             MMain::SetValue(doc.URLUnencoded(), name + " SelectedIndex", std::to_string(index));
     } else if (tag == "textarea") {

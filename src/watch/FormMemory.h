@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Browser.h"
 #include "Failure.h"
@@ -32,6 +33,8 @@ public:
 private:
     void ReportFillFailure(const platform::DocumentPtr& doc, const Failure& failure);
     void Capture(platform::HTMLDocument& doc, platform::HTMLElement& element);
+    void NotePausedChange(const platform::DocumentPtr& doc, const platform::ElementPtr& element);
+    bool ChangedWhilePaused(const platform::DocumentPtr& doc, platform::HTMLElement& element);
     // The group's other buttons are stored under the address the checked one was stored under.
     void StoreRadioGroupUnchecked(platform::HTMLDocument& doc, const std::string& url, platform::HTMLElement& checkedOne);
     void Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged);
@@ -41,6 +44,13 @@ private:
     void FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& select);
 
     WatchHost& m_host;
+    // Fields the user changed while paused, per document.
+    struct PausedField {
+        std::weak_ptr<platform::HTMLDocument> doc;
+        platform::ElementPtr element;
+    };
+    std::vector<PausedField> m_pausedFields;
+    static constexpr std::size_t kMaxPausedFields = 1024;
     // The last fill that ran to its end: its document's address and its end on the
     // monotonic clock (a time of day would misjudge fills around midnight).
     std::string m_sLastURL;

@@ -39,17 +39,14 @@ public:
     bool onclick() override;
     bool ondblclick() override;
     void onfocusin() override;
-    void onpropertychange() override;
+    void onpropertychange(const platform::PropertyChange& change) override;
     void onreadystatechange() override;
 
 private:
-    void RememberActiveElement();
-
     int m_index;
     HTMLHolderEvents& m_events;
     platform::DocumentPtr m_HTML;
     platform::Subscription m_listening;
-    platform::ElementPtr m_rememberedElement;
     // Seconds on the monotonic clock of the previous double-click; none before the first.
     std::optional<double> m_lastDblClick;
 };

@@ -50,6 +50,7 @@ TEST(ValueStore, FallsBackToTheProfilesAnyFile)
     EXPECT_EQ(MMain::GetValue(page1, "email", ""), "ann@example.com");
     EXPECT_EQ(MMain::GetValue(page2, "EMAIL", ""), "ann@example.com") << "never filled on page 2: the fallback";
     MMain::SetValue(page1, "email", "   ");
+    EXPECT_TRUE(MMain::FlushValues());
     EXPECT_EQ(ReadFile(data.file("zAny.ini")), "[Any]\r\nemail=  ann@example.com \r\n")
         << "a blank value leaves the fallback untouched";
     EXPECT_EQ(MMain::GetValue(page1, "email", ""), "ann@example.com") << "an emptied field gets the fallback";

@@ -39,6 +39,17 @@ TEST_F(StartUp, WithoutSettingsTheFirstProfileAndAutoJumpAreOn)
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(StartUp, ADataFolderThatCannotBeCreatedShowsTheBoxAndEnds)
+{
+    testsupport::TempDir dir;
+    std::ofstream(dir / "a-file") << "no folder";
+    ::setenv("XDG_DATA_HOME", (dir / "a-file").c_str(), 1);  // "Vandrix Data" cannot be made under a file
+    EXPECT_FALSE(window->Form_Load());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Vandrix is unable to find the application data folder.");
+    EXPECT_EQ(boxes[0].icon, Icon::Critical);
+}
+
 TEST_F(StartUp, ShutdownSavesTheSettingsThatTheNextStartReads)
 {
     Load();

@@ -246,7 +246,10 @@ TEST_F(MainWindowLayout, PauseSwitchesCaptionAndFlag)
     EXPECT_FALSE(window->IsPaused());
     window->cmdPause_Click();
     EXPECT_TRUE(window->IsPaused());
-    EXPECT_EQ(window->cmdPause->text(), "&Resume");
+    EXPECT_EQ(window->cmdPause->text(), "&Resume (paused)");
+    EXPECT_EQ(window->StatusText(), " Paused");
+    window->TimerClearStatus_Timer();
+    EXPECT_EQ(window->StatusText(), " Paused") << "the line keeps saying so while paused";
     window->cmdPause_Click();
     EXPECT_FALSE(window->IsPaused());
     EXPECT_EQ(window->cmdPause->text(), "&Pause");

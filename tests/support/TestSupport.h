@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "MMain.h"
+#include "WriteBehind.h"
 
 namespace testsupport {
 
@@ -123,9 +124,11 @@ public:
         MMain::g_sProfilesFile = m_folder + "/Profiles.ini";
         MMain::SetCurrentProfileSource([this] { return m_profile; });
         setProfile(0);
+        WriteBehind::Reset();
     }
     ~DataFolder()
     {
+        WriteBehind::Reset();
         MMain::SetCurrentProfileSource(nullptr);
         MMain::g_sUserFolder.clear();
         MMain::g_sProfilesFile.clear();

@@ -279,6 +279,7 @@ TEST_F(ChromiumWatchTest, HostileNamesAndAddressesRoundTripAndChangeNothingElse)
     const std::string other = server.url("/other.html");
     MMain::SetValue(other, "keep", "1");
     MMain::SetValue(url, "keep", "2");
+    ASSERT_TRUE(MMain::FlushValues());
     const std::string otherFile = testsupport::ReadFile(data.file(MMain::URL2INIFile(other)));
 
     const auto w = Open(url);
@@ -293,6 +294,7 @@ TEST_F(ChromiumWatchTest, HostileNamesAndAddressesRoundTripAndChangeNothingElse)
     const auto w2 = Open(url, w);
     const auto values = Eval(w2, "['a','b','c','d','e'].map(id => document.getElementById(id).value)");
     EXPECT_EQ(values, nlohmann::json::parse(R"(["v-a","v-b","v-c","v-d","v-e"])"));
+    ASSERT_TRUE(MMain::FlushValues());
     EXPECT_EQ(testsupport::ReadFile(data.file(MMain::URL2INIFile(other))), otherFile) << "another page's file is untouched";
     EXPECT_EQ(MMain::GetValue(url, "keep", "?"), "2");
     EXPECT_EQ(AnyValue(data, "keep"), "2");

@@ -304,7 +304,7 @@ TEST_F(FillTest, TenThousandFieldsFinishWhileEventsKeepRunning)
         bool onclick() override { return ++*n, true; }
         bool ondblclick() override { return false; }
         void onfocusin() override {}
-        void onpropertychange() override {}
+        void onpropertychange(const platform::PropertyChange&) override {}
         void onreadystatechange() override {}
     } sink;
     sink.n = &delivered;

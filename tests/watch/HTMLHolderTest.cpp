@@ -58,33 +58,19 @@ protected:
 
 }  // namespace
 
-TEST_F(HTMLHolderTest, FirstChangeReportsTheElementActiveAtHandOver)
-{
-    holder->SetHTMLDoc(doc);
-    doc->raise(DocEvent::PropertyChange);
-    ASSERT_EQ(events.count("DocChanged"), 1);
-    EXPECT_EQ(events.log[0].element->tagName(), "BODY") << "a fresh page has its body active";
-
-    RecordingEvents quiet;
-    auto other = std::make_shared<HTMLHolder>(1, quiet);
-    doc->failOn("activeElement");
-    other->SetHTMLDoc(doc);
-    doc->clearFailures();
-    doc->raise(DocEvent::PropertyChange);
-    EXPECT_EQ(quiet.count("DocChanged"), 0) << "nothing could be read at hand-over: nothing to report";
-}
-
-TEST_F(HTMLHolderTest, ChangesReportThePreviouslyActiveElementWithItsValueAtThatMoment)
+TEST_F(HTMLHolderTest, AChangeReportsTheElementItNamesAndNothingElse)
 {
     a->userFocus(Delivery::Now);
     holder->SetHTMLDoc(doc);
+    doc->raise(DocEvent::PropertyChange);
+    EXPECT_EQ(events.count("DocChanged"), 0) << "a change naming no element (the body, a focus move) stores nothing";
     for (const char* text : {"J", "Ja", "Jan"}) {
         a->assign(text);
-        doc->raise(DocEvent::PropertyChange);
+        doc->raise(DocEvent::PropertyChange, {a, false});
     }
-    b->userFocus(Delivery::Now);  // focus-in, then a property change still naming a
+    b->userFocus(Delivery::Now);  // the element left is named once more, then the focus move
     b->assign("x");
-    doc->raise(DocEvent::PropertyChange);
+    doc->raise(DocEvent::PropertyChange, {b, false});
 
     std::vector<std::pair<const platform::HTMLElement*, std::string>> got;
     for (const auto& r : events.log)
@@ -92,7 +78,7 @@ TEST_F(HTMLHolderTest, ChangesReportThePreviouslyActiveElementWithItsValueAtThat
             got.emplace_back(r.element.get(), r.valueThen);
     const std::vector<std::pair<const platform::HTMLElement*, std::string>> expected = {
         {a.get(), "J"}, {a.get(), "Ja"}, {a.get(), "Jan"}, {a.get(), "Jan"}, {b.get(), "x"}};
-    EXPECT_EQ(got, expected) << "each change names the element active at the change before";
+    EXPECT_EQ(got, expected) << "each change names the element that changed, at once";
 }
 
 TEST_F(HTMLHolderTest, FocusAndClicks)

@@ -153,7 +153,8 @@ private:
     void revokeTab(const std::shared_ptr<TabState>& tab);
     void scriptsRan(const TabState& tab);
     void crashed(SessionState& session);
-    void notifyDocument(const std::shared_ptr<ChromeDocument>& document, const std::string& kind);
+    void notifyDocument(const std::shared_ptr<ChromeDocument>& document, const std::string& kind,
+                        PropertyChange change = {});
 
     Settings m_settings;
     EventLoop m_loop;

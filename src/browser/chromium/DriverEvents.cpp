@@ -240,10 +240,18 @@ void Driver::bindingCalled(const Event& event)
     }
     if (kind == "change" || kind == "focusin")
         document->currency().takeNotified(payload);
+    if (kind == "change") {
+        // Each change names its element with the record taken then; its delivery reads nothing else.
+        const auto left = payload.find("left");
+        notifyDocument(document, kind,
+                       {document->notifiedElement(payload), left != payload.end() && left->is_boolean() && left->get<bool>()});
+        return;
+    }
     notifyDocument(document, kind);
 }
 
-void Driver::notifyDocument(const std::shared_ptr<ChromeDocument>& document, const std::string& kind)
+void Driver::notifyDocument(const std::shared_ptr<ChromeDocument>& document, const std::string& kind,
+                            PropertyChange change)
 {
     std::weak_ptr<ChromeDocument> weak = document;
     auto deliver = [weak](auto&& call) {
@@ -280,13 +288,13 @@ void Driver::notifyDocument(const std::shared_ptr<ChromeDocument>& document, con
         // A focus move changes the document's active element: a property change as well.
         m_notifications.enqueue([deliver] {
             deliver([](HTMLDocumentEvents& sink) { sink.onfocusin(); });
-            deliver([](HTMLDocumentEvents& sink) { sink.onpropertychange(); });
+            deliver([](HTMLDocumentEvents& sink) { sink.onpropertychange({}); });
         }, weak);
     } else if (kind == "activate") {
         m_notifications.enqueue([deliver] { deliver([](HTMLDocumentEvents& sink) { sink.onactivate(); }); }, weak);
     } else if (kind == "change") {
-        m_notifications.enqueue([deliver] { deliver([](HTMLDocumentEvents& sink) { sink.onpropertychange(); }); },
-                                weak);
+        m_notifications.enqueue(
+            [deliver, change] { deliver([&](HTMLDocumentEvents& sink) { sink.onpropertychange(change); }); }, weak);
     } else if (kind == "readystate") {
         m_notifications.enqueue([deliver] { deliver([](HTMLDocumentEvents& sink) { sink.onreadystatechange(); }); },
                                 weak);

@@ -4,6 +4,10 @@
 // it. It reports the user's actions through the binding, tagged with the document's token, and
 // offers the object model's reads and writes as __vx.* functions.
 //
+// The user's own changes only: listeners on the window in the capture phase, trusted events
+// only; a change notification names the field that changed ("el") and carries its record, and
+// "left" when the focus left it.
+//
 // Element records (__vx.rec): [id, tagName, kind, type, name, value, checked, selectedIndex,
 // autocomplete, formIndex, options], kind being "i" (input), "s" (select), "t" (text area) or
 // "o"; options: a select's option values (null for other kinds and for a select with more than

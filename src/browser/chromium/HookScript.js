@@ -134,36 +134,77 @@
     return {href: href, tok: child ? child.tok : null};
   };
 
-  document.addEventListener('click', e => {
+  // The user's own actions are heard at the window in the capture phase: the listeners are
+  // installed before any script of the page runs, so no page can stop them first. Events a
+  // page dispatches itself (isTrusted false) count for nothing.
+  const on = (type, listener) => window.addEventListener(type, listener, true);
+  on('click', e => {
     if (!e.isTrusted) return;
+    touch(e);
     if (vx.cancelClick) e.preventDefault();
     send('click');
-  }, true);
-  document.addEventListener('mousedown', e => {
+  });
+  on('mousedown', e => {
     // The second press of a double click selects a word; cancelling the double click's
     // default means cancelling that press.
     if (e.isTrusted && e.detail > 1 && vx.cancelDblClick) e.preventDefault();
-  }, true);
-  document.addEventListener('dblclick', e => {
+  });
+  on('dblclick', e => {
     if (!e.isTrusted) return;
     if (vx.cancelDblClick) e.preventDefault();
     send('dblclick');
-  }, true);
+  });
+  // A field is "touched" from the user's own input on it (a key, a click, a paste, an input or
+  // a change) until its value is reported. A change is reported only for a touched field, with
+  // the field's record once the page's own handlers of the event have run (an input mask has
+  // reformatted it), and only when its state differs from the one reported last. A field the
+  // focus leaves is reported once more when touched: the page may have reformatted it since.
+  const isField = (t) => t instanceof HTMLInputElement || t instanceof HTMLSelectElement ||
+                         t instanceof HTMLTextAreaElement;
+  const touched = new WeakSet();
+  const reported = new WeakMap();
+  const stateOf = (t) => [t.value, t.checked, t.selectedIndex].join('\u0000');
+  function touch(e) { if (e.isTrusted && isField(e.target)) touched.add(e.target); }
+  for (const type of ['keydown', 'paste', 'cut', 'drop']) on(type, touch);
   // A change or a focus move is announced once the page's own handlers of the event have run,
   // with the records as they left them: from the window, where the event ends its way, or from
   // a task of its own should it stop short of the window.
-  // (The window listens only while something waits: every listener costs each event a visit
-  // to this world, the program's own writes included.)
-  const WAYS = ['input', 'change', 'focusin'];
+  // (The window listens in the bubble phase only while something waits: every listener costs
+  // each event a visit to this world, the program's own writes included.)
+  const WAYS = ['input', 'change', 'focusin', 'focusout'];
   let queued = [];
+  const reportField = (t, left) => {
+    if (!touched.has(t) || !t.isConnected) return;
+    const st = stateOf(t);
+    if (!left && reported.get(t) === st) return;
+    touched.delete(t);
+    reported.set(t, st);
+    send('change', Object.assign(fresh(t), {el: vx.id(t), left: !!left}));
+  };
+  // Focus moves are told at most every 50 ms (a page focusing fields in a loop would otherwise
+  // flood the program); the last one is always told.
+  let focusSentAt = -1e9, focusTimer = 0;
+  const sendFocus = (els) => {
+    const now = performance.now();
+    if (now - focusSentAt < 50) {
+      if (!focusTimer) focusTimer = setTimeout(() => { focusTimer = 0; sendFocus([document.activeElement]); },
+                                               50 - (now - focusSentAt));
+      return;
+    }
+    focusSentAt = now;
+    // A focus move also comes when a dialog box closes, before the script that opened it goes
+    // on: the document's members are left out of it, to be read when they are wanted.
+    send('focusin', Object.assign(fresh(...els), {doc: undefined}));
+  };
   const flush = () => {
     if (!queued.length) return;
     const q = queued;
     queued = [];
     for (const type of WAYS) window.removeEventListener(type, flush, false);
-    // A focus move also comes when a dialog box closes, before the script that opened it goes
-    // on: the document's members are left out of it, to be read when they are wanted.
-    for (const [k, els] of q) send(k, Object.assign(fresh(...els), k === 'focusin' ? {doc: undefined} : {}));
+    for (const [k, els] of q) {
+      if (k === 'focusin') sendFocus(els);
+      else reportField(els[0], k === 'left');
+    }
   };
   const announce = (k, els) => {
     if (!queued.length) {
@@ -172,22 +213,37 @@
     }
     queued.push([k, els]);
   };
-  document.addEventListener('focusin', e => announce('focusin', [e.target, e.relatedTarget]), true);
-  window.addEventListener('focus', e => { if (e.target === window) send('activate'); }, true);
-  document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState === 'visible') send('activate');
+  on('focusin', e => { if (e.isTrusted) announce('focusin', [e.target, e.relatedTarget]); });
+  // Also when the focus leaves the page (a Tab out of its last field, another window).
+  on('focusout', e => { if (e.isTrusted && isField(e.target)) announce('left', [e.target]); });
+  on('focus', e => { if (e.isTrusted && e.target === window) send('activate'); });
+  document.addEventListener('visibilitychange', e => {
+    if (e.isTrusted && document.visibilityState === 'visible') send('activate');
   }, true);
-  const changed = (e) => { if (!vx.writing) announce('change', [e.target]); };
-  document.addEventListener('input', changed, true);
-  document.addEventListener('change', changed, true);
-  document.addEventListener('readystatechange', () => send('readystate', {rs: document.readyState}), true);
+  const changed = (e) => {
+    if (!e.isTrusted || vx.writing || !isField(e.target)) return;
+    touched.add(e.target);
+    announce('change', [e.target]);
+  };
+  on('input', changed);
+  on('change', changed);
+  // Ready states come from the browser's own lifecycle: events a page dispatches are not
+  // trusted, and each state is told once.
+  let readyTold = document.readyState;
+  document.addEventListener('readystatechange', e => {
+    if (!e.isTrusted || document.readyState === readyTold) return;
+    readyTold = document.readyState;
+    send('readystate', {rs: document.readyState});
+  }, true);
   const linkOf = (t) => t && t.closest ? t.closest('a[href],area[href]') : null;
   const hrefOf = (a) => typeof a.href === 'string' ? a.href : String(a.getAttribute('href') || '');
   document.addEventListener('mouseover', e => {
+    if (!e.isTrusted) return;
     const a = linkOf(e.target);
     if (a && a !== vx.hover) { vx.hover = a; send('hover', {href: hrefOf(a)}); }
   }, true);
   document.addEventListener('mouseout', e => {
+    if (!e.isTrusted) return;
     if (vx.hover && !(e.relatedTarget && vx.hover.contains(e.relatedTarget))) {
       vx.hover = null;
       send('hover', {href: ''});

@@ -88,6 +88,8 @@ ElementRecord ParseRecord(const Json& r, const char* member)
 struct ElementEntry {
     ElementRecord record;
     Moment at;
+    // The element as one notification saw it: it answers from that moment, never read again.
+    bool frozen = false;
 };
 
 namespace {
@@ -235,7 +237,7 @@ private:
         if (!m_document->alive)
             Fail(member, "the document has gone away");
         auto& e = entry();
-        if (!fresh)
+        if (!fresh || e.frozen)
             return e.record;
         m_document->takeAnswers();
         if (isCurrent(e))
@@ -600,6 +602,29 @@ void ChromeDocument::throwWriteFailure()
     std::string why = std::move(writeFailures.front());
     writeFailures.erase(writeFailures.begin());
     throw Failure(Failure::Automation, why);
+}
+
+ElementPtr ChromeDocument::notifiedElement(const Json& payload)
+{
+    const auto id = payload.find("el");
+    const auto records = payload.find("recs");
+    if (id == payload.end() || !id->is_number_integer() || records == payload.end() || !records->is_array())
+        return nullptr;
+    for (const auto& record : *records) {
+        if (!record.is_array() || record.empty() || record[0] != *id)
+            continue;
+        try {
+            auto snapshot = std::make_shared<Snapshot>();
+            auto entry = std::make_shared<ElementEntry>();
+            entry->record = ParseRecord(record, "HTMLDocument.onpropertychange");
+            entry->frozen = true;
+            snapshot->entries.push_back(std::move(entry));
+            return std::make_shared<ChromeElement>(shared_from_this(), std::move(snapshot), 0);
+        } catch (const Failure&) {
+            return nullptr;
+        }
+    }
+    return nullptr;
 }
 
 std::shared_ptr<ElementEntry> ChromeDocument::entryFor(int id)

@@ -96,6 +96,10 @@ public:
     // Waits until every write sent so far has been made; a failed one is reported.
     void awaitWrites() override;
 
+    // The element a change notification names ("el"), answering its members as the notification's
+    // record has them; nullptr when it names none.
+    ElementPtr notifiedElement(const Json& payload);
+
     // The one entry of element `id` (a new, empty one when the program holds none).
     std::shared_ptr<ElementEntry> entryFor(int id);
 

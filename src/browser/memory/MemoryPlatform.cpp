@@ -235,9 +235,18 @@ void MemoryElement::userFocus(Delivery delivery)
     auto doc = m_doc.lock();
     if (!doc)
         return;
+    // The element the focus leaves is told of once more, as the browser's hook tells of it.
+    if (auto left = doc->m_active.lock(); left && left.get() != this && left->m_kind != Kind::Other)
+        doc->send(DocEvent::PropertyChange, delivery, {left, true});
     doc->setActive(shared_from_this());
     doc->send(DocEvent::FocusIn, delivery);
     doc->send(DocEvent::PropertyChange, delivery);
+}
+
+void MemoryElement::sendChange(Delivery delivery)
+{
+    if (auto doc = m_doc.lock())
+        doc->send(DocEvent::PropertyChange, delivery, {shared_from_this(), false});
 }
 
 void MemoryElement::userType(const std::string& value, Delivery delivery)
@@ -248,7 +257,7 @@ void MemoryElement::userType(const std::string& value, Delivery delivery)
     if (doc->m_active.lock().get() != this)
         userFocus(delivery);
     m_value = value;
-    doc->send(DocEvent::PropertyChange, delivery);
+    sendChange(delivery);
 }
 
 void MemoryElement::userClick(Delivery delivery)
@@ -264,7 +273,7 @@ void MemoryElement::userClick(Delivery delivery)
     else if (type == "radio")
         assignChecked(true);
     doc->send(DocEvent::Click, delivery);
-    doc->send(DocEvent::PropertyChange, delivery);
+    sendChange(delivery);
 }
 
 void MemoryElement::userSelect(std::int32_t index, Delivery delivery)
@@ -275,7 +284,7 @@ void MemoryElement::userSelect(std::int32_t index, Delivery delivery)
     if (doc->m_active.lock().get() != this)
         userFocus(delivery);
     m_selected = index;
-    doc->send(DocEvent::PropertyChange, delivery);
+    sendChange(delivery);
 }
 
 // --- Collections -------------------------------------------------------------------------
@@ -462,7 +471,7 @@ void MemoryDocument::clearRadioGroup(const MemoryElement& checkedOne)
             e->m_checked = false;
 }
 
-bool MemoryDocument::raise(DocEvent event)
+bool MemoryDocument::raise(DocEvent event, const PropertyChange& change)
 {
     auto keep = shared_from_this();
     bool answer = true;
@@ -472,31 +481,31 @@ bool MemoryDocument::raise(DocEvent event)
         case DocEvent::Click: answer = sink.onclick() && answer; break;
         case DocEvent::DblClick: answer = sink.ondblclick() && answer; break;
         case DocEvent::FocusIn: sink.onfocusin(); break;
-        case DocEvent::PropertyChange: sink.onpropertychange(); break;
+        case DocEvent::PropertyChange: sink.onpropertychange(change); break;
         case DocEvent::ReadyStateChange: sink.onreadystatechange(); break;
         }
     });
     return answer;
 }
 
-void MemoryDocument::post(DocEvent event)
+void MemoryDocument::post(DocEvent event, PropertyChange change)
 {
-    m_hub->post([weak = weak_from_this(), event] {
+    m_hub->post([weak = weak_from_this(), event, change] {
         auto doc = weak.lock();
         if (!doc || !doc->m_loaded)
             return;
-        bool answer = doc->raise(event);
+        bool answer = doc->raise(event, change);
         if (event == DocEvent::Click || event == DocEvent::DblClick)
             doc->m_answers.push_back(answer);
     });
 }
 
-void MemoryDocument::send(DocEvent event, Delivery delivery)
+void MemoryDocument::send(DocEvent event, Delivery delivery, PropertyChange change)
 {
     if (delivery == Delivery::Now)
-        raise(event);
+        raise(event, change);
     else
-        post(event);
+        post(event, std::move(change));
 }
 
 void MemoryDocument::setReadyState(std::string state, Delivery delivery)

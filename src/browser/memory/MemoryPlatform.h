@@ -143,6 +143,7 @@ public:
 
     // The user's actions, with the notifications the browser sends for them.
     void userFocus(Delivery delivery = Delivery::Queued);
+    void sendChange(Delivery delivery);  // a property change naming this element
     void userType(const std::string& value, Delivery delivery = Delivery::Queued);  // focus, then text
     void userClick(Delivery delivery = Delivery::Queued);                           // focus, toggle, click
     void userSelect(std::int32_t index, Delivery delivery = Delivery::Queued);
@@ -199,9 +200,10 @@ public:
     void setReadyStateQuietly(std::string state) { m_readyState = std::move(state); }
 
     // Notifications. raise() answers what the handlers answered (true without handlers).
-    bool raise(DocEvent event);
-    void post(DocEvent event);
-    void send(DocEvent event, Delivery delivery);
+    // A property change may name the element it tells of.
+    bool raise(DocEvent event, const PropertyChange& change = {});
+    void post(DocEvent event, PropertyChange change = {});
+    void send(DocEvent event, Delivery delivery, PropertyChange change = {});
     void setReadyState(std::string state, Delivery delivery = Delivery::Queued);
     // Answers of queued click and double-click notifications, in delivery order.
     const std::vector<bool>& answers() const { return m_answers; }

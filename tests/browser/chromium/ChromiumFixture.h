@@ -55,7 +55,13 @@ struct DocumentEvents : platform::HTMLDocumentEvents {
     bool onclick() override { seen.push_back("click"); return clickAnswer; }
     bool ondblclick() override { seen.push_back("dblclick"); return dblclickAnswer; }
     void onfocusin() override { seen.push_back("focusin"); }
-    void onpropertychange() override { seen.push_back("propertychange"); }
+    void onpropertychange(const platform::PropertyChange& change) override
+    {
+        seen.push_back("propertychange");
+        if (change.element)
+            changed.push_back(change.element);
+    }
+    std::vector<platform::ElementPtr> changed;  // the elements the changes named, in order
     void onreadystatechange() override { seen.push_back("readystatechange"); }
     int count(const std::string& kind) const { return static_cast<int>(std::count(seen.begin(), seen.end(), kind)); }
 };

@@ -303,12 +303,13 @@ TEST_F(Documents, AWriteOfTheValueReadLeavesANewerValueOfThePage)
 
 TEST_F(Documents, QueuedWritesReachThePageWithTheEventLoopAndFailOneByOne)
 {
-    // The page answers a write of a by raising a change of b on its own a moment later: a
-    // notification the program hears only once the write has reached the page.
+    // The page answers a write of a by focusing b a moment later: a notification the program
+    // hears only once the write has reached the page (events the page dispatches itself are
+    // not heard at all).
     server().set("/queued.html", R"(<html><body><input type=file name=f><input name=a><input name=b>
 <script>
   document.querySelector('[name=a]').addEventListener('input', () => setTimeout(() =>
-    document.querySelector('[name=b]').dispatchEvent(new Event('input', {bubbles: true}))));
+    document.querySelector('[name=b]').focus()));
 </script></body></html>)");
     auto browser = open(server().url("/queued.html"));
     auto doc = browser->Document();

@@ -54,7 +54,7 @@ TEST(EventPump, WritesHeldForABatchReachThePageWithTheEventLoopAlone)
     testsupport::TestHttpServer server;
     server.set("/form.html", R"(<html><body><input name=a><input name=b><script>
   document.querySelector('[name=a]').addEventListener('input', () => setTimeout(() =>
-    document.querySelector('[name=b]').dispatchEvent(new Event('input', {bubbles: true}))));
+    document.querySelector('[name=b]').focus()));
 </script></body></html>)");
     testsupport::TempDir profile;
     ChromiumPlatform chromium(HeadlessOptions(profile.path()));

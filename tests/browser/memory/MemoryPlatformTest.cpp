@@ -15,7 +15,7 @@ struct CountingDoc : HTMLDocumentEvents {
     bool onclick() override { ++clicks; return answer; }
     bool ondblclick() override { return answer; }
     void onfocusin() override { ++focus; }
-    void onpropertychange() override { ++changes; }
+    void onpropertychange(const platform::PropertyChange&) override { ++changes; }
     void onreadystatechange() override {}
 };
 
