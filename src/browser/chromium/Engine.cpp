@@ -140,6 +140,7 @@ void Engine::ensureStarted()
     launch.extraArgs = m_settings.extraArgs;
     std::error_code ec;
     std::filesystem::create_directories(launch.profileFolder, ec);
+    PrepareProfile(launch.profileFolder);
 
     BrowserProcess process;
     try {
