@@ -59,7 +59,9 @@ std::string GetProfilePrefix(int a_iIndex = -1);
 // --- Page field value store -----------------------------------------------------------
 
 std::string URL2INIFile(std::string a_sURL);
-std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sDefault);
+// With a_bFallback false, only the page's own file is asked.
+std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sDefault,
+                     bool a_bFallback = true);
 void SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string a_sValue);
 
 // --- Visit records --------------------------------------------------------------------

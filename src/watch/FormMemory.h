@@ -40,6 +40,14 @@ private:
     void FillTextArea(platform::HTMLDocument& doc, platform::HTMLElement& textArea);
     void FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& select);
 
+    // Where the fill running now may take values from besides the page's own file (the site's
+    // rules and the profile's setting); a fill nested in another's pending events keeps its own.
+    struct FillSources {
+        bool otherPages = true;
+        bool boxesFromOtherPages = true;
+    };
+    FillSources m_sources;
+
     WatchHost& m_host;
     // The last fill that ran to its end: its document's address and its end on the
     // monotonic clock (a time of day would misjudge fills around midnight).
