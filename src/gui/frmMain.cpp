@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QLockFile>
 #include <QMenu>
+#include <QToolButton>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
@@ -81,6 +82,7 @@ frmMain::frmMain(std::unique_ptr<platform::BrowserPlatform> browser, QWidget* pa
     resize(Design::Px(kInsideWidth), Design::Px(kInsideHeight));
     BuildControls();
     BuildPopupMenu();
+    BuildSiteMenu();
     SetTabOrder();
     Help::InstallF1(this, kHelpTopic);
     MMain::SetCurrentProfileSource([this] { return cboProfiles->currentIndex(); });
@@ -241,7 +243,7 @@ void frmMain::BuildPopupMenu()
 
 void frmMain::SetTabOrder()
 {
-    const QWidget* order[] = {cboProfiles, cmdProfiles, txtActive, cmdAddShortcut,
+    const QWidget* order[] = {cboProfiles, cmdProfiles, txtActive, cmdSite, cmdAddShortcut,
                               lvShortcuts, chkAutoJump, cmdPause, cmdExit};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));

@@ -33,6 +33,8 @@ class QStatusBar;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QToolButton;
+class frmRemembered;
 
 namespace platform {
 class EventPump;
@@ -93,6 +95,15 @@ public:
     static int RowTag(const QTreeWidgetItem& item);
     static QString RowURL(const QTreeWidgetItem& item);
     static int RowImage(const QTreeWidgetItem& item);
+
+    // --- What is remembered ---------------------------------------------------------------
+    // The site menu beside the active page: the rules of the page's site, the check-box
+    // setting, the "Remembered values" window (frmMain_Remembered.cpp).
+    void mnuSite_AboutToShow();
+    void ShowRemembered();
+    frmRemembered* Remembered() const { return m_remembered; }
+    QToolButton* cmdSite = nullptr;
+    QMenu* mnuSite = nullptr;
 
     // --- Status line, pause, exit, help ---------------------------------------------------
     void SetStatus(const std::string& a_sStatus) override;
@@ -163,6 +174,7 @@ protected:
 private:
     void BuildControls();
     void BuildPopupMenu();
+    void BuildSiteMenu();
     void SetTabOrder();
     bool AcquireSingleInstance();
     void StartBrowser();
@@ -182,4 +194,5 @@ private:
     bool m_loaded = false;            // Form_Load finished; Form_Unload has work to do
     bool m_unloaded = false;
     int m_startupExitCode = 0;
+    frmRemembered* m_remembered = nullptr;  // made when first opened
 };
