@@ -296,7 +296,7 @@ void WriteBackup(const std::string& dataFolder, const std::string& settingsFile,
     } removeTemp{temp};
     ArchivePtr a(archive_write_new());
     archive_write_add_filter_gzip(a.get());
-    archive_write_set_format_pax(a.get());
+    archive_write_set_format_pax_restricted(a.get());
     if (archive_write_open_fd(a.get(), fd) != ARCHIVE_OK) {
         ::close(fd);
         Fail(std::string("The back-up cannot be written: ") + archive_error_string(a.get()));
@@ -309,6 +309,7 @@ void WriteBackup(const std::string& dataFolder, const std::string& settingsFile,
         Fail("The data folder \"" + dataFolder + "\" cannot be read.");
     WriteEntry(a.get(), std::string(kDataFolder), &st, nullptr);
     std::vector<fs::path> paths;
+    const std::string root = fs::path(dataFolder).string() + "/";
     std::error_code ec;
     for (fs::recursive_directory_iterator it(dataFolder, ec), end; !ec && it != end; it.increment(ec))
         paths.push_back(it->path());
@@ -318,7 +319,7 @@ void WriteBackup(const std::string& dataFolder, const std::string& settingsFile,
     for (const fs::path& path : paths) {
         if (::lstat(path.c_str(), &st) != 0)
             continue;  // gone meanwhile
-        const std::string name = std::string(kDataFolder) + fs::relative(path, dataFolder).string();
+        const std::string name = std::string(kDataFolder) + path.string().substr(root.size());
         if (S_ISDIR(st.st_mode)) {
             WriteEntry(a.get(), name + "/", &st, nullptr);
         } else if (S_ISREG(st.st_mode)) {

@@ -667,10 +667,12 @@ void frmRemembered::ShowSelected()
 {
     const int row = lvPages->currentIndex().row();
     const PagesModel::Row* page = m_pages->rowAt(row);
-    if (row < 0)
-        m_fields->show("", false, "");
+    const std::string path = row < 0 ? "" : page ? MMain::g_sUserFolder + "/" + page->file : FallbackFile();
+    // The same file, unchanged (the list was only filtered again): no need to read it again.
+    if (!path.empty() && path == m_fields->path && IdentityOf(path) == m_fields->identity)
+        m_fields->filter(m_pages->query);
     else
-        m_fields->show(page ? MMain::g_sUserFolder + "/" + page->file : FallbackFile(), !page, m_pages->query);
+        m_fields->show(path, !page && row >= 0, m_pages->query);
     lvFields->setColumnWidth(0, 160);
     if (m_fields->rowCount() <= 500)
         lvFields->resizeRowsToContents();

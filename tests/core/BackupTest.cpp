@@ -30,8 +30,8 @@ std::map<std::string, std::string> Snapshot(const std::string& root)
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         struct stat st {};
         ::lstat(entry.path().c_str(), &st);
-        std::string record = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "."
-                             + std::to_string(st.st_mtim.tv_nsec);
+        // Times to the second, as tar keeps them.
+        std::string record = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec);
         if (S_ISREG(st.st_mode))
             record += " " + ReadFile(entry.path().string());
         all[fs::relative(entry.path(), root).string()] = record;
@@ -115,7 +115,7 @@ struct Entry {
     std::string name;
     unsigned type = AE_IFREG;
     std::string bytes;
-    std::string link;
+    std::string link = {};
 };
 void MakeArchive(const std::string& path, const std::vector<Entry>& entries)
 {
