@@ -164,6 +164,21 @@ std::string Escape(std::string_view name, bool isKey)
 std::string EscapeSectionName(std::string_view name) { return Escape(name, false); }
 std::string EscapeKeyName(std::string_view name) { return Escape(name, true); }
 
+std::string UnescapeName(std::string_view onDisk)
+{
+    std::string out;
+    out.reserve(onDisk.size());
+    for (std::size_t i = 0; i < onDisk.size(); ++i) {
+        if (onDisk[i] == '%' && ReadsAsEscape(onDisk, i)) {
+            out += static_cast<char>(TextRules::HexValue(onDisk[i + 1]) * 16 + TextRules::HexValue(onDisk[i + 2]));
+            i += 2;
+        } else {
+            out += onDisk[i];
+        }
+    }
+    return out;
+}
+
 Document Document::FromBytes(std::string bytes)
 {
     Document doc;
@@ -329,27 +344,11 @@ Document::Location Document::locateKeyBySearch(std::size_t bodyStart, std::strin
 void Document::buildIndex() const
 {
     auto index = std::make_shared<Index>();
-    const std::string_view text(m_text);
-    Index::Keys* current = nullptr;  // null in lines before the first section and in repeats
-    LineCursor lines(m_text, firstLine());
-    Line line{};
-    while (lines.next(line.begin, line.end)) {
-        if (const auto name = sectionName(line)) {
-            const auto [it, added] = index->sections.try_emplace(TextRules::FoldCase(*name));
-            current = added ? &it->second : nullptr;
-            continue;
-        }
-        if (!current)
-            continue;
-        const std::string_view content = TextRules::TrimLeadingBlanks(text.substr(line.begin, line.end - line.begin));
-        if (content.empty() || content[0] == ';')
-            continue;
-        const std::size_t eq = content.find('=');
-        if (eq == std::string_view::npos)
-            continue;
-        const std::size_t valueBegin = static_cast<std::size_t>(content.data() - m_text.data()) + eq + 1;
-        current->values.try_emplace(TextRules::FoldCase(TextRules::TrimTrailingBlanks(content.substr(0, eq))),
-                                    static_cast<std::uint32_t>(valueBegin), static_cast<std::uint32_t>(line.end));
+    for (const Entry& entry : Entries()) {
+        const std::size_t valueBegin = static_cast<std::size_t>(entry.value.data() - m_text.data());
+        index->sections[TextRules::FoldCase(entry.section)].values.try_emplace(
+            TextRules::FoldCase(entry.key), static_cast<std::uint32_t>(valueBegin),
+            static_cast<std::uint32_t>(valueBegin + entry.value.size()));
     }
     m_index = std::move(index);
 }
@@ -369,6 +368,53 @@ std::vector<std::string_view> Document::SectionNames() const
         if (const auto name = sectionName(line))
             names.push_back(*name);
     return names;
+}
+
+std::vector<Document::Entry> Document::Entries() const
+{
+    std::vector<Entry> entries;
+    const std::string_view text(m_text);
+    std::unordered_map<std::string, std::unordered_map<std::string, bool>> seen;
+    std::unordered_map<std::string, bool>* current = nullptr;  // null in repeats of a section
+    std::string_view section;
+    LineCursor lines(m_text, firstLine());
+    Line line{};
+    while (lines.next(line.begin, line.end)) {
+        if (const auto name = sectionName(line)) {
+            const auto [it, added] = seen.try_emplace(TextRules::FoldCase(*name));
+            current = added ? &it->second : nullptr;
+            section = *name;
+            continue;
+        }
+        if (!current)
+            continue;
+        const std::string_view content = TextRules::TrimLeadingBlanks(text.substr(line.begin, line.end - line.begin));
+        if (content.empty() || content[0] == ';')
+            continue;
+        const std::size_t eq = content.find('=');
+        if (eq == std::string_view::npos)
+            continue;
+        const std::string_view key = TextRules::TrimTrailingBlanks(content.substr(0, eq));
+        if (current->try_emplace(TextRules::FoldCase(key), true).second)
+            entries.push_back({section, key, content.substr(eq + 1)});
+    }
+    return entries;
+}
+
+std::string Document::WithoutKey(std::string_view section, std::string_view key) const
+{
+    const Location where = locate(TextRules::FoldCase(section), TextRules::FoldCase(key), false);
+    if (!where.keyFound)
+        return m_text;
+    std::size_t begin = where.valueBegin;
+    while (begin > 0 && m_text[begin - 1] != '\n' && m_text[begin - 1] != '\r')
+        --begin;
+    std::size_t end = where.lineEnd;
+    if (end < m_text.size() && m_text[end] == '\r')
+        ++end;
+    if (end < m_text.size() && m_text[end] == '\n')
+        ++end;
+    return m_text.substr(0, begin) + m_text.substr(end);
 }
 
 std::optional<std::string_view> Document::Find(std::string_view section, std::string_view key) const

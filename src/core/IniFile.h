@@ -27,6 +27,8 @@ namespace IniFile {
 // The on-disk forms of names; `name` is valid UTF-8 and already trimmed.
 std::string EscapeSectionName(std::string_view name);
 std::string EscapeKeyName(std::string_view name);
+// A name as it was given, from its on-disk form (the reverse of both escapes).
+std::string UnescapeName(std::string_view onDisk);
 
 class Document {
 public:
@@ -43,6 +45,17 @@ public:
     // a new section goes at the end of the file.
     std::string WithValue(std::string_view section, std::string_view key,
                           std::string_view value) const;
+
+    // Every key that a lookup finds (the first of its name in the first section of its name),
+    // in file order: section and key in their on-disk form, and the raw value.
+    struct Entry {
+        std::string_view section, key, value;
+    };
+    std::vector<Entry> Entries() const;
+
+    // The whole file without the line of the key (the one Find finds); the text unchanged when
+    // there is no such key.
+    std::string WithoutKey(std::string_view section, std::string_view key) const;
 
     // The names of the file's section headers in file order, trimmed as lookups see them and
     // in their escaped on-disk form.

@@ -284,12 +284,12 @@ std::string URL2INIFile(std::string a_sURL)
     }
 }
 
-std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sDefault)
+std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sDefault, bool a_bFallback)
 {
     try {
         const std::string url(a_sURL);
         std::string value = MGeneric::ReadINI(url, a_sKey, "", PageFile(url));
-        if (value.empty())
+        if (value.empty() && a_bFallback)
             value = MGeneric::ReadINI("Any", a_sKey, "", FallbackFile());
         if (value.empty())
             value = a_sDefault;

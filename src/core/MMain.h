@@ -68,7 +68,9 @@ std::string URL2INIFile(std::string a_sURL);
 inline constexpr std::size_t kMaxKeyBytes = 1024;
 inline constexpr std::size_t kMaxValueBytes = 64 * 1024;
 
-std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sDefault);
+// With a_bFallback false, only the page's own file is asked.
+std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sDefault,
+                     bool a_bFallback = true);
 // Holds the value for the page's file and the fallback file (written within two seconds, or at
 // FlushValues; see WriteBehind.h); GetValue sees it at once. Answers whether it is stored:
 // false for a name too long and for files that fail to be written.

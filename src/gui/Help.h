@@ -1,7 +1,7 @@
 #pragma once
 // The program's help: "Vandrix.hlp" beside the program, an HTML document with the topics
-// 2 (main window), 3 (shortcut editor) and 5 (profile names) as the anchors "topic2",
-// "topic3" and "topic5".
+// 2 (main window), 3 (shortcut editor), 5 (profile names) and 6 (remembered values) as the
+// anchors "topic2", "topic3", "topic5" and "topic6".
 
 #include <QString>
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QLockFile>
 #include <QMenu>
+#include <QToolButton>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -106,6 +107,7 @@ frmMain::frmMain(std::unique_ptr<platform::BrowserPlatform> browser, QWidget* pa
             resize(storedWidth, height());
     }
     BuildPopupMenu();
+    BuildSiteMenu();
     SetTabOrder();
     Help::InstallF1(this, kHelpTopic);
     MMain::SetCurrentProfileSource([this] { return cboProfiles->currentIndex(); });
@@ -325,7 +327,7 @@ void frmMain::BuildPopupMenu()
 
 void frmMain::SetTabOrder()
 {
-    const QWidget* order[] = {cboProfiles, cmdProfiles, txtActive, cmdAddShortcut, chkDueFirst,
+    const QWidget* order[] = {cboProfiles, cmdProfiles, txtActive, cmdSite, cmdAddShortcut, chkDueFirst,
                               txtFilter, lvShortcuts, chkAutoJump, cmdPause, cmdExit};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));

@@ -35,6 +35,8 @@ class QStatusBar;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QToolButton;
+class frmRemembered;
 
 namespace platform {
 class EventPump;
@@ -105,6 +107,15 @@ public:
     static int RowTag(const QTreeWidgetItem& item);
     static QString RowURL(const QTreeWidgetItem& item);
     static int RowImage(const QTreeWidgetItem& item);
+
+    // --- What is remembered ---------------------------------------------------------------
+    // The site menu beside the active page: the rules of the page's site, the check-box
+    // setting, the "Remembered values" window (frmMain_Remembered.cpp).
+    void mnuSite_AboutToShow();
+    void ShowRemembered();
+    frmRemembered* Remembered() const { return m_remembered; }
+    QToolButton* cmdSite = nullptr;
+    QMenu* mnuSite = nullptr;
 
     // --- Status line, pause, exit, help ---------------------------------------------------
     void SetStatus(const std::string& a_sStatus) override;
@@ -181,6 +192,7 @@ private:
     void StretchControls();  // the controls follow the window's width
     bool WidthGrip(QEvent* event);  // dragging the free edge changes the bar's width
     void BuildPopupMenu();
+    void BuildSiteMenu();
     void SetTabOrder();
     bool AcquireSingleInstance();
     void StartBrowser();
@@ -213,4 +225,5 @@ private:
     std::vector<Stretching> m_stretching;
     QWidget* fraWidthGrip = nullptr;  // the free (left) edge
     int m_gripStartX = 0, m_gripStartWidth = 0;  // a drag: where it began, the width then
+    frmRemembered* m_remembered = nullptr;  // made when first opened
 };

@@ -6,10 +6,12 @@
 #include <charconv>
 #include <exception>
 #include <string_view>
+#include <utility>
 
 #include "DateTime.h"
 #include "MGeneric.h"
 #include "MMain.h"
+#include "Remembered.h"
 
 namespace watch {
 namespace {
@@ -146,6 +148,8 @@ bool FormMemory::ChangedWhilePaused(const platform::DocumentPtr& doc, platform::
 
 void FormMemory::Capture(platform::HTMLDocument& doc, platform::HTMLElement& element)
 {
+    if (Remembered::GetSiteRule(doc.URLUnencoded()).noRemember)
+        return;
     const std::string tag = Lower(element.tagName());
     if (tag == "input") {
         const std::string type = Lower(element.type());
@@ -260,6 +264,16 @@ void FormMemory::ReportFillFailure(const platform::DocumentPtr& doc, const Failu
 
 void FormMemory::Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged)
 {
+    const Remembered::SiteRule rule = Remembered::GetSiteRule(doc.URLUnencoded());
+    if (rule.noFill)
+        return;
+    const FillSources outer = std::exchange(
+        m_sources, {!rule.ownPageOnly, !rule.ownPageOnly && Remembered::GetTickFromOtherPages()});
+    struct Restore {
+        FillSources& sources;
+        FillSources saved;
+        ~Restore() { sources = saved; }
+    } restore{m_sources, outer};
     for (const auto& input : doc.all()->tags("input"))
         FillInput(doc, input, firstChanged, lastChanged);
     for (const auto& textArea : doc.all()->tags("textarea"))
@@ -278,7 +292,7 @@ void FormMemory::FillInput(platform::HTMLDocument& doc, const platform::ElementP
     if (type == "text") {
         if (!IsSecretAutocomplete(input->autocomplete())) {
             const std::string current = input->value();
-            const std::string value = MMain::GetValue(doc.URLUnencoded(), name, current);
+            const std::string value = MMain::GetValue(doc.URLUnencoded(), name, current, m_sources.otherPages);
             if (value != current) {
                 if (!firstChanged)
                     firstChanged = input;
@@ -289,7 +303,8 @@ void FormMemory::FillInput(platform::HTMLDocument& doc, const platform::ElementP
     } else if (type == "radio" || type == "checkbox") {
         if (!IsSecretAutocomplete(input->autocomplete())) {
             const std::string key = name + "_" + input->value();
-            const std::string value = MMain::GetValue(doc.URLUnencoded(), key, TruthText(input->checked()));
+            const std::string value = MMain::GetValue(doc.URLUnencoded(), key, TruthText(input->checked()),
+                                                     m_sources.boxesFromOtherPages);
             input->setChecked(ToTruthValue(value));
         }
     }
@@ -302,7 +317,7 @@ void FormMemory::FillTextArea(platform::HTMLDocument& doc, platform::HTMLElement
     const std::string name = textArea.name();
     m_host.SetStatus("retrieving " + name);
     if (!IsSecretAutocomplete(textArea.autocomplete()))
-        textArea.setInnerText(MMain::GetValue(doc.URLUnencoded(), name, textArea.innerText()));
+        textArea.setInnerText(MMain::GetValue(doc.URLUnencoded(), name, textArea.innerText(), m_sources.otherPages));
     m_host.DoEvents();
 }
 
@@ -311,10 +326,10 @@ void FormMemory::FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& 
     const std::string name = select.name();
     m_host.SetStatus("retrieving " + name);
     if (!IsSecretAutocomplete(select.autocomplete())) {
-        select.setValue(MMain::GetValue(doc.URLUnencoded(), name, select.value()));
+        select.setValue(MMain::GetValue(doc.URLUnencoded(), name, select.value(), m_sources.otherPages));
         if (select.value().empty()) {
             const std::string index = MMain::GetValue(doc.URLUnencoded(), name + " SelectedIndex",
-                                                      std::to_string(select.selectedIndex()));
+                                                      std::to_string(select.selectedIndex()), m_sources.otherPages);
             select.setSelectedIndex(MGeneric::ValLong(index));
         }
     }

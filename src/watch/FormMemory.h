@@ -43,6 +43,14 @@ private:
     void FillTextArea(platform::HTMLDocument& doc, platform::HTMLElement& textArea);
     void FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& select);
 
+    // Where the fill running now may take values from besides the page's own file (the site's
+    // rules and the profile's setting); a fill nested in another's pending events keeps its own.
+    struct FillSources {
+        bool otherPages = true;
+        bool boxesFromOtherPages = true;
+    };
+    FillSources m_sources;
+
     WatchHost& m_host;
     // Fields the user changed while paused, per document.
     struct PausedField {

@@ -70,7 +70,7 @@ TEST(HelpFile, StandsBesideTheProgramWithItsThreeTopics)
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it)
             anchors += it.fragment().charFormat().anchorNames();
-    for (int topic : {2, 3, 5})
+    for (int topic : {2, 3, 5, 6})
         EXPECT_TRUE(anchors.contains(Help::TopicAnchor(topic)))
             << "F1 opens topic " << topic << " at the anchor " << Help::TopicAnchor(topic).toStdString();
 }

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -152,7 +153,7 @@ TEST_F(MainWindowLayout, ControlsStretchWithTheWidthAndTheWidthIsRemembered)
 TEST_F(MainWindowLayout, TabOrderRunsFromTheProfilesToExit)
 {
     const QWidget* expected[] = {window->cboProfiles, window->cmdProfiles, window->txtActive,
-                                 window->cmdAddShortcut, window->chkDueFirst, window->txtFilter,
+                                 window->cmdSite, window->cmdAddShortcut, window->chkDueFirst, window->txtFilter,
                                  window->lvShortcuts, window->chkAutoJump,
                                  window->cmdPause, window->cmdExit};
     // The focus chain, from the profile box on, restricted to the controls that take the focus.

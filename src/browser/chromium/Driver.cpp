@@ -78,6 +78,7 @@ void Driver::ensureStarted()
     launch.extraArgs = m_settings.extraArgs;
     std::error_code ec;
     std::filesystem::create_directories(launch.profileFolder, ec);
+    PrepareProfile(launch.profileFolder);
 
     BrowserProcess process;
     try {

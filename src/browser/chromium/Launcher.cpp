@@ -9,8 +9,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "IniFile.h"
 
 extern char** environ;
 
@@ -180,6 +186,30 @@ std::string DefaultProfileFolder()
     if (data.empty() || data[0] != '/')
         data = Env("HOME") + "/.local/share";
     return data + "/Vandrix Browser";
+}
+
+bool PrepareProfile(const std::string& profileFolder)
+{
+    const std::string folder = profileFolder + "/Default";
+    const std::string path = folder + "/Preferences";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    nlohmann::json prefs = nlohmann::json::object();
+    if (std::ifstream in(path, std::ios::binary); in) {
+        std::stringstream text;
+        text << in.rdbuf();
+        nlohmann::json read = nlohmann::json::parse(text.str(), nullptr, false);
+        if (read.is_object())
+            prefs = std::move(read);
+    }
+    nlohmann::json& autofill = prefs["autofill"];
+    if (!autofill.is_object())
+        autofill = nlohmann::json::object();
+    // profile_enabled also governs the single-field suggestions of what was typed before.
+    autofill["profile_enabled"] = false;
+    autofill["credit_card_enabled"] = false;
+    autofill["enabled"] = false;
+    return IniFile::Save(path, prefs.dump());
 }
 
 std::vector<std::string> BrowserArguments(const LaunchSettings& settings)

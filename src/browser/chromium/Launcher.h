@@ -27,6 +27,14 @@ std::optional<std::string> FindBrowser(const std::string& overridePath);
 // "$XDG_DATA_HOME/Vandrix Browser", XDG_DATA_HOME defaulting to ~/.local/share.
 std::string DefaultProfileFolder();
 
+// Prepares the browser profile before the browser starts: its "Default/Preferences" keeps
+// every setting it holds, with the browser's own address and card autofill and its form-data
+// suggestions switched off, so that the browser neither offers one profile's values in another
+// profile's form nor overwrites what the form memory filled. Password saving stays as the user
+// set it. A file that is no JSON object is replaced by one holding only these settings.
+// False when the file could not be written (the browser then starts with what it has).
+bool PrepareProfile(const std::string& profileFolder);
+
 struct LaunchSettings {
     std::string profileFolder;
     bool asRoot = false;                      // adds --no-sandbox

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "chromium/ChromiumPlatform.h"
 #include "chromium/DesktopShell.h"
@@ -56,6 +57,33 @@ TEST(BrowserArguments, FixedFlagsThenTheUsersWords)
     settings.asRoot = true;
     auto asRoot = BrowserArguments(settings);
     EXPECT_EQ(std::count(asRoot.begin(), asRoot.end(), "--no-sandbox"), 1) << "root cannot run the sandbox";
+}
+
+TEST(PrepareProfile, AutofillOffOtherPreferencesKeptADamagedFileReplaced)
+{
+    testsupport::TempDir dir;
+    EXPECT_TRUE(PrepareProfile(dir.path())) << "a new profile gets its preferences";
+    auto prefs = nlohmann::json::parse(testsupport::ReadFile(dir / "Default/Preferences"));
+    EXPECT_EQ(prefs["autofill"]["profile_enabled"], false);
+    EXPECT_EQ(prefs["autofill"]["credit_card_enabled"], false);
+    EXPECT_EQ(prefs.count("credentials_enable_service"), 0u) << "password saving is not decided here";
+
+    testsupport::WriteFile(dir / "Default/Preferences",
+                           R"({"autofill":{"credit_card_enabled":true,"last_version_deduped":156},)"
+                           R"("profile":{"password_manager_enabled":true},"x":[1,2]})");
+    EXPECT_TRUE(PrepareProfile(dir.path()));
+    prefs = nlohmann::json::parse(testsupport::ReadFile(dir / "Default/Preferences"));
+    EXPECT_EQ(prefs["autofill"]["credit_card_enabled"], false);
+    EXPECT_EQ(prefs["autofill"]["last_version_deduped"], 156);
+    EXPECT_EQ(prefs["profile"]["password_manager_enabled"], true);
+    EXPECT_EQ(prefs["x"], nlohmann::json::array({1, 2}));
+
+    for (const char* damaged : {"{\"autofill\":", "[1,2]", "\xff\xfe"}) {
+        testsupport::WriteFile(dir / "Default/Preferences", damaged);
+        EXPECT_TRUE(PrepareProfile(dir.path()));
+        prefs = nlohmann::json::parse(testsupport::ReadFile(dir / "Default/Preferences"));
+        EXPECT_EQ(prefs["autofill"]["profile_enabled"], false) << "file was: " << damaged;
+    }
 }
 
 class EnvGuard {
