@@ -39,8 +39,8 @@ DateTime::Date ToDate(std::string_view value);
 
 // --- Data folder and file set ---------------------------------------------------------
 
-// $XDG_DATA_HOME (or ~/.local/share, or the program's folder) + "/Vandrix Data", created
-// with mode 0700 when missing.
+// Environment::DataHome() (or, for a user without a home, the program's folder) +
+// "/Vandrix Data", created with mode 0700 when missing.
 std::string GetUserFolder();
 
 // Legacy conversion: step A renames "Any.ini" and "Shortcuts.ini" (any letter case) to the

@@ -6,17 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "Environment.h"
+
 namespace platform::x11 {
-
-namespace {
-
-std::string Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-}  // namespace
 
 int ChooseWindowByTitle(const std::vector<std::string>& titles, const std::string& title)
 {
@@ -59,7 +51,7 @@ std::string Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t proper
 
 void ActivateX11WindowByTitle(const std::string& title)
 {
-    if (title.empty() || Env("DISPLAY").empty())
+    if (title.empty() || Environment::Env("DISPLAY").empty())
         return;
     int screenNumber = 0;
     XcbConnection x{xcb_connect(nullptr, &screenNumber)};

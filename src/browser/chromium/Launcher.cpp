@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Environment.h"
+
 extern char** environ;
 
 namespace platform::chromium {
@@ -87,12 +89,6 @@ bool IsExecutableFile(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::string Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 // Moves a descriptor to 10 or above (so that it cannot collide with 0-4 in the child) and
 // marks it close-on-exec.
 int MoveHigh(int fd)
@@ -143,7 +139,7 @@ std::optional<std::string> FindOnPath(const std::string& name)
         return std::nullopt;
     if (name.find('/') != std::string::npos)
         return IsExecutableFile(name) ? std::optional<std::string>(name) : std::nullopt;
-    std::string path = Env("PATH");
+    std::string path = Environment::Env("PATH");
     if (path.empty())
         path = "/usr/local/bin:/usr/bin:/bin";
     std::size_t start = 0;
@@ -166,7 +162,7 @@ std::optional<std::string> FindBrowser(const std::string& overridePath)
 {
     if (!overridePath.empty())
         return FindOnPath(overridePath);
-    if (std::string fromEnv = Env("VANDRIX_BROWSER"); !fromEnv.empty())
+    if (std::string fromEnv = Environment::Env("VANDRIX_BROWSER"); !fromEnv.empty())
         return FindOnPath(fromEnv);
     for (const char* name : {"chromium", "chromium-browser", "google-chrome-stable", "google-chrome"})
         if (auto found = FindOnPath(name))
@@ -176,10 +172,8 @@ std::optional<std::string> FindBrowser(const std::string& overridePath)
 
 std::string DefaultProfileFolder()
 {
-    std::string data = Env("XDG_DATA_HOME");
-    if (data.empty() || data[0] != '/')
-        data = Env("HOME") + "/.local/share";
-    return data + "/Vandrix Browser";
+    const std::string data = Environment::DataHome();
+    return (data.empty() ? Environment::ProgramFolder() : data) + "/Vandrix Browser";
 }
 
 std::vector<std::string> BrowserArguments(const LaunchSettings& settings)
