@@ -229,7 +229,7 @@ void frmMain::BuildPopupMenu()
     mnuBar->setObjectName(QStringLiteral("mnuBar"));
     mnuCopyToProfile = mnuPopup->addMenu(QStringLiteral("&Copy to Profile"));
     mnuCopyToProfile->setObjectName(QStringLiteral("mnuCopyToProfile"));
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < Profiles::kProfileCount; ++i) {
         mnuProfile[i] = mnuCopyToProfile->addAction(QStringLiteral("Profile %1").arg(i + 1));
         mnuProfile[i]->setObjectName(QStringLiteral("mnuProfile(%1)").arg(i));
         connect(mnuProfile[i], &QAction::triggered, this, [this, i] { mnuProfile_Click(i); });

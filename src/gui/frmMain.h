@@ -17,6 +17,7 @@
 #include <string>
 
 #include "Docking.h"
+#include "ProfileNames.h"
 #include "Browser.h"
 #include "WatchHost.h"
 
@@ -145,7 +146,7 @@ public:
     QAction* mnuRemoveShortcut = nullptr;
     QAction* mnuBar = nullptr;
     QMenu* mnuCopyToProfile = nullptr;
-    std::array<QAction*, 5> mnuProfile{};
+    std::array<QAction*, Profiles::kProfileCount> mnuProfile{};
 
     // --- State ----------------------------------------------------------------------------
     bool m_bPaused = false;
