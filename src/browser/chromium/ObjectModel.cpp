@@ -649,7 +649,7 @@ void ChromeDocument::takeNotified(const Json& payload)
         return;
     // What arrived before the page was seen running scripts on its own is out of date.
     if (!m_incoming || m_incoming->epoch != m_epoch) {
-        m_incoming = Notified{};
+        m_incoming.emplace(Notified{});
         m_incoming->epoch = m_epoch;
     }
     // The latest word on each element counts.
