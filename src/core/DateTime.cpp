@@ -152,8 +152,6 @@ Regional LoadRegional(const std::string& name)
     Regional r;
     ReadDateFormat(nl_langinfo_l(D_FMT, loc), r);
     const std::string timeFormat = nl_langinfo_l(T_FMT, loc);
-    r.twelveHour = timeFormat.find("%I") != std::string::npos || timeFormat.find("%l") != std::string::npos
-                   || timeFormat.find("%r") != std::string::npos || timeFormat.find("%p") != std::string::npos;
     if (const std::size_t at = timeFormat.find_first_not_of("%-_0EOHIlkMSTrp"); at != std::string::npos
         && timeFormat[at] != ' ')
         r.timeSeparator = std::string(1, timeFormat[at]);
@@ -593,21 +591,6 @@ std::string FormatHMMAMPM(Date d)
     return std::to_string(hour12) + r.timeSeparator + TwoDigits(p.minute) + " " + (p.hour < 12 ? r.am : r.pm);
 }
 
-std::string FormatGeneralDate(Date d)
-{
-    const Regional& r = CurrentRegional();
-    const Parts p = ToParts(d);
-    std::string out = FormatShortDate(d);
-    if (!p.hour && !p.minute && !p.second)
-        return out;
-    const std::string& sep = r.timeSeparator;
-    if (r.twelveHour) {
-        const int hour12 = p.hour % 12 == 0 ? 12 : p.hour % 12;
-        return out + " " + std::to_string(hour12) + sep + TwoDigits(p.minute) + sep + TwoDigits(p.second) + " "
-               + (p.hour < 12 ? r.am : r.pm);
-    }
-    return out + " " + TwoDigits(p.hour) + sep + TwoDigits(p.minute) + sep + TwoDigits(p.second);
-}
 
 const Regional& CurrentRegional()
 {

@@ -41,9 +41,6 @@ std::optional<Date> Parse(std::string_view text);
 std::string ToStorageText(Date d);   // "2026-12-18 15:07:00", or "2026-12-18" at midnight
 std::string FormatShortDate(Date d); // regional short date, four-digit year
 std::string FormatHMMAMPM(Date d);   // "3:07 PM", "12:30 AM" (regional designators)
-// The regional general form: the short date, and when there is a time of day, one space and
-// the long time ("12/18/2026 3:07:00 PM", "18.12.2026 15:07:00").
-std::string FormatGeneralDate(Date d);
 
 // Regional settings, read from LC_TIME at first use (and again when the process locale
 // changes); tests may set another locale name (empty: the process locale again). A locale that
@@ -56,7 +53,6 @@ struct Regional {
     Order order = Order::MDY;
     std::string dateSeparator = "/";
     bool padDay = false, padMonth = false;
-    bool twelveHour = true;
     std::string timeSeparator = ":";
     std::string am = "AM", pm = "PM";
     // The locale's own names (UTF-8), besides the English names that are always read.

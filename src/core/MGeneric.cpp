@@ -79,13 +79,7 @@ bool WriteINILater(std::string_view section, std::string_view key, std::string_v
 
 bool SameText(std::string_view a, std::string_view b)
 {
-    const auto trimSpaces = [](std::string_view t) {
-        const std::size_t first = t.find_first_not_of(' ');
-        if (first == std::string_view::npos)
-            return std::string_view();
-        return t.substr(first, t.find_last_not_of(' ') - first + 1);
-    };
-    return TextRules::EqualsNoCase(trimSpaces(a), trimSpaces(b));
+    return TextRules::EqualsNoCase(TextRules::TrimSpaces(a), TextRules::TrimSpaces(b));
 }
 
 double Val(std::string_view text)

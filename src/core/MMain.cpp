@@ -19,7 +19,9 @@
 #include <system_error>
 #include <vector>
 
+#include "Environment.h"
 #include "MGeneric.h"
+#include "ProfileNames.h"
 #include "TextRules.h"
 #include "WriteBehind.h"
 
@@ -90,15 +92,6 @@ void CreateFolder(const std::string& path)
         if (at == std::string::npos)
             break;
     }
-}
-
-std::string ProgramFolder()
-{
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return ".";
-    return exe.parent_path().string();
 }
 
 // The names in the folder that match `name` without regard to case; an exact match first.
@@ -187,13 +180,9 @@ DateTime::Date ToDate(std::string_view value)
 
 std::string GetUserFolder()
 {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home == '/')
-        base = std::string(home) + "/.local/share";
-    else
-        base = ProgramFolder();
+    std::string base = Environment::DataHome();
+    if (base.empty())
+        base = Environment::ProgramFolder();
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
     const std::string folder = (base == "/" ? "" : base) + "/Vandrix Data";
@@ -225,7 +214,7 @@ void ConvertLegacyProfileNames()
 {
     const std::string shortcuts = g_sUserFolder + "/zShortcuts.ini";
     const std::string names = g_sUserFolder + "/Profiles.ini";
-    for (int n = 1; n <= 5; ++n) {
+    for (int n = 1; n <= Profiles::kProfileCount; ++n) {
         const std::string key = "Profile" + std::to_string(n);
         const std::string name = MGeneric::ReadINI("Profiles", key, "", shortcuts);
         if (name.empty())

@@ -40,8 +40,8 @@ DateTime::Date ToDate(std::string_view value);
 
 // --- Data folder and file set ---------------------------------------------------------
 
-// $XDG_DATA_HOME (or ~/.local/share, or the program's folder) + "/Vandrix Data", created
-// with mode 0700 when missing. A folder that cannot be created: Failure 75.
+// Environment::DataHome() (or, for a user without a home, the program's folder) +
+// "/Vandrix Data", created with mode 0700 when missing. A folder that cannot be created: Failure 75.
 std::string GetUserFolder();
 
 // At start, once g_sUserFolder is set: puts the values a crashed run held into their files and

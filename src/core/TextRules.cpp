@@ -30,6 +30,22 @@ std::string_view TrimBlanks(std::string_view text) noexcept
     return TrimTrailingBlanks(TrimLeadingBlanks(text));
 }
 
+std::string_view TrimSpaces(std::string_view text) noexcept
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 namespace {
 
 // Upper case of a two-byte code point (U+0080 to U+07FF), or the code point itself. Only pairs

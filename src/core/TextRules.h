@@ -16,6 +16,11 @@ constexpr bool IsBlank(char c) noexcept
 std::string_view TrimBlanks(std::string_view text) noexcept;
 std::string_view TrimLeadingBlanks(std::string_view text) noexcept;
 std::string_view TrimTrailingBlanks(std::string_view text) noexcept;
+// Trims spaces (' ') alone, as the browser-facing texts are trimmed.
+std::string_view TrimSpaces(std::string_view text) noexcept;
+
+// Lower-cases ASCII letters; every other byte stays (tag names, input types, schemes).
+std::string LowerAscii(std::string text);
 
 // Upper-cases ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic letters. Every mapping keeps
 // the byte length of the UTF-8 text, so two texts can only be equal without regard to case when

@@ -284,7 +284,7 @@ void frmMain::BuildPopupMenu()
 {
     mnuPopup = new QMenu(this);
     mnuPopup->setObjectName(QStringLiteral("mnuPopup"));
-    auto item = [this](QMenu* menu, const char* name, const QString& caption) {
+    auto item = [](QMenu* menu, const char* name, const QString& caption) {
         QAction* a = menu->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
         return a;
@@ -300,7 +300,7 @@ void frmMain::BuildPopupMenu()
     mnuBar->setObjectName(QStringLiteral("mnuBar"));
     mnuCopyToProfile = mnuPopup->addMenu(QStringLiteral("&Copy to Profile"));
     mnuCopyToProfile->setObjectName(QStringLiteral("mnuCopyToProfile"));
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < Profiles::kProfileCount; ++i) {
         mnuProfile[i] = mnuCopyToProfile->addAction(QStringLiteral("Profile %1").arg(i + 1));
         mnuProfile[i]->setObjectName(QStringLiteral("mnuProfile(%1)").arg(i));
         connect(mnuProfile[i], &QAction::triggered, this, [this, i] { mnuProfile_Click(i); });

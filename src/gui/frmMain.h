@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Docking.h"
+#include "ProfileNames.h"
 #include "Browser.h"
 #include "ShortcutsFile.h"
 #include "WatchHost.h"
@@ -170,7 +171,7 @@ public:
     QAction* mnuRemoveShortcut = nullptr;
     QAction* mnuBar = nullptr;
     QMenu* mnuCopyToProfile = nullptr;
-    std::array<QAction*, 5> mnuProfile{};
+    std::array<QAction*, Profiles::kProfileCount> mnuProfile{};
     QAction* actUndoRemove = nullptr;  // Ctrl+Z anywhere in the window
     QAction* actFindShortcut = nullptr;  // Ctrl+F: to the filter
 

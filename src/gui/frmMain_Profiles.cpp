@@ -42,7 +42,7 @@ void frmMain::RequeryProfiles()
         QSignalBlocker block(cboProfiles);
         cboProfiles->clear();
         bool anySelected = false;
-        for (int n = 1; n <= 5; ++n) {
+        for (int n = 1; n <= Profiles::kProfileCount; ++n) {
             const std::string number = std::to_string(n);
             const QString name = QString::fromStdString(
                 MGeneric::ReadINI("Profiles", "Profile" + number, "Profile " + number, MMain::g_sProfilesFile));
@@ -74,7 +74,7 @@ void frmMain::cboProfiles_Click()
     try {
         MMain::g_sShortcutsFile = MMain::g_sUserFolder + "/" + GetProfilePrefix() + "Shortcuts.ini";
         if (const int index = cboProfiles->currentIndex(); index >= 0)
-            for (int i = 0; i < 5; ++i)
+            for (int i = 0; i < Profiles::kProfileCount; ++i)
                 mnuProfile[i]->setEnabled(i != index);
         // While the window is still loading, start-up loads the list and watches the browser
         // windows itself afterwards.

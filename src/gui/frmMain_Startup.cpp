@@ -12,8 +12,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "Help.h"
@@ -24,6 +22,7 @@
 #include "DateTime.h"
 #include "MGeneric.h"
 #include "MMain.h"
+#include "TextRules.h"
 #include "BrowserWatch.h"
 #include "WriteBehind.h"
 
@@ -37,11 +36,7 @@ int VersionField(const char* text) { return QString::fromLatin1(text).toInt(); }
 
 bool ContainsNoCase(std::string text, std::string part)
 {
-    auto lower = [](std::string s) {
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-        return s;
-    };
-    return lower(std::move(text)).find(lower(std::move(part))) != std::string::npos;
+    return TextRules::LowerAscii(std::move(text)).find(TextRules::LowerAscii(std::move(part))) != std::string::npos;
 }
 
 // Creates the browser check's file holding one line break. The name is predictable, so an

@@ -8,18 +8,7 @@
 #include "Help.h"
 #include "DateTime.h"
 #include "MMain.h"
-
-namespace {
-
-std::string Trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-}  // namespace
+#include "TextRules.h"
 
 void frmMain::SetStatus(const std::string& a_sStatus)
 {
@@ -28,7 +17,7 @@ void frmMain::SetStatus(const std::string& a_sStatus)
     m_lastStatusSeconds = DateTime::MonotonicSeconds();
     if (!TimerClearStatus->isActive())
         TimerClearStatus->start();
-    StatusBar->showMessage(QString::fromStdString(" " + Trimmed(a_sStatus)));
+    StatusBar->showMessage(QString::fromStdString(" " + std::string(TextRules::TrimSpaces(a_sStatus))));
 }
 
 void frmMain::TimerClearStatus_Timer()

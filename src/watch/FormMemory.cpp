@@ -12,23 +12,13 @@
 #include "MGeneric.h"
 #include "MMain.h"
 #include "Remembered.h"
+#include "TextRules.h"
 
 namespace watch {
 namespace {
 
-std::string Lower(std::string text)
-{
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::string_view TrimSpaces(std::string_view text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+using TextRules::LowerAscii;
+using TextRules::TrimSpaces;
 
 // A plain decimal number: optional sign, digits with an optional point, optional exponent.
 bool IsDecimalNumber(std::string_view text)
@@ -66,7 +56,7 @@ bool IsSecretAutocomplete(const std::string& autocomplete)
     static constexpr std::array<std::string_view, 8> secrets = {
         "cc-number", "cc-csc", "cc-exp", "cc-exp-month", "cc-exp-year",
         "one-time-code", "current-password", "new-password"};
-    const std::string lower = Lower(autocomplete);
+    const std::string lower = LowerAscii(autocomplete);
     std::size_t pos = 0;
     while (pos < lower.size()) {
         const auto start = lower.find_first_not_of(" \t\r\n\f", pos);
@@ -84,7 +74,7 @@ bool IsSecretAutocomplete(const std::string& autocomplete)
 bool ToTruthValue(const std::string& text)
 {
     const std::string_view trimmed = TrimSpaces(text);
-    const std::string lower = Lower(std::string(trimmed));
+    const std::string lower = LowerAscii(std::string(trimmed));
     if (lower == "true")
         return true;
     if (lower == "false")
@@ -138,8 +128,8 @@ bool FormMemory::ChangedWhilePaused(const platform::DocumentPtr& doc, platform::
     });
     if (it == m_pausedFields.end())
         return false;
-    const std::string tag = Lower(element.tagName());
-    const bool text = tag == "textarea" || (tag == "input" && Lower(element.type()) == "text");
+    const std::string tag = LowerAscii(element.tagName());
+    const bool text = tag == "textarea" || (tag == "input" && LowerAscii(element.type()) == "text");
     if (text && !(tag == "textarea" ? element.innerText() : element.value()).empty())
         return true;
     m_pausedFields.erase(it);
@@ -150,9 +140,9 @@ void FormMemory::Capture(platform::HTMLDocument& doc, platform::HTMLElement& ele
 {
     if (Remembered::GetSiteRule(doc.URLUnencoded()).noRemember)
         return;
-    const std::string tag = Lower(element.tagName());
+    const std::string tag = LowerAscii(element.tagName());
     if (tag == "input") {
-        const std::string type = Lower(element.type());
+        const std::string type = LowerAscii(element.type());
         std::string key;
         std::string value;
         if (type == "text") {
@@ -197,7 +187,7 @@ void FormMemory::StoreRadioGroupUnchecked(platform::HTMLDocument& doc, const std
     const std::string chosen = checkedOne.value();
     const std::int32_t form = checkedOne.formIndex();
     for (const auto& input : doc.all()->tags("input")) {
-        if (input->isSameElement(checkedOne) || Lower(input->type()) != "radio")
+        if (input->isSameElement(checkedOne) || LowerAscii(input->type()) != "radio")
             continue;
         // A button with the chosen one's value shares its key, which keeps its "True".
         if (input->name() == name && input->formIndex() == form && input->value() != chosen)
@@ -287,7 +277,7 @@ void FormMemory::Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstCh
 void FormMemory::FillInput(platform::HTMLDocument& doc, const platform::ElementPtr& input,
                            platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged)
 {
-    const std::string type = Lower(input->type());
+    const std::string type = LowerAscii(input->type());
     const std::string name = input->name();
     if (type == "text") {
         if (!IsSecretAutocomplete(input->autocomplete())) {

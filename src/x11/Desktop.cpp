@@ -8,15 +8,11 @@
 #include <string_view>
 #include <thread>
 
+#include "Xcb.h"
+
 namespace platform::x11 {
 
 namespace {
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
 
 constexpr std::array<std::string_view, 9> kAtomNames = {
     "_NET_WORKAREA", "_NET_CURRENT_DESKTOP", "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL",
@@ -43,15 +39,6 @@ bool PollUntil(Condition condition, std::chrono::milliseconds limit)
     return true;
 }
 
-xcb_screen_t* ScreenOf(xcb_connection_t* connection, int screenNumber)
-{
-    auto it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; it.rem > 0; xcb_screen_next(&it), ++i)
-        if (i == screenNumber)
-            return it.data;
-    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-}
-
 }  // namespace
 
 Desktop::Desktop(xcb_connection_t* connection, int screenNumber)
@@ -60,11 +47,9 @@ Desktop::Desktop(xcb_connection_t* connection, int screenNumber)
     static_assert(kAtomNames.size() == AtomCount);
     std::array<xcb_intern_atom_cookie_t, AtomCount> cookies;
     for (int i = 0; i < AtomCount; ++i)
-        cookies[i] = xcb_intern_atom(m_connection, 0, kAtomNames[i].size(), kAtomNames[i].data());
-    for (int i = 0; i < AtomCount; ++i) {
-        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_connection, cookies[i], nullptr));
-        m_atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
+        cookies[i] = RequestAtom(m_connection, kAtomNames[i]);
+    for (int i = 0; i < AtomCount; ++i)
+        m_atoms[i] = AtomOf(m_connection, cookies[i]);
 }
 
 Rect Desktop::Screen() const
@@ -207,22 +192,12 @@ void Desktop::KeepAbove(xcb_window_t window) const
 
 void Desktop::SendToWindowManager(xcb_window_t window, Atom message, std::array<std::uint32_t, 5> data) const
 {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = m_atoms[message];
-    std::copy(data.begin(), data.end(), event.data.data32);
-    xcb_send_event(m_connection, 0, m_screen->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(m_connection);
+    SendToRoot(m_connection, m_screen->root, window, m_atoms[message], data);
 }
 
 std::optional<std::vector<std::uint32_t>> Desktop::Cardinals(xcb_window_t window, Atom atom) const
 {
-    auto cookie = xcb_get_property(m_connection, 0, window, m_atoms[atom], XCB_ATOM_CARDINAL, 0, 1024);
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookie, nullptr));
+    const auto reply = GetProperty(m_connection, window, m_atoms[atom], XCB_ATOM_CARDINAL, 1024);
     if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32)
         return std::nullopt;
     const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
@@ -231,8 +206,7 @@ std::optional<std::vector<std::uint32_t>> Desktop::Cardinals(xcb_window_t window
 
 std::optional<xcb_window_t> Desktop::WindowProperty(xcb_window_t window, Atom atom) const
 {
-    auto cookie = xcb_get_property(m_connection, 0, window, m_atoms[atom], XCB_ATOM_WINDOW, 0, 1);
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookie, nullptr));
+    const auto reply = GetProperty(m_connection, window, m_atoms[atom], XCB_ATOM_WINDOW, 1);
     if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32 ||
         xcb_get_property_value_length(reply.get()) < 4)
         return std::nullopt;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "Environment.h"
 #include "MGeneric.h"
 #include "MMain.h"
 #include "support/TestSupport.h"
@@ -48,7 +51,36 @@ private:
     std::optional<std::string> m_old;
 };
 
-TEST(GetUserFolder, FollowsXdgDataHomeThenHomeThenTheProgramFolder)
+// The user's data folder for each environment: $XDG_DATA_HOME only when it is an absolute path,
+// else $HOME/.local/share, and the passwd entry's home when HOME names none.
+TEST(DataHome, FollowsTheXdgRule)
+{
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_NE(entry, nullptr);
+    const std::string passwdData = std::string(entry->pw_dir) + "/.local/share";
+    const struct {
+        std::optional<std::string> xdg, home;
+        std::string expected;
+        const char* why;
+    } cases[] = {
+        {"/data/xdg", "/home/ann", "/data/xdg", "an absolute XDG_DATA_HOME counts"},
+        {"/data/xdg//", "/home/ann", "/data/xdg", "without its trailing slashes"},
+        {"relative/xdg", "/home/ann", "/home/ann/.local/share", "a relative XDG_DATA_HOME is ignored"},
+        {"", "/home/ann", "/home/ann/.local/share", "an empty XDG_DATA_HOME counts as unset"},
+        {std::nullopt, "/home/ann/", "/home/ann/.local/share", "HOME with a trailing slash"},
+        {std::nullopt, "/", "/.local/share", "HOME at the root"},
+        {std::nullopt, std::nullopt, passwdData, "HOME unset: the passwd entry's home"},
+        {"relative", "", passwdData, "HOME empty: the passwd entry's home"},
+        {std::nullopt, "home/ann", passwdData, "a relative HOME is ignored"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(Environment::DataHome(), c.expected) << c.why;
+    }
+}
+
+TEST(GetUserFolder, FollowsTheUsersDataHome)
 {
     TempDir dir;
     {
@@ -67,11 +99,10 @@ TEST(GetUserFolder, FollowsXdgDataHomeThenHomeThenTheProgramFolder)
         EXPECT_TRUE(fs::is_directory(dir / "home/.local/share/Vandrix Data"));
     }
     {
-        ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
-        ScopedEnv home("HOME", std::nullopt);
-        const fs::path exe = fs::read_symlink("/proc/self/exe");
-        EXPECT_EQ(MMain::GetUserFolder(), (exe.parent_path() / "Vandrix Data").string());
-        fs::remove(exe.parent_path() / "Vandrix Data");
+        ScopedEnv xdg("XDG_DATA_HOME", "relative/xdg");
+        ScopedEnv home("HOME", dir / "home");
+        EXPECT_EQ(MMain::GetUserFolder(), dir / "home/.local/share/Vandrix Data") << "a relative XDG_DATA_HOME is ignored";
+        EXPECT_FALSE(fs::exists("relative/xdg"));
     }
 }
 

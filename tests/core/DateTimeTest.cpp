@@ -22,7 +22,6 @@ Regional German()
     r.order = Regional::Order::DMY;
     r.dateSeparator = ".";
     r.padDay = r.padMonth = true;
-    r.twelveHour = false;
     r.monthNames = {"Januar", "Februar", "M\xC3\xA4rz", "April", "Mai", "Juni", "Juli", "August",
                     "September", "Oktober", "November", "Dezember"};
     r.monthAbbreviations = {"Jan", "Feb", "M\xC3\xA4r", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
@@ -37,7 +36,6 @@ Regional Swedish()
     r.order = Regional::Order::YMD;
     r.dateSeparator = "-";
     r.padDay = r.padMonth = true;
-    r.twelveHour = false;
     return r;
 }
 
@@ -48,7 +46,6 @@ Regional Finnish()
     r.order = Regional::Order::DMY;
     r.dateSeparator = ".";
     r.timeSeparator = ".";
-    r.twelveHour = false;
     return r;
 }
 
@@ -154,7 +151,6 @@ TEST_F(Dates, RegionalOrderAndSeparatorFollowTheSettings)
     EXPECT_EQ(Show(Parse("2026-12-18 15:07:00")), "2026-12-18 15:07:00") << "ISO reads in every setting";
     const Date d = FromParts(2026, 4, 3, 15, 7, 0);
     EXPECT_EQ(DateTime::FormatShortDate(d), "03.04.2026");
-    EXPECT_EQ(DateTime::FormatGeneralDate(d), "03.04.2026 15:07:00");
     EXPECT_EQ(DateTime::FormatHMMAMPM(d), "3:07 PM") << "a 24-hour setting without designators shows AM/PM";
 
     DateTime::SetRegionalForTests(Swedish());
@@ -164,18 +160,17 @@ TEST_F(Dates, RegionalOrderAndSeparatorFollowTheSettings)
 
 TEST_F(Dates, DisplayFormsInUnitedStatesSettings)
 {
-    struct Case { Date date; const char* shortDate; const char* hmm; const char* general; const char* storage; };
+    struct Case { Date date; const char* shortDate; const char* hmm; const char* storage; };
     const Case cases[] = {
-        {FromParts(2026, 12, 18, 15, 7, 0), "12/18/2026", "3:07 PM", "12/18/2026 3:07:00 PM", "2026-12-18 15:07:00"},
-        {FromParts(2026, 1, 5, 0, 30, 0), "1/5/2026", "12:30 AM", "1/5/2026 12:30:00 AM", "2026-01-05 00:30:00"},
-        {FromParts(2026, 1, 5, 12, 0, 0), "1/5/2026", "12:00 PM", "1/5/2026 12:00:00 PM", "2026-01-05 12:00:00"},
-        {FromParts(26, 7, 4), "7/4/0026", "12:00 AM", "7/4/0026", "0026-07-04"},
+        {FromParts(2026, 12, 18, 15, 7, 0), "12/18/2026", "3:07 PM", "2026-12-18 15:07:00"},
+        {FromParts(2026, 1, 5, 0, 30, 0), "1/5/2026", "12:30 AM", "2026-01-05 00:30:00"},
+        {FromParts(2026, 1, 5, 12, 0, 0), "1/5/2026", "12:00 PM", "2026-01-05 12:00:00"},
+        {FromParts(26, 7, 4), "7/4/0026", "12:00 AM", "0026-07-04"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DateTime::FormatShortDate(c.date), c.shortDate);
         EXPECT_EQ(DateTime::FormatHMMAMPM(c.date), c.hmm);
-        EXPECT_EQ(DateTime::FormatGeneralDate(c.date), c.general) << "midnight shows the date only";
-        EXPECT_EQ(DateTime::ToStorageText(c.date), c.storage);
+        EXPECT_EQ(DateTime::ToStorageText(c.date), c.storage) << "midnight stores the date only";
     }
 }
 
@@ -184,7 +179,6 @@ TEST_F(Dates, EveryWrittenFormReadsBack)
     const Date d = FromParts(2027, 3, 9, 9, 5, 7);
     for (const Regional& r : {Regional{}, German(), Swedish(), Finnish()}) {
         DateTime::SetRegionalForTests(r);
-        EXPECT_EQ(Parse(DateTime::FormatGeneralDate(d)), d) << DateTime::FormatGeneralDate(d);
         EXPECT_EQ(Parse(DateTime::ToStorageText(d)), d);
         EXPECT_EQ(Parse(DateTime::FormatShortDate(d)), FromParts(2027, 3, 9)) << DateTime::FormatShortDate(d);
         // The last-visit display form, which the reminder state reads back.

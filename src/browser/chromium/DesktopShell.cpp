@@ -1,10 +1,10 @@
 #include "chromium/DesktopShell.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "Environment.h"
 #include "chromium/Launcher.h"
 
 namespace platform::chromium {
@@ -40,12 +40,6 @@ std::string DesktopEntryProgram(const std::string& text)
 
 namespace {
 
-std::string Env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -59,11 +53,9 @@ std::string ReadAll(const std::string& path)
 std::vector<std::string> ApplicationFolders()
 {
     std::vector<std::string> folders;
-    std::string home = Env("XDG_DATA_HOME");
-    if (home.empty())
-        home = Env("HOME") + "/.local/share";
-    folders.push_back(home + "/applications");
-    std::string dirs = Env("XDG_DATA_DIRS");
+    if (const std::string home = Environment::DataHome(); !home.empty())
+        folders.push_back(home + "/applications");
+    std::string dirs = Environment::Env("XDG_DATA_DIRS");
     if (dirs.empty())
         dirs = "/usr/local/share:/usr/share";
     std::istringstream in(dirs);

@@ -11,6 +11,7 @@
 #include "chromium/Launcher.h"
 #include "chromium/ObjectModel.h"
 #include "Failure.h"
+#include "TextRules.h"
 
 namespace platform::chromium {
 
@@ -24,8 +25,7 @@ bool IsHtmlAddress(const std::string& url)
     auto colon = url.find(':');
     if (colon == std::string::npos)
         return false;
-    std::string scheme = url.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string scheme = TextRules::LowerAscii(url.substr(0, colon));
     return scheme == "http" || scheme == "https" || scheme == "file";
 }
 

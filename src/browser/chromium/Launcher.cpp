@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Environment.h"
 #include "IniFile.h"
 
 extern char** environ;
@@ -93,12 +94,6 @@ bool IsExecutableFile(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::string Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 // Moves a descriptor to 10 or above (so that it cannot collide with 0-4 in the child) and
 // marks it close-on-exec.
 int MoveHigh(int fd)
@@ -149,7 +144,7 @@ std::optional<std::string> FindOnPath(const std::string& name)
         return std::nullopt;
     if (name.find('/') != std::string::npos)
         return IsExecutableFile(name) ? std::optional<std::string>(name) : std::nullopt;
-    std::string path = Env("PATH");
+    std::string path = Environment::Env("PATH");
     if (path.empty())
         path = "/usr/local/bin:/usr/bin:/bin";
     std::size_t start = 0;
@@ -172,7 +167,7 @@ std::optional<std::string> FindBrowser(const std::string& overridePath)
 {
     if (!overridePath.empty())
         return FindOnPath(overridePath);
-    if (std::string fromEnv = Env("VANDRIX_BROWSER"); !fromEnv.empty())
+    if (std::string fromEnv = Environment::Env("VANDRIX_BROWSER"); !fromEnv.empty())
         return FindOnPath(fromEnv);
     for (const char* name : {"chromium", "chromium-browser", "google-chrome-stable", "google-chrome"})
         if (auto found = FindOnPath(name))
@@ -182,10 +177,8 @@ std::optional<std::string> FindBrowser(const std::string& overridePath)
 
 std::string DefaultProfileFolder()
 {
-    std::string data = Env("XDG_DATA_HOME");
-    if (data.empty() || data[0] != '/')
-        data = Env("HOME") + "/.local/share";
-    return data + "/Vandrix Browser";
+    const std::string data = Environment::DataHome();
+    return (data.empty() ? Environment::ProgramFolder() : data) + "/Vandrix Browser";
 }
 
 bool PrepareProfile(const std::string& profileFolder)
@@ -209,6 +202,13 @@ bool PrepareProfile(const std::string& profileFolder)
     autofill["profile_enabled"] = false;
     autofill["credit_card_enabled"] = false;
     autofill["enabled"] = false;
+    // A profile whose file the program wrote first has not crashed: without the mark, the
+    // browser takes its first start for a crashed session and opens a window of its own.
+    nlohmann::json& profile = prefs["profile"];
+    if (!profile.is_object())
+        profile = nlohmann::json::object();
+    if (!profile.contains("exit_type"))
+        profile["exit_type"] = "Normal";
     return IniFile::Save(path, prefs.dump());
 }
 

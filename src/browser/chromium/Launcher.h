@@ -24,7 +24,7 @@ std::optional<std::string> FindOnPath(const std::string& name);
 // of chromium, chromium-browser, google-chrome-stable, google-chrome on $PATH.
 std::optional<std::string> FindBrowser(const std::string& overridePath);
 
-// "$XDG_DATA_HOME/Vandrix Browser", XDG_DATA_HOME defaulting to ~/.local/share.
+// Environment::DataHome() + "/Vandrix Browser" (the program's folder for a user without a home).
 std::string DefaultProfileFolder();
 
 // Prepares the browser profile before the browser starts: its "Default/Preferences" keeps

@@ -1,25 +1,21 @@
 #include "memory/MemoryPlatform.h"
 
 #include "Addresses.h"
+#include "TextRules.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace platform::memory {
 namespace {
 
-std::string Lower(std::string text)
-{
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
+using TextRules::LowerAscii;
 
 // The input types the classic browser knew; every other type reads as "text".
 bool KnownInputType(const std::string& type)
 {
     static const char* const known[] = {"text", "password", "checkbox", "radio", "submit",
                                         "reset", "button", "hidden", "image", "file"};
-    const std::string lower = Lower(type);
+    const std::string lower = LowerAscii(type);
     return std::ranges::any_of(known, [&](const char* k) { return lower == k; });
 }
 
@@ -165,7 +161,7 @@ void MemoryElement::setChecked(bool checked)
 void MemoryElement::assignChecked(bool checked)
 {
     m_checked = checked;
-    if (checked && Lower(m_type) == "radio")
+    if (checked && LowerAscii(m_type) == "radio")
         if (auto doc = m_doc.lock())
             doc->clearRadioGroup(*this);
 }
@@ -267,7 +263,7 @@ void MemoryElement::userClick(Delivery delivery)
         return;
     if (doc->m_active.lock().get() != this)
         userFocus(delivery);
-    const std::string type = Lower(m_type);
+    const std::string type = LowerAscii(m_type);
     if (type == "checkbox")
         assignChecked(!m_checked);
     else if (type == "radio")
@@ -295,10 +291,10 @@ public:
     std::vector<ElementPtr> tags(const std::string& tagName) override
     {
         m_doc->enter("all.tags");
-        const std::string wanted = Lower(tagName);
+        const std::string wanted = LowerAscii(tagName);
         std::vector<ElementPtr> found;
         for (const auto& e : m_doc->m_elements)
-            if (Lower(e->tag()) == wanted)
+            if (LowerAscii(e->tag()) == wanted)
                 found.push_back(e);
         return found;
     }
@@ -466,7 +462,7 @@ void MemoryDocument::clearRadioGroup(const MemoryElement& checkedOne)
     if (checkedOne.m_name.empty())
         return;  // a radio button without a name is a group of its own
     for (const auto& e : m_elements)
-        if (e.get() != &checkedOne && e->m_kind == MemoryElement::Kind::Input && Lower(e->m_type) == "radio" &&
+        if (e.get() != &checkedOne && e->m_kind == MemoryElement::Kind::Input && LowerAscii(e->m_type) == "radio" &&
             e->m_name == checkedOne.m_name && e->m_form == checkedOne.m_form)
             e->m_checked = false;
 }

@@ -67,6 +67,7 @@ TEST(PrepareProfile, AutofillOffOtherPreferencesKeptADamagedFileReplaced)
     EXPECT_EQ(prefs["autofill"]["profile_enabled"], false);
     EXPECT_EQ(prefs["autofill"]["credit_card_enabled"], false);
     EXPECT_EQ(prefs.count("credentials_enable_service"), 0u) << "password saving is not decided here";
+    EXPECT_EQ(prefs["profile"]["exit_type"], "Normal") << "a first start is no crashed session (its window would take the focus)";
 
     testsupport::WriteFile(dir / "Default/Preferences",
                            R"({"autofill":{"credit_card_enabled":true,"last_version_deduped":156},)"
@@ -76,6 +77,7 @@ TEST(PrepareProfile, AutofillOffOtherPreferencesKeptADamagedFileReplaced)
     EXPECT_EQ(prefs["autofill"]["credit_card_enabled"], false);
     EXPECT_EQ(prefs["autofill"]["last_version_deduped"], 156);
     EXPECT_EQ(prefs["profile"]["password_manager_enabled"], true);
+    EXPECT_EQ(prefs["profile"]["exit_type"], "Normal");
     EXPECT_EQ(prefs["x"], nlohmann::json::array({1, 2}));
 
     for (const char* damaged : {"{\"autofill\":", "[1,2]", "\xff\xfe"}) {

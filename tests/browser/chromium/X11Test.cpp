@@ -111,7 +111,7 @@ TEST_F(HeadedBrowser, OpensMaximizedAndActivatesByTitle)
     platform().ActivateWindowByTitle("");
     platform().ActivateWindowByTitle("No such window");
     pump([] { return false; }, 300ms);
-    EXPECT_EQ(x.activeTitle().rfind("Alpha contest", 0), 0u) << "no match: nothing happens";
+    EXPECT_EQ(x.activeTitle().rfind("Alpha contest", 0), 0u) << "no match: nothing happens; active: " << x.activeTitle();
 }
 
 }  // namespace
