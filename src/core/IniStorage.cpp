@@ -23,7 +23,9 @@ constexpr off_t kMaxFileBytes = off_t{256} * 1024 * 1024;
 // Files up to this size stay parsed in memory, within a total budget.
 constexpr std::size_t kMaxCachedFileBytes = 8 * 1024 * 1024;
 constexpr std::size_t kCacheBudgetBytes = 48 * 1024 * 1024;
-constexpr std::size_t kMaxCachedFiles = 256;
+// Every shortcut has a visit record of its own, and a rebuild of the list reads all of them:
+// the cache holds the records of a list of a few thousand shortcuts.
+constexpr std::size_t kMaxCachedFiles = 4096;
 // File systems record modification times in ticks (a few milliseconds on Linux, two seconds on
 // FAT). A file modified within this long of being read may change again without its time
 // changing, so such a cached copy is confirmed against the bytes until the time has passed.

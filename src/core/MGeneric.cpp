@@ -44,17 +44,23 @@ std::string ValueOnDisk(std::string_view value)
 
 }  // namespace
 
-std::string ReadINI(std::string_view section, std::string_view key, std::string_view a_sDefault,
-                    const std::string& file)
+IniSnapshot::IniSnapshot(const std::string& file) : m_doc(IniFile::Load(file).doc) {}
+
+std::string IniSnapshot::Read(std::string_view section, std::string_view key, std::string_view a_sDefault) const
 {
-    const IniFile::LoadResult loaded = IniFile::Load(file);
-    if (loaded.doc) {
-        const auto value = loaded.doc->Find(IniFile::EscapeSectionName(NameOnDisk(section)),
-                                            IniFile::EscapeKeyName(NameOnDisk(key)));
+    if (m_doc) {
+        const auto value = m_doc->Find(IniFile::EscapeSectionName(NameOnDisk(section)),
+                                       IniFile::EscapeKeyName(NameOnDisk(key)));
         if (value)
             return CutAndTrim(*value);
     }
     return CutAndTrim(TextRules::ToValidUtf8(a_sDefault));
+}
+
+std::string ReadINI(std::string_view section, std::string_view key, std::string_view a_sDefault,
+                    const std::string& file)
+{
+    return IniSnapshot(file).Read(section, key, a_sDefault);
 }
 
 std::int32_t WriteINI(std::string_view section, std::string_view key, std::string_view value,

@@ -9,6 +9,7 @@
 // frmMain.cpp.
 
 #include <QFont>
+#include <QHash>
 #include <QString>
 #include <QWidget>
 
@@ -178,6 +179,10 @@ private:
     std::unique_ptr<watch::BrowserWatch> m_watch;
     std::unique_ptr<QLockFile> m_instanceLock;
     QFont m_textWidthFont;            // the window's own font for text widths (set to 7 points)
+    // Widths already measured in that font (twips by text), so that a rebuild of the list
+    // measures only titles it has not seen; emptied when the font changes.
+    mutable QHash<QString, double> m_textWidths;
+    mutable QString m_textWidthsFontKey;
     double m_lastStatusSeconds = 0;   // monotonic time of the last status message
     bool m_loaded = false;            // Form_Load finished; Form_Unload has work to do
     bool m_unloaded = false;
