@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -25,6 +24,7 @@
 #include "DesignUnits.h"
 #include "Help.h"
 #include "Resources.h"
+#include "SingleInstance.h"
 #include "EventPump.h"
 #include "MMain.h"
 #include "BrowserWatch.h"

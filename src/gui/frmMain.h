@@ -27,13 +27,13 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QLockFile;
 class QMenu;
 class QPushButton;
 class QStatusBar;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class SingleInstance;
 
 namespace platform {
 class EventPump;
@@ -177,7 +177,7 @@ private:
     std::unique_ptr<platform::BrowserPlatform> m_browser;
     std::unique_ptr<platform::EventPump> m_pump;
     std::unique_ptr<watch::BrowserWatch> m_watch;
-    std::unique_ptr<QLockFile> m_instanceLock;
+    std::unique_ptr<SingleInstance> m_instance;
     QFont m_textWidthFont;            // the window's own font for text widths (set to 7 points)
     // Widths already measured in that font (twips by text), so that a rebuild of the list
     // measures only titles it has not seen; emptied when the font changes.
