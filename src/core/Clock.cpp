@@ -8,7 +8,7 @@ namespace Clock {
 long long MillisecondsToNextDay(DateTime::Date now)
 {
     const double left = static_cast<double>(DateTime::WholeDay(now) + 1) - now;
-    return std::max(1LL, static_cast<long long>(std::ceil(left * 86'400'000.0)));
+    return std::max(1LL, std::llround(left * 86'400'000.0));
 }
 
 }  // namespace Clock

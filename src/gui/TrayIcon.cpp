@@ -25,7 +25,10 @@ TrayIcon::TrayIcon(frmMain& bar) : QObject(&bar), m_bar(bar)
     mnuShow->setFont(bold);
     m_menu->setDefaultAction(mnuShow);
     connect(mnuShow, &QAction::triggered, this, [this] { RaiseBar(m_bar); });
-    connect(mnuPause, &QAction::triggered, this, [this] { m_bar.cmdPause_Click(); });
+    connect(mnuPause, &QAction::triggered, this, [this] {
+        m_bar.cmdPause_Click();
+        UpdatePauseCaption();
+    });
     connect(mnuExit, &QAction::triggered, this, [this] { m_bar.cmdExit_Click(); });
     connect(m_menu, &QMenu::aboutToShow, this, [this] { UpdatePauseCaption(); });
     // The bar's own button changes the caption as well.
