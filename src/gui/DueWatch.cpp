@@ -25,7 +25,7 @@ long TodayNumber() { return DateTime::WholeDay(DateTime::Now()); }
 DueWatch::DueWatch(frmMain& bar, const QDBusConnection& session, const QDBusConnection& system)
     : QObject(&bar), m_bar(bar), m_day(TodayNumber())
 {
-    m_tray = new TrayIcon(bar);
+    m_tray = new TrayIcon(bar, this);
     m_notifier = new DueNotifier(session, [this] { RaiseBar(m_bar); }, this);
 
     QAbstractItemModel* rows = m_bar.lvShortcuts->model();

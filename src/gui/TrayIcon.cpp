@@ -12,7 +12,7 @@
 #include "Resources.h"
 #include "frmMain.h"
 
-TrayIcon::TrayIcon(frmMain& bar) : QObject(&bar), m_bar(bar)
+TrayIcon::TrayIcon(frmMain& bar, QObject* parent) : QObject(parent), m_bar(bar)
 {
     m_menu = new QMenu(&bar);
     m_menu->setObjectName(QStringLiteral("mnuTray"));
@@ -45,7 +45,11 @@ TrayIcon::TrayIcon(frmMain& bar) : QObject(&bar), m_bar(bar)
     m_icon->show();
 }
 
-TrayIcon::~TrayIcon() { m_icon->hide(); }
+TrayIcon::~TrayIcon()
+{
+    m_icon->hide();
+    delete m_menu;
+}
 
 void TrayIcon::UpdatePauseCaption()
 {

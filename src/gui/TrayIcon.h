@@ -3,19 +3,20 @@
 // its picture and tooltip; a click shows and raises the bar; its menu has Show, Pause and
 // Exit. Where the desktop has no tray the icon is simply not seen.
 
+#include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QAction;
 class QIcon;
-class QMenu;
 class QSystemTrayIcon;
 class frmMain;
 
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
-    explicit TrayIcon(frmMain& bar);
+    TrayIcon(frmMain& bar, QObject* parent);
     ~TrayIcon() override;
 
     void SetDueCount(int count);
@@ -34,7 +35,7 @@ private:
     void UpdatePauseCaption();
 
     frmMain& m_bar;
-    QMenu* m_menu = nullptr;
+    QPointer<QMenu> m_menu;  // the bar's child, for the bar's font and style
     QSystemTrayIcon* m_icon = nullptr;
     int m_count = -1;
 };

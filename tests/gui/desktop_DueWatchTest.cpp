@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QDir>
 #include <QImage>
+#include <QLocalSocket>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -19,6 +20,7 @@
 
 #include "DueWatch.h"
 #include "Lifetime.h"
+#include "SingleInstance.h"
 #include "TrayIcon.h"
 #include "desktop_Bus.h"
 #include "docking_XProbe.h"
@@ -254,6 +256,61 @@ TEST_F(DueContests, ClosingAMessageBoxNeverEndsTheProgramClosingTheBarDoes)
     QTimer::singleShot(300, [&] { window->close(); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(9); });
     EXPECT_EQ(QCoreApplication::exec(), 0) << "closing the bar ends the program";
+}
+
+}  // namespace
+}  // namespace desktop_test
+
+namespace desktop_test {
+namespace {
+
+TEST(OneCopy, TheSocketTakesOnlyTheShowRequestOfTheUsersOwnCopies)
+{
+    SingleInstance running;
+    ASSERT_TRUE(running.Acquire());
+    int shown = 0;
+    running.Listen([&] { ++shown; });
+    EXPECT_EQ(testsupport::FileMode(running.SocketPath().toStdString()) & 077, 0u);
+
+    for (const QByteArray& request : {QByteArray("hello\n"), QByteArray("show"), QByteArray("show\nshow\n")}) {
+        QLocalSocket other;
+        other.connectToServer(running.SocketPath());
+        ASSERT_TRUE(other.waitForConnected(1000));
+        other.write(request);
+        other.flush();
+        WaitUntil([] { return false; }, milliseconds(100));
+    }
+    EXPECT_EQ(shown, 0) << "anything but one \"show\" is dropped";
+
+    SingleInstance second;
+    EXPECT_FALSE(second.Acquire()) << "the lock is held";
+    second.AskRunningCopyToShow();
+    EXPECT_TRUE(WaitUntil([&] { return shown == 1; }, milliseconds(3000)));
+}
+
+TEST(OneCopy, WithoutARuntimeFolderAPrivateFolderOfTheUsersHoldsLockAndSocket)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    testsupport::TempDir temporary;
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QByteArray::fromStdString(temporary.path()));
+    qunsetenv("XDG_RUNTIME_DIR");
+    {
+        SingleInstance instance;
+        EXPECT_EQ(instance.Folder().toStdString(), temporary / ("vandrix-" + std::to_string(::getuid())));
+        EXPECT_EQ(testsupport::FileMode(instance.Folder().toStdString()), 0700u);
+        EXPECT_TRUE(instance.Acquire());
+    }
+    // A folder of that name that others may enter is not used; the program still runs.
+    std::filesystem::permissions(temporary / ("vandrix-" + std::to_string(::getuid())),
+                                 std::filesystem::perms::owner_all | std::filesystem::perms::group_all);
+    {
+        SingleInstance instance;
+        EXPECT_TRUE(instance.Folder().isEmpty());
+        EXPECT_TRUE(instance.Acquire());
+    }
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("TMPDIR", tmp);
 }
 
 }  // namespace
