@@ -1,7 +1,8 @@
 #pragma once
 // The list the main-window benchmarks load: 1,000 shortcuts, each with a daily reminder that
-// started three years ago and a visit recorded yesterday, in the first profile's file of the
-// data folder under $XDG_DATA_HOME.
+// started three years ago and a visit recorded yesterday (so every row is due, with three
+// years of reminder days behind it), in the first profile's file of the data folder under
+// $XDG_DATA_HOME.
 
 #include <cstdlib>
 #include <filesystem>

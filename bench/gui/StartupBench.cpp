@@ -4,6 +4,7 @@
 // The driver starts itself as the program would start: a fresh process that runs the program's
 // start-up sequence, reports when its window is on the screen and its peak memory, and ends.
 #include <QApplication>
+#include <QDBusConnection>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "bench/gui/BenchList.h"
+#include "DueWatch.h"
 #include "MessageBoxes.h"
 #include "Resources.h"
 #include "frmMain.h"
@@ -36,6 +38,7 @@ int RunProgram(int argc, char** argv, int reportFd)
     if (!window.Form_Load())
         return 1;
     window.show();
+    DueWatch due(window, QDBusConnection::sessionBus(), QDBusConnection::systemBus());
     while (!window.windowHandle() || !window.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     QCoreApplication::processEvents();

@@ -24,7 +24,9 @@ constexpr off_t kMaxFileBytes = off_t{256} * 1024 * 1024;
 // Files up to this size stay parsed in memory, within a total budget.
 constexpr std::size_t kMaxCachedFileBytes = 8 * 1024 * 1024;
 constexpr std::size_t kCacheBudgetBytes = 48 * 1024 * 1024;
-constexpr std::size_t kMaxCachedFiles = 256;
+// Every shortcut has a visit record of its own, and a rebuild of the list reads all of them:
+// the cache holds the records of a list of a few thousand shortcuts.
+constexpr std::size_t kMaxCachedFiles = 4096;
 std::int64_t Ns(const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
 
 // File systems record modification times in ticks: the kernel's coarse clock where times carry

@@ -45,19 +45,25 @@ std::string ValueOnDisk(std::string_view value)
 
 }  // namespace
 
-std::string ReadINI(std::string_view section, std::string_view key, std::string_view a_sDefault,
-                    const std::string& file)
+IniSnapshot::IniSnapshot(const std::string& file) : m_file(file), m_doc(IniFile::Load(file).doc) {}
+
+std::string IniSnapshot::Read(std::string_view section, std::string_view key, std::string_view a_sDefault) const
 {
     const std::string sectionOnDisk = IniFile::EscapeSectionName(NameOnDisk(section));
     const std::string keyOnDisk = IniFile::EscapeKeyName(NameOnDisk(key));
-    if (const auto held = WriteBehind::Find(file, sectionOnDisk, keyOnDisk))
+    if (const auto held = WriteBehind::Find(m_file, sectionOnDisk, keyOnDisk))
         return CutAndTrim(*held);
-    const IniFile::LoadResult loaded = IniFile::Load(file);
-    if (loaded.doc) {
-        if (const auto value = loaded.doc->Find(sectionOnDisk, keyOnDisk))
+    if (m_doc) {
+        if (const auto value = m_doc->Find(sectionOnDisk, keyOnDisk))
             return CutAndTrim(*value);
     }
     return CutAndTrim(TextRules::ToValidUtf8(a_sDefault));
+}
+
+std::string ReadINI(std::string_view section, std::string_view key, std::string_view a_sDefault,
+                    const std::string& file)
+{
+    return IniSnapshot(file).Read(section, key, a_sDefault);
 }
 
 std::int32_t WriteINI(std::string_view section, std::string_view key, std::string_view value,

@@ -6,8 +6,13 @@
 // default comes back only for a missing key. Writes are atomic (temporary file + rename).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+namespace IniFile {
+class Document;
+}
 
 namespace MGeneric {
 
@@ -15,6 +20,18 @@ namespace MGeneric {
 // when the file, the section or the key is missing. `file` is a full path.
 std::string ReadINI(std::string_view section, std::string_view key, std::string_view a_sDefault,
                     const std::string& file);
+
+// Several reads of one file as it stands when the snapshot is taken: the file is checked and
+// parsed once. Read gives what ReadINI would give for the same file at that moment.
+class IniSnapshot {
+public:
+    explicit IniSnapshot(const std::string& file);
+    std::string Read(std::string_view section, std::string_view key, std::string_view a_sDefault) const;
+
+private:
+    std::string m_file;  // values held on their way to it come first
+    std::shared_ptr<const IniFile::Document> m_doc;
+};
 
 // Writes value under key in section of file, creating file and section when missing.
 // Returns non-zero when the value was written; a failed write is silent and leaves the file

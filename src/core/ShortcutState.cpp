@@ -1,5 +1,6 @@
 #include "ShortcutState.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "DateTime.h"
@@ -56,6 +57,35 @@ long ReminderDay(long startDay, std::int32_t period, long k)
     }
 }
 
+long FirstReminderOnOrAfter(long startDay, std::int32_t period, long day, long today)
+{
+    if (ReminderDay(startDay, period, 1) >= day)
+        return 1;
+    // A reminder day on or after a day from today on can never be due: no need to find it.
+    if (day >= today)
+        return 0;
+    long k = 1;
+    switch (period) {
+    case EveryDay: k = day - startDay; break;
+    case EveryWeek: k = (day - startDay + 6) / 7; break;
+    case EveryMonth: {
+        // Whole months between the two dates; the month step may fall back to a shorter
+        // month's last day, so the first reminder day on or after `day` is this month's or the
+        // next one's.
+        const DateTime::Parts from = DateTime::ToParts(static_cast<DateTime::Date>(startDay));
+        const DateTime::Parts to = DateTime::ToParts(static_cast<DateTime::Date>(day));
+        k = std::max(1L, (static_cast<long>(to.year) - from.year) * 12 + (to.month - from.month));
+        while (k > 1 && ReminderDay(startDay, period, k - 1) >= day)
+            --k;
+        while (ReminderDay(startDay, period, k) < day)
+            ++k;
+        break;
+    }
+    default: throw Failure(Failure::InvalidCall);
+    }
+    return std::max(1L, k);
+}
+
 StateImage ComputeState(const StateInput& input)
 {
     const long start = DayOf(input.StartDate);
@@ -71,15 +101,13 @@ StateImage ComputeState(const StateInput& input)
         return input.current;
 
     const StateImage notDue = NotDueImage(period);
-    for (long k = 1; k <= kMaxReminderSteps; ++k) {
-        const long day = ReminderDay(start, period, k);
-        // A visit on a reminder day does not cover it, and a reminder day that is today is
-        // not yet due.
-        if (day >= lastVisit && day > start && day < today)
-            return StateImage::Due;
-        if (day > today)
-            break;
-    }
+    // Reminder days grow with k, and every one of them lies after the start, so the row is
+    // due exactly when the first reminder day on or after the last visit comes before today
+    // and is among the first kMaxReminderSteps. A visit on a reminder day does not cover it,
+    // and a reminder day that is today is not yet due.
+    const long first = FirstReminderOnOrAfter(start, period, lastVisit, today);
+    if (first > 0 && first <= kMaxReminderSteps && ReminderDay(start, period, first) < today)
+        return StateImage::Due;
     return notDue;
 }
 

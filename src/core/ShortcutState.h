@@ -43,4 +43,9 @@ StateImage ComputeState(const StateInput& input);
 // the month's last day). A period outside 1 to 3: Failure 5.
 long ReminderDay(long startDay, std::int32_t period, long k);
 
+// The smallest k of 1 or more whose reminder day lies on or after `day`, found without
+// stepping through the periods. 0 when `day` is today or later and reminder day 1 comes
+// before it (no such reminder day can be due). A period outside 1 to 3: Failure 5.
+long FirstReminderOnOrAfter(long startDay, std::int32_t period, long day, long today);
+
 }  // namespace Shortcuts

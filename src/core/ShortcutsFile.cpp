@@ -90,10 +90,11 @@ std::vector<Listed> ListShortcuts(const std::string& file)
 {
     const std::int32_t max = ReadMax(file);
     std::vector<Listed> listed;
+    const MGeneric::IniSnapshot snapshot(file);
     for (std::int32_t n : SectionNumbers(file)) {
         if (n > max)
             break;
-        std::string title = ReadTitle(file, n);
+        std::string title = snapshot.Read(SectionName(n), "Title", "");
         if (!title.empty())
             listed.push_back({n, std::move(title)});
     }

@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QMenu>
 #include <QToolButton>
 #include <QMouseEvent>
@@ -28,6 +27,7 @@
 #include "DesignUnits.h"
 #include "Help.h"
 #include "Resources.h"
+#include "SingleInstance.h"
 #include "EventPump.h"
 #include "MMain.h"
 #include "BrowserWatch.h"

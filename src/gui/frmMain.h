@@ -9,6 +9,7 @@
 // frmMain.cpp.
 
 #include <QFont>
+#include <QHash>
 #include <QString>
 #include <QWidget>
 
@@ -29,7 +30,6 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QLockFile;
 class QMenu;
 class QPushButton;
 class QStatusBar;
@@ -38,6 +38,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QToolButton;
 class frmRemembered;
+class SingleInstance;
 
 namespace platform {
 class EventPump;
@@ -209,8 +210,12 @@ private:
     std::unique_ptr<platform::BrowserPlatform> m_browser;
     std::unique_ptr<platform::EventPump> m_pump;
     std::unique_ptr<watch::BrowserWatch> m_watch;
-    std::unique_ptr<QLockFile> m_instanceLock;
+    std::unique_ptr<SingleInstance> m_instance;
     QFont m_textWidthFont;            // the window's own font for text widths (set to 7 points)
+    // Widths already measured in that font (twips by text), so that a rebuild of the list
+    // measures only titles it has not seen; emptied when the font changes.
+    mutable QHash<QString, double> m_textWidths;
+    mutable QString m_textWidthsFontKey;
     double m_lastStatusSeconds = 0;   // monotonic time of the last status message
     bool m_loaded = false;            // Form_Load finished; Form_Unload has work to do
     bool m_unloaded = false;

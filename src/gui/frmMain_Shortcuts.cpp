@@ -83,7 +83,16 @@ QTreeWidgetItem* frmMain::SelectedRow() const
 
 double frmMain::TextWidth(const QString& text) const
 {
-    return QFontMetricsF(m_textWidthFont).horizontalAdvance(text) * Design::kTwipsPerPixel;
+    constexpr int kMostRemembered = 20000;
+    if (const QString key = m_textWidthFont.key(); key != m_textWidthsFontKey || m_textWidths.size() > kMostRemembered) {
+        m_textWidths.clear();
+        m_textWidthsFontKey = key;
+    }
+    if (const auto known = m_textWidths.constFind(text); known != m_textWidths.constEnd())
+        return *known;
+    const double twips = QFontMetricsF(m_textWidthFont).horizontalAdvance(text) * Design::kTwipsPerPixel;
+    m_textWidths.insert(text, twips);
+    return twips;
 }
 
 // The width rules are about the titles; a Qt row draws its state image inside the column as
@@ -240,15 +249,16 @@ void frmMain::DrawShortcut(QTreeWidgetItem& a_oItem)
     const double width = TextWidth(a_oItem.text(0)) + 20;
     if (width > ColumnWidth())
         SetColumnWidth(width);
-    const std::string url = MGeneric::ReadINI(section, "URL", "", file);
+    const MGeneric::IniSnapshot shortcut(file);
+    const std::string url = shortcut.Read(section, "URL", "");
     a_oItem.setToolTip(0, QString::fromStdString(url));
 
     Shortcuts::StateInput input;
-    Ignoring([&] { input.StartDate = MGeneric::ReadINI(section, "StartDate", "", file); });
+    Ignoring([&] { input.StartDate = shortcut.Read(section, "StartDate", ""); });
     Ignoring([&] { input.LastVisit = MMain::GetLastVisit(url); });
-    Ignoring([&] { input.Expires = MGeneric::ReadINI(section, "Expires", "", file); });
+    Ignoring([&] { input.Expires = shortcut.Read(section, "Expires", ""); });
     // An unknown reminder code (a hand-edited file) counts as Never, as the editor shows it.
-    Ignoring([&] { input.Remind = std::to_string(Shortcuts::ReadRemind(MGeneric::ReadINI(section, "Remind", "", file))); });
+    Ignoring([&] { input.Remind = std::to_string(Shortcuts::ReadRemind(shortcut.Read(section, "Remind", ""))); });
     try {
         input.today = DateTime::WholeDay(DateTime::Today());
         input.current = static_cast<Shortcuts::StateImage>(RowImage(a_oItem));

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QLockFile>
 #include <QPointer>
 #include <QTimer>
 
@@ -16,6 +15,8 @@
 
 #include "Help.h"
 #include "MessageBoxes.h"
+#include "RaiseBar.h"
+#include "SingleInstance.h"
 #include "CreatePlatform.h"
 #include "EventPump.h"
 #include "AppSettings.h"
@@ -62,18 +63,18 @@ void frmMain::StartBrowser()
 
 bool frmMain::AcquireSingleInstance()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString path = !runtime.isEmpty() && QDir(runtime).exists()
-                             ? runtime + QStringLiteral("/vandrix.lock")
-                             : QDir::tempPath() + QStringLiteral("/vandrix-%1.lock").arg(::getuid());
-    m_instanceLock = std::make_unique<QLockFile>(path);
-    // Held for the whole run: never stale by age; a lock whose process has died is taken over.
-    m_instanceLock->setStaleLockTime(0);
-    if (m_instanceLock->tryLock(0))
-        return true;
-    // Only a lock held by a running copy stops start-up; a folder that cannot hold the lock
-    // does not keep the program from running.
-    return m_instanceLock->error() != QLockFile::LockFailedError;
+    m_instance = std::make_unique<SingleInstance>();
+    if (!m_instance->Acquire()) {
+        // The running copy shows its bar; this one ends without a word.
+        m_instance->AskRunningCopyToShow();
+        return false;
+    }
+    // A request that comes while start-up runs finds the bar about to be shown anyway.
+    m_instance->Listen([this] {
+        if (m_loaded && !m_unloaded)
+            RaiseBar(*this);
+    });
+    return true;
 }
 
 void frmMain::CheckEnvironment()

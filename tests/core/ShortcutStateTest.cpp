@@ -138,3 +138,77 @@ TEST(ShortcutState, ReminderDaysCountFromTheStart)
     EXPECT_THROW(Shortcuts::ReminderDay(day(2026, 1, 1), 4, 1), Failure);
     EXPECT_THROW(Shortcuts::ReminderDay(day(2026, 1, 1), 0, 1), Failure);
 }
+
+namespace {
+
+// The state as the reminder days come one by one, the way a person counts them on a calendar:
+// the first reminder day on or after the last visit and before today makes the row due.
+StateImage SteppedState(long start, long lastVisit, std::int32_t period, long today)
+{
+    const StateImage notDue = period == 1 ? StateImage::DailyNotDue
+                              : period == 2 ? StateImage::WeeklyNotDue
+                                            : StateImage::MonthlyNotDue;
+    for (long k = 1; k <= Shortcuts::kMaxReminderSteps; ++k) {
+        const long day = Shortcuts::ReminderDay(start, period, k);
+        if (day >= lastVisit && day > start && day < today)
+            return StateImage::Due;
+        if (day > today)
+            break;
+    }
+    return notDue;
+}
+
+std::string DayText(long day) { return DateTime::ToStorageText(static_cast<DateTime::Date>(day)); }
+
+}  // namespace
+
+// Around every period boundary: starts and visits on either side of reminder days, month ends
+// that fall back to shorter months, leap days, and the last of the 10,000 reminder days.
+TEST(ShortcutState, DueStateMatchesCountingTheReminderDaysOneByOne)
+{
+    const auto day = [](int y, int m, int d) { return DateTime::WholeDay(DateTime::FromParts(y, m, d)); };
+    struct Range { std::int32_t period; long startFrom, startTo; };
+    int compared = 0;
+    for (const long today : {day(2026, 3, 1), day(2024, 2, 29), day(2024, 3, 31), day(2025, 1, 1)}) {
+        const Range ranges[] = {
+            {1, today - 20, today + 2},
+            {2, today - 60, today + 2},
+            {3, today - 430, today + 2},  // every day of the month over more than a year
+        };
+        for (const Range& r : ranges)
+            for (long start = r.startFrom; start <= r.startTo; ++start)
+                for (long visit = start - 2; visit <= today + 2; ++visit) {
+                    const long lastVisit = visit < start - 1 ? 0 : visit;  // start - 2: never
+                    const StateImage expected = SteppedState(start, lastVisit, r.period, today);
+                    const StateImage got = ComputeState(StateInput{
+                        DayText(start), lastVisit ? DayText(lastVisit) : "never", "",
+                        std::to_string(r.period), today, StateImage::None});
+                    ASSERT_EQ(static_cast<int>(got), static_cast<int>(expected))
+                        << "period " << r.period << ", start " << DayText(start) << ", visit "
+                        << (lastVisit ? DayText(lastVisit) : "never") << ", today " << DayText(today);
+                    ++compared;
+                }
+    }
+    EXPECT_GT(compared, 100000);
+
+    // The 10,000th reminder day is the last one counted (a today far ahead keeps the starts
+    // of the weekly ones after 1900).
+    const struct { const char* name; std::int32_t period; long startBefore; long visitAfterStart; } edges[] = {
+        {"daily: visit on reminder day 10,000", 1, 10002, 10000},
+        {"daily: visit on reminder day 10,001", 1, 10003, 10001},
+        {"daily: visit the day after reminder day 9,999", 1, 10002, 10000},
+        {"weekly: visit on reminder day 10,000", 2, 70010, 70000},
+        {"weekly: visit a day after reminder day 10,000", 2, 70010, 70001},
+        {"monthly: a visit far in the past", 3, 70000, 1},
+    };
+    const long farToday = day(2200, 1, 1);
+    for (const auto& e : edges) {
+        const long today = farToday;
+        const long start = today - e.startBefore;
+        const long visit = start + e.visitAfterStart;
+        EXPECT_EQ(static_cast<int>(ComputeState(StateInput{DayText(start), DayText(visit), "",
+                                                           std::to_string(e.period), today})),
+                  static_cast<int>(SteppedState(start, visit, e.period, today)))
+            << e.name;
+    }
+}

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "gui/MainWindowFixture.h"
+#include "gui/RunningPrograms.h"
 #include "gui/UserFolders.h"
 #include "MGeneric.h"
 
@@ -244,23 +245,7 @@ protected:
         for (const auto& [name, folder] : testsupport::MakeUserFolders(home.path()))
             env.insert(QString::fromStdString(name), QString::fromStdString(folder));
     }
-    ~Program() override
-    {
-        for (auto& p : running)
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-    }
-    QProcess& Start()
-    {
-        running.push_back(std::make_unique<QProcess>());
-        QProcess& p = *running.back();
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(VANDRIX_PROGRAM), {});
-        EXPECT_TRUE(p.waitForStarted(10000));
-        return p;
-    }
+    QProcess& Start() { return programs.Start(QStringLiteral(VANDRIX_PROGRAM)); }
     // True once the program has taken the single-instance lock and got its window up.
     bool WaitUntilRunning(QProcess& p)
     {
@@ -276,8 +261,8 @@ protected:
     }
 
     testsupport::TempDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    std::vector<std::unique_ptr<QProcess>> running;
+    testsupport::RunningPrograms programs;
+    QProcessEnvironment& env = programs.env;
 };
 
 TEST_F(Program, SecondCopyEndsSilentlyAndTheFirstRunsOn)

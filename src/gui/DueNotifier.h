@@ -1,0 +1,30 @@
+#pragma once
+// Desktop notifications through the freedesktop notification service on the session bus
+// (org.freedesktop.Notifications). The calls never wait: without a bus or a service the notice
+// is simply not seen, and nothing is reported. Clicking a notice shows the bar.
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+class DueNotifier : public QObject {
+    Q_OBJECT
+public:
+    DueNotifier(const QDBusConnection& session, std::function<void()> onClicked, QObject* parent);
+
+    void Notify(const QString& text);
+
+    static constexpr const char* kService = "org.freedesktop.Notifications";
+    static constexpr const char* kPath = "/org/freedesktop/Notifications";
+
+private Q_SLOTS:
+    void OnActionInvoked(uint id, const QString& action);
+
+private:
+    QDBusConnection m_session;
+    std::function<void()> m_onClicked;
+    QSet<uint> m_sent;
+};

@@ -1,0 +1,317 @@
+// The due contests told to the user while the bar runs all day: the tray icon's count and
+// menu, the desktop notices over a real session bus to a notification service of the test's
+// own, the recompute at a faked midnight and on resume, and the rule that only the bar's
+// close ends the program.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QImage>
+#include <QLocalSocket>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <chrono>
+
+#include "DueWatch.h"
+#include "Lifetime.h"
+#include "SingleInstance.h"
+#include "TrayIcon.h"
+#include "desktop_Bus.h"
+#include "docking_XProbe.h"
+#include "gui/MainWindowFixture.h"
+
+namespace desktop_test {
+namespace {
+
+using docking_test::WaitUntil;
+using std::chrono::milliseconds;
+constexpr int kDue = 5;
+
+QString ScreenshotPath(const QString& name)
+{
+    QDir().mkpath(QStringLiteral(VANDRIX_SCREENSHOT_DIR));
+    return QStringLiteral(VANDRIX_SCREENSHOT_DIR "/") + name;
+}
+
+class DueContests : public testsupport::MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon --session did not start";
+        ASSERT_TRUE(service->registered);
+    }
+
+    // A shortcut visited on day `visited` (0: never), in the current profile's list.
+    void AddVisited(std::int32_t number, const std::string& title, const std::string& remind, long start, long visited)
+    {
+        const std::string url = "http://contest" + std::to_string(number) + ".example/enter";
+        Add(number, title, url, remind, Day(start));
+        if (visited) {
+            const DateTime::Date saved = now;
+            now = static_cast<DateTime::Date>(visited) + 0.5;
+            MMain::SetLastVisit(url);
+            now = saved;
+        }
+    }
+    // From now on the clock runs with real time from `start`.
+    void RunClockFrom(DateTime::Date start)
+    {
+        const auto began = std::chrono::steady_clock::now();
+        DateTime::SetClockForTests([start, began] {
+            return start + std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() / 86400;
+        });
+    }
+    void Settle() { WaitUntil([] { return false; }, milliseconds(200)); }
+    QStringList Bodies() const
+    {
+        QStringList bodies;
+        for (const Notice& n : service->received)
+            bodies << n.body;
+        return bodies;
+    }
+    int RowImageOf(const QString& title) const { return frmMain::RowImage(*RowTitled(title)); }
+
+    SessionBus bus;
+    std::unique_ptr<NotificationService> service =
+        std::make_unique<NotificationService>(bus.Connect(QStringLiteral("notification-service")));
+    QDBusConnection programBus = bus.Connect(QStringLiteral("program"));
+};
+
+TEST_F(DueContests, AtMidnightTheContestsThatBecameDueAreNamedOnceAndCounted)
+{
+    const long today = Today();
+    AddVisited(1, "Weekly Cash Giveaway", "1", today - 5, today);  // due from tomorrow
+    AddVisited(2, "Win a Mixer", "2", today - 7, 0);              // its reminder day is today
+    AddVisited(3, "Monthly Car", "3", today - 3, 0);              // not due for weeks
+    Load();
+    RunClockFrom(static_cast<DateTime::Date>(today) + (86400 - 0.6) / 86400);  // 23:59:59.4
+    DueWatch watch(*window, programBus, programBus);
+    Settle();
+    EXPECT_TRUE(service->received.empty()) << "nothing is due yet";
+    EXPECT_EQ(watch.Tray().Icon().toolTip(), "Vandrix: No contests are due");
+    const QImage plainIcon = watch.Tray().Icon().icon().pixmap(32).toImage();
+
+    ASSERT_TRUE(WaitUntil([&] { return !service->received.empty(); }, milliseconds(5000)))
+        << "midnight passes without a notice";
+    Settle();
+    ASSERT_EQ(Bodies(), QStringList{"2 contests are due: Weekly Cash Giveaway, Win a Mixer"});
+    const Notice notice = service->received.front();
+    EXPECT_EQ(notice.appName, "Vandrix");
+    EXPECT_EQ(notice.hints.value("desktop-entry").toString(), "vandrix");
+    EXPECT_TRUE(notice.actions.contains("default"));
+    EXPECT_EQ(RowImageOf("Weekly Cash Giveaway"), kDue);
+    EXPECT_EQ(RowImageOf("Win a Mixer"), kDue);
+    EXPECT_NE(RowImageOf("Monthly Car"), kDue);
+    EXPECT_EQ(watch.Tray().Icon().toolTip(), "Vandrix: 2 contests are due");
+    EXPECT_NE(watch.Tray().Icon().icon().pixmap(32).toImage(), plainIcon) << "the icon carries the count";
+
+    // Later the same day: a recompute (a resume, a second look) names nothing again.
+    watch.Recompute();
+    Settle();
+    EXPECT_EQ(service->received.size(), 1u) << "nothing is raised twice the same day";
+
+    // A contest added by hand that is due: the resume's recompute finds it and names it alone.
+    AddVisited(4, "Holiday Trip", "1", today - 3, 0);
+    AnnounceResume(bus.Connect(QStringLiteral("logind")));
+    ASSERT_TRUE(WaitUntil([&] { return service->received.size() == 2; }, milliseconds(5000)))
+        << "the resume recomputes the states";
+    Settle();
+    EXPECT_EQ(Bodies().back(), "1 contest is due: Holiday Trip");
+    EXPECT_EQ(watch.Tray().Icon().toolTip(), "Vandrix: 3 contests are due");
+    EXPECT_EQ(service->received.size(), 2u);
+    EXPECT_TRUE(errors.empty());
+
+    // The notice's text as a desktop would show it.
+    QImage picture(460, 90, QImage::Format_ARGB32);
+    picture.fill(QColor(0x30, 0x30, 0x30));
+    QPainter p(&picture);
+    p.drawPixmap(14, 21, TrayIcon::CountIcon(2).pixmap(48));
+    p.setPen(Qt::white);
+    QFont bold = p.font();
+    bold.setBold(true);
+    bold.setPointSize(11);
+    p.setFont(bold);
+    p.drawText(QRect(76, 14, 370, 24), Qt::AlignLeft | Qt::AlignVCenter, notice.summary);
+    QFont plain = bold;
+    plain.setBold(false);
+    plain.setPointSize(10);
+    p.setFont(plain);
+    p.drawText(QRect(76, 40, 370, 40), Qt::AlignLeft | Qt::TextWordWrap, notice.body);
+    p.end();
+    EXPECT_TRUE(picture.save(ScreenshotPath(QStringLiteral("notification.png"))));
+}
+
+TEST_F(DueContests, AtStartUpWhatIsDueIsNamedAndAClickOnTheNoticeShowsTheBar)
+{
+    const long today = Today();
+    AddVisited(1, "Weekly Cash Giveaway", "1", today - 5, today - 2);
+    AddVisited(2, "Win a Mixer", "1", today - 5, today);
+    Load();
+    DueWatch watch(*window, programBus, programBus);
+    ASSERT_TRUE(WaitUntil([&] { return !service->received.empty(); }, milliseconds(5000)));
+    EXPECT_EQ(Bodies(), QStringList{"1 contest is due: Weekly Cash Giveaway"}) << "the singular form for one";
+    EXPECT_EQ(watch.Tray().Icon().toolTip(), "Vandrix: 1 contest is due");
+
+    ASSERT_FALSE(window->isVisible());
+    service->Click(1);
+    EXPECT_TRUE(WaitUntil([&] { return window->isVisible(); }, milliseconds(5000))) << "a click shows the bar";
+
+    // A visit makes the row not due: the count follows the list.
+    MMain::SetLastVisit("http://contest1.example/enter");
+    window->IEHolder_UpdateShortcut(0, "http://contest1.example/enter");
+    EXPECT_TRUE(WaitUntil([&] { return watch.Tray().Icon().toolTip() == "Vandrix: No contests are due"; }));
+}
+
+TEST_F(DueContests, WithoutANotificationServiceOrABusNothingBreaks)
+{
+    const long today = Today();
+    AddVisited(1, "Weekly Cash Giveaway", "1", today - 5, today - 2);
+    Load();
+    service.reset();
+    {
+        DueWatch watch(*window, programBus, programBus);
+        Settle();
+        watch.Recompute();
+        Settle();
+        EXPECT_EQ(watch.Tray().Icon().toolTip(), "Vandrix: 1 contest is due");
+    }
+    const QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), "none");
+    ASSERT_FALSE(none.isConnected());
+    {
+        DueWatch watch(*window, none, none);
+        Settle();
+        watch.Recompute();
+        EXPECT_EQ(RowImageOf("Weekly Cash Giveaway"), kDue);
+    }
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(boxes.empty()) << "nothing is reported";
+}
+
+TEST_F(DueContests, TheTrayMenuShowsPausesAndExits)
+{
+    Load();
+    DueWatch watch(*window, programBus, programBus);
+    TrayIcon& tray = watch.Tray();
+    EXPECT_EQ(tray.Icon().contextMenu(), &tray.Menu());
+    QStringList captions;
+    for (QAction* a : tray.Menu().actions())
+        if (!a->isSeparator())
+            captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"&Show", "&Pause", "E&xit"}));
+
+    tray.mnuPause->trigger();
+    EXPECT_TRUE(window->m_bPaused);
+    EXPECT_EQ(window->cmdPause->text(), "&Resume (paused)");
+    EXPECT_EQ(tray.mnuPause->text(), "&Resume");
+    window->cmdPause->click();
+    EXPECT_EQ(tray.mnuPause->text(), "&Pause") << "the menu follows the bar's button";
+
+    window->show();
+    ASSERT_TRUE(WaitUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+    Settle();
+    window->showMinimized();
+    ASSERT_TRUE(WaitUntil([&] { return window->isMinimized(); }));
+    tray.mnuShow->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return !window->isMinimized() && window->windowHandle()->isExposed(); }))
+        << "Show restores the minimized bar";
+
+    tray.Menu().popup(QPoint(200, 150));
+    ASSERT_TRUE(WaitUntil([&] { return tray.Menu().windowHandle() && tray.Menu().windowHandle()->isExposed(); }));
+    Settle();
+    EXPECT_TRUE(tray.Menu().grab().save(ScreenshotPath(QStringLiteral("tray-menu.png"))));
+    tray.Menu().hide();
+
+    tray.mnuExit->trigger();
+    EXPECT_FALSE(window->isVisible()) << "Exit closes the bar";
+    EXPECT_EQ(AppSettings::Read(QStringLiteral("Autojump")).value_or(""), "1") << "the settings are written";
+}
+
+// A message box closed while the bar is hidden (docking hides it a moment, start-up may not
+// have shown it yet) was the last window: Qt ended the program with status 0.
+TEST_F(DueContests, ClosingAMessageBoxNeverEndsTheProgramClosingTheBarDoes)
+{
+    Load();
+    MessageBoxes::SetAnswerer(nullptr);  // real boxes
+    Lifetime lifetime(*qApp, *window);
+    bool shown = false;
+    QTimer::singleShot(50, [&] {
+        QTimer::singleShot(300, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+        });
+        MessageBoxes::Show(nullptr, "A fill failed.", MessageBoxes::Buttons::OK, MessageBoxes::Icon::None);
+        shown = true;
+    });
+    QTimer::singleShot(1500, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QCoreApplication::exec(), 7) << "the program ran on after the box was closed";
+    EXPECT_TRUE(shown);
+
+    window->show();
+    QTimer::singleShot(300, [&] { window->close(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(9); });
+    EXPECT_EQ(QCoreApplication::exec(), 0) << "closing the bar ends the program";
+}
+
+}  // namespace
+}  // namespace desktop_test
+
+namespace desktop_test {
+namespace {
+
+TEST(OneCopy, TheSocketTakesOnlyTheShowRequestOfTheUsersOwnCopies)
+{
+    SingleInstance running;
+    ASSERT_TRUE(running.Acquire());
+    int shown = 0;
+    running.Listen([&] { ++shown; });
+    EXPECT_EQ(testsupport::FileMode(running.SocketPath().toStdString()) & 077, 0u);
+
+    for (const QByteArray& request : {QByteArray("hello\n"), QByteArray("show"), QByteArray("show\nshow\n")}) {
+        QLocalSocket other;
+        other.connectToServer(running.SocketPath());
+        ASSERT_TRUE(other.waitForConnected(1000));
+        other.write(request);
+        other.flush();
+        WaitUntil([] { return false; }, milliseconds(100));
+    }
+    EXPECT_EQ(shown, 0) << "anything but one \"show\" is dropped";
+
+    SingleInstance second;
+    EXPECT_FALSE(second.Acquire()) << "the lock is held";
+    second.AskRunningCopyToShow();
+    EXPECT_TRUE(WaitUntil([&] { return shown == 1; }, milliseconds(3000)));
+}
+
+TEST(OneCopy, WithoutARuntimeFolderAPrivateFolderOfTheUsersHoldsLockAndSocket)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    testsupport::TempDir temporary;
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QByteArray::fromStdString(temporary.path()));
+    qunsetenv("XDG_RUNTIME_DIR");
+    {
+        SingleInstance instance;
+        EXPECT_EQ(instance.Folder().toStdString(), temporary / ("vandrix-" + std::to_string(::getuid())));
+        EXPECT_EQ(testsupport::FileMode(instance.Folder().toStdString()), 0700u);
+        EXPECT_TRUE(instance.Acquire());
+    }
+    // A folder of that name that others may enter is not used; the program still runs.
+    std::filesystem::permissions(temporary / ("vandrix-" + std::to_string(::getuid())),
+                                 std::filesystem::perms::owner_all | std::filesystem::perms::group_all);
+    {
+        SingleInstance instance;
+        EXPECT_TRUE(instance.Folder().isEmpty());
+        EXPECT_TRUE(instance.Acquire());
+    }
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("TMPDIR", tmp);
+}
+
+}  // namespace
+}  // namespace desktop_test
