@@ -75,6 +75,7 @@ TEST_F(ChromiumWatchTest, ContestFormTypedOnceComesBackInANewWindow)
     Type(w1, "#ctl", "kept");
     Click(w1, "#last");
     ASSERT_TRUE(StoredEventually(url, "ctl", "kept"));
+    Key(w1, "Tab");  // out of the last field, before the new tab hides this one
 
     EXPECT_EQ(PageValue(data, url, "first"), "Jane");
     EXPECT_EQ(PageValue(data, url, "email"), "jane@example.org") << "an email field is remembered";
