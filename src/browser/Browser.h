@@ -108,7 +108,9 @@ struct PropertyChange {
 };
 
 // The six notifications of a document. onclick and ondblclick answer whether the browser
-// carries on with the event's default action.
+// carries on with the event's default action. onactivate: the document has become the one in
+// front, because its window (tab) came to the front or because it completed loading in the
+// window in front.
 class HTMLDocumentEvents {
 public:
     virtual void onactivate() = 0;
@@ -215,7 +217,10 @@ public:
     virtual std::shared_ptr<ShellWindows> CreateShellWindows() = 0;
     virtual double GetBrowserVersion() = 0;                          // major.minor; 0 when unknown
     virtual std::string FindExecutable(const std::string& a_sFile) = 0; // program that opens it; "" when none
-    virtual void OpenAddress(const std::string& a_sURL) = 0;         // new maximized browser window
+    // Opens the address in a new tab in front, in the browser's most recently active window (a
+    // new maximized window when there is none). An address without a scheme is a web address;
+    // which schemes may be opened at all is the caller's to check (Shortcuts::CheckAddress).
+    virtual void OpenAddress(const std::string& a_sURL) = 0;
     virtual void ActivateWindowByTitle(const std::string& a_sTitle) = 0;
 
     // The program's event loop watches NotificationFd() (-1: nothing to watch) and calls

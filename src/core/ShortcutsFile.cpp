@@ -1,6 +1,7 @@
 #include "ShortcutsFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <set>
 #include <string_view>
@@ -190,6 +191,37 @@ bool CopyShortcut(const std::string& fromFile, std::int32_t number, const std::s
         MGeneric::WriteINI(targetSection, key, MGeneric::ReadINI(section, key, "", fromFile), toFile);
     RaiseMax(toFile, target);
     return true;
+}
+
+CheckedAddress CheckAddress(std::string_view typed)
+{
+    const std::string_view text = TextRules::TrimBlanks(typed);
+    CheckedAddress checked{std::string(text), {}};
+    if (text.empty())
+        return checked;
+    // A scheme: a letter, then letters, digits, '+', '-' or '.', then ':'. A host name before a
+    // port ("localhost:8080", "example.com:81") reads alike: a dot in it, or digits after the
+    // colon, make it a host.
+    const auto isSchemeChar = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    };
+    std::size_t end = 0;
+    while (end < text.size() && isSchemeChar(text[end]))
+        ++end;
+    const bool hasScheme = end > 0 && end < text.size() && text[end] == ':'
+                           && std::isalpha(static_cast<unsigned char>(text[0]))
+                           && text.substr(0, end).find('.') == std::string_view::npos
+                           && !(end + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[end + 1])));
+    if (!hasScheme) {
+        checked.url = (text.starts_with("//") ? "http:" : "http://") + checked.url;
+        return checked;
+    }
+    std::string scheme(text.substr(0, end));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (scheme != "http" && scheme != "https" && scheme != "file")
+        checked.refusal = "The address " + checked.url + " cannot be opened: it begins with \"" + scheme
+                          + ":\", and only http, https and file addresses are opened.";
+    return checked;
 }
 
 }  // namespace Shortcuts

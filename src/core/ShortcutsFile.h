@@ -87,4 +87,15 @@ bool RestoreShortcut(const Removal& removal);
 bool CopyShortcut(const std::string& fromFile, std::int32_t number, const std::string& toFile,
                   const std::optional<std::string>& a_sTitle = std::nullopt);
 
+// A shortcut's address as it is opened and stored. An address typed without a scheme is a web
+// address: "localhost:8080/contest.html" and "www.example.com" get "http://" in front (a host
+// with a port is no scheme). Only http, https and file addresses are opened; any other scheme
+// ("javascript:", "about:", "xdg-open:") is refused, and `refusal` then says why (empty when
+// the address is fine). Blanks around the address are dropped; an empty address stays empty.
+struct CheckedAddress {
+    std::string url;
+    std::string refusal;
+};
+CheckedAddress CheckAddress(std::string_view typed);
+
 }  // namespace Shortcuts

@@ -272,6 +272,7 @@ void frmMain::BuildControls()
     connect(cboProfiles, &QComboBox::currentIndexChanged, this, [this](int) { cboProfiles_Click(); });
     connect(cmdProfiles, &QPushButton::clicked, this, [this] { cmdProfiles_Click(); });
     connect(txtActive, &QLineEdit::textChanged, this, [this] { txtActive_Change(); });
+    connect(txtURL, &QLineEdit::textChanged, this, [this] { txtActive_Change(); });
     connect(txtFilter, &QLineEdit::textChanged, this, [this] { txtFilter_Change(); });
     connect(chkDueFirst, &QCheckBox::toggled, this, [this] { chkDueFirst_Click(); });
     connect(cmdAddShortcut, &QPushButton::clicked, this, [this] { cmdAddShortcut_Click(); });

@@ -165,6 +165,7 @@ void frmMain::RequeryShortcuts()
         }
     lvShortcuts->setUpdatesEnabled(true);
     lvShortcuts_Click();
+    txtActive_Change();  // the active page may have been added or removed
 }
 
 bool frmMain::RowShown(const QTreeWidgetItem& item) const { return !item.isHidden(); }
@@ -313,9 +314,16 @@ void frmMain::lvShortcuts_DblClick()
     QTreeWidgetItem* selected = SelectedRow();
     if (!selected)
         return;
+    const Shortcuts::CheckedAddress address = Shortcuts::CheckAddress(RowURL(*selected).toStdString());
+    if (!address.refusal.empty()) {
+        MessageBoxes::Show(this, address.refusal, MessageBoxes::Buttons::OK, MessageBoxes::Icon::Exclamation);
+        return;
+    }
+    if (address.url.empty())
+        return;
     Ignoring([&] {
         if (m_browser)
-            m_browser->OpenAddress(RowURL(*selected).toStdString());
+            m_browser->OpenAddress(address.url);
     });
 }
 
@@ -444,10 +452,13 @@ void frmMain::cmdAddShortcut_Click()
 
 void frmMain::txtActive_Change()
 {
+    // A page already in the list (its address as the list compares names: without regard to
+    // case, blanks around it dropped) cannot be added again.
     const std::string text = txtActive->text().toStdString();
+    const std::string url = txtURL->text().toStdString();
     bool enable = text.find_first_not_of(' ') != std::string::npos;
-    for (int i = 0; i < lvShortcuts->topLevelItemCount(); ++i)
-        if (MGeneric::SameText(text, Text(*lvShortcuts->topLevelItem(i))))
+    for (int i = 0; i < lvShortcuts->topLevelItemCount() && enable; ++i)
+        if (MGeneric::SameText(url, RowURL(*lvShortcuts->topLevelItem(i)).toStdString()))
             enable = false;
     cmdAddShortcut->setEnabled(enable);
     txtActive->setToolTip(txtActive->text());

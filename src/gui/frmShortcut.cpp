@@ -264,6 +264,14 @@ void frmShortcut::cmdOK_Click()
         dtExpires->setFocus();
         return;
     }
+    // The address is stored as it is opened: with its scheme, and only one that is opened.
+    const Shortcuts::CheckedAddress address = Shortcuts::CheckAddress(txtURL->text().toStdString());
+    if (!address.refusal.empty()) {
+        MessageBoxes::Show(this, address.refusal, MessageBoxes::Buttons::OK, MessageBoxes::Icon::Exclamation);
+        txtURL->setFocus();
+        return;
+    }
+    txtURL->setText(QString::fromStdString(address.url));
     try {
         const std::string& file = MMain::g_sShortcutsFile;
         if (m_iID < 1)

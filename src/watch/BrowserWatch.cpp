@@ -19,14 +19,23 @@ struct BrowserWatch::Impl final : IEHolderEvents, platform::ShellWindowsEvents {
     void ResetIEs();
 
     void WindowRegistered(std::int32_t) override { ResetIEs(); }
-    void WindowRevoked(std::int32_t) override { ResetIEs(); }
+    void WindowRevoked(std::int32_t) override
+    {
+        ResetIEs();
+        ForgetClosedPage();
+    }
+    void ForgetClosedPage();
 
     void IEHolder_NewDoc(int, const platform::DocumentPtr& a_odoc) override { form.IEHolder_NewDoc(a_odoc); }
     void IEHolder_DocChanged(int, const platform::DocumentPtr& a_odoc, const platform::ElementPtr& a_oElement) override
     {
         form.IEHolder_DocChanged(a_odoc, a_oElement);
     }
-    void IEHolder_HTMLGotFocus(int, const platform::DocumentPtr& a_odoc) override { ShowActivePage(host, a_odoc); }
+    void IEHolder_HTMLGotFocus(int, const platform::DocumentPtr& a_odoc) override
+    {
+        shown = a_odoc;
+        ShowActivePage(host, a_odoc);
+    }
     void IEHolder_UpdateShortcut(int a_iIndex, const std::string& a_sURL) override
     {
         host.IEHolder_UpdateShortcut(a_iIndex, a_sURL);
@@ -38,6 +47,7 @@ struct BrowserWatch::Impl final : IEHolderEvents, platform::ShellWindowsEvents {
     FormMemory form;
     std::shared_ptr<platform::ShellWindows> SW;
     platform::Subscription SWEvents;
+    platform::DocumentPtr shown;  // the document the active page boxes show
     // Holders are never destroyed; a nested pass may add some while an outer one runs, so
     // they are reached by index, each at a stable address.
     std::vector<std::unique_ptr<watch::IEHolder>> IEHolder;
@@ -74,6 +84,28 @@ void BrowserWatch::Impl::ResetIEs()
         if (host.IsMainWindowVisible())
             MMain::ReportError(MMain::ToFailure(e), "ResetIEs");
     }
+}
+
+// A window has closed: when it showed the active page, or no window is left, the boxes empty.
+// (When another window comes to the front, its page shows there.)
+void BrowserWatch::Impl::ForgetClosedPage()
+{
+    if (!shown)
+        return;
+    bool gone = false;
+    try {
+        gone = !SW || SW->windows().empty();
+    } catch (const std::exception&) {
+    }
+    try {
+        shown->url();
+    } catch (const std::exception&) {
+        gone = true;
+    }
+    if (!gone)
+        return;
+    shown = nullptr;
+    ShowActivePage(host, nullptr);
 }
 
 BrowserWatch::BrowserWatch(WatchHost& host, platform::BrowserPlatform& browser)

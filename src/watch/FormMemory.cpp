@@ -350,8 +350,11 @@ void ShowActivePage(WatchHost& host, const platform::DocumentPtr& a_odoc)
 {
     host.SetActiveTitle("");
     host.SetActiveURL("");
-    if (!a_odoc)
+    if (!a_odoc) {
+        host.SetCookieImageVisible(false);
+        host.SetCookieTooltip("");
         return;
+    }
     try {
         host.SetActiveTitle(a_odoc->title());
     } catch (const std::exception&) {

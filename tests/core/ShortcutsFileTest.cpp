@@ -304,3 +304,36 @@ TEST(ShortcutsFile, CopyIntoOddTargetsStaysListed)
     WriteFile(to, "[Shortcuts]\nMax=0\n");
     EXPECT_FALSE(Shortcuts::CopyShortcut(from, 9, to));
 }
+
+TEST(CheckAddress, AddsTheWebSchemeAndRefusesOthers)
+{
+    struct Case {
+        const char* typed;
+        const char* url;   // as opened and stored
+        bool refused;
+    };
+    const Case cases[] = {
+        {"localhost:8080/contest.html", "http://localhost:8080/contest.html", false},  // a port is no scheme
+        {"www.example.com/contest", "http://www.example.com/contest", false},
+        {"example.com:81", "http://example.com:81", false},
+        {"  contest.example  ", "http://contest.example", false},
+        {"//contest.example/x", "http://contest.example/x", false},
+        {"http://contest.example/", "http://contest.example/", false},
+        {"HTTPS://Contest.example/", "HTTPS://Contest.example/", false},
+        {"file:///home/jane/contest.html", "file:///home/jane/contest.html", false},
+        {"", "", false},
+        {"javascript:alert(1)", "javascript:alert(1)", true},
+        {"xdg-open:contest", "xdg-open:contest", true},
+        {"about:blank", "about:blank", true},
+        {"mailto:win@example.com", "mailto:win@example.com", true},
+        {"chrome://settings", "chrome://settings", true},
+    };
+    for (const Case& c : cases) {
+        const Shortcuts::CheckedAddress checked = Shortcuts::CheckAddress(c.typed);
+        EXPECT_EQ(checked.url, c.url) << c.typed;
+        EXPECT_EQ(!checked.refusal.empty(), c.refused) << c.typed << ": " << checked.refusal;
+    }
+    const std::string refusal = Shortcuts::CheckAddress("xdg-open:contest").refusal;
+    EXPECT_NE(refusal.find("\"xdg-open:\""), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("only http, https and file"), std::string::npos) << "the message says why: " << refusal;
+}

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "gui/MainWindowFixture.h"
+#include "frmShortcut.h"
 #include "ShortcutState.h"
 #include "MGeneric.h"
 
@@ -458,23 +459,77 @@ TEST_F(ShortcutList, RightClickSelectsTheRowThenPopsUpTheMenu)
     EXPECT_FALSE(window->mnuPopup->isVisible()) << "only the right button opens the menu";
 }
 
-TEST_F(ShortcutList, AddButtonIsOfferedOnlyForANewTitle)
+TEST_F(ShortcutList, AddButtonIsOfferedOnlyForAPageNotListed)
 {
     Add(1, "Big Contest", "http://big.example/");
     Load();
-    struct Case { const char* title; bool enabled; };
+    struct Case { const char* title; const char* url; bool enabled; };
     const Case cases[] = {
-        {"Other contest", true},
-        {"  big contest ", false},  // letter case and surrounding spaces
-        {"Big  Contest", true},     // an inner space makes it another title
-        {"   ", false},
-        {"", false},
+        {"Other contest", "http://other.example/", true},
+        {"Other contest", "  HTTP://Big.Example/ ", false},  // letter case and surrounding spaces
+        {"Big Contest", "http://big.example/renamed", true},  // the same title at another address
+        {"Renamed", "http://big.example/", false},            // the listed page under a new title
+        {"   ", "http://other.example/", false},
+        {"", "", false},
     };
     for (const Case& c : cases) {
         window->SetActiveTitle("placeholder");
         window->SetActiveTitle(c.title);
-        EXPECT_EQ(window->cmdAddShortcut->isEnabled(), c.enabled) << "'" << c.title << "'";
+        window->SetActiveURL(c.url);
+        EXPECT_EQ(window->cmdAddShortcut->isEnabled(), c.enabled) << "'" << c.title << "' " << c.url;
         EXPECT_EQ(window->txtActive->toolTip(), QString::fromLatin1(c.title));
+    }
+}
+
+TEST_F(ShortcutList, AddingThePageDisablesAddForIt)
+{
+    Load();
+    window->SetActiveTitle("New page");
+    window->SetActiveURL("http://new.example/");
+    ASSERT_TRUE(window->cmdAddShortcut->isEnabled());
+    // The editor opens with the page, and OK saves it.
+    QTimer::singleShot(10, [] {
+        if (auto* editor = qobject_cast<frmShortcut*>(QApplication::activeModalWidget()))
+            editor->cmdOK->click();
+    });
+    window->cmdAddShortcut_Click();
+    ASSERT_EQ(RowCount(), 1);
+    EXPECT_FALSE(window->cmdAddShortcut->isEnabled()) << "the page is in the list now";
+}
+
+TEST_F(ShortcutList, OpeningAddsTheWebSchemeAndRefusesOtherSchemes)
+{
+    struct Case {
+        const char* stored;
+        const char* opened;  // nullptr: refused with a message
+    };
+    const Case cases[] = {
+        {"localhost:8080/contest.html", "http://localhost:8080/contest.html"},
+        {"https://contest.example/", "https://contest.example/"},
+        {"xdg-open:contest", nullptr},
+        {"javascript:alert(1)", nullptr},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        ++number;
+        Add(number, "Contest " + std::to_string(number), c.stored);
+    }
+    Load();
+    number = 0;
+    for (const Case& c : cases) {
+        boxes.clear();
+        const std::size_t openedBefore = browser->openedAddresses().size();
+        Select(++number);
+        window->lvShortcuts_DblClick();
+        if (c.opened) {
+            ASSERT_EQ(browser->openedAddresses().size(), openedBefore + 1) << c.stored;
+            EXPECT_EQ(browser->openedAddresses().back(), c.opened);
+            EXPECT_TRUE(boxes.empty()) << c.stored;
+        } else {
+            EXPECT_EQ(browser->openedAddresses().size(), openedBefore) << c.stored << " is not opened";
+            ASSERT_EQ(boxes.size(), 1u) << c.stored;
+            EXPECT_NE(boxes[0].text.find("only http, https and file addresses"), std::string::npos) << boxes[0].text;
+        }
     }
 }
 
@@ -489,7 +544,7 @@ TEST_F(ShortcutList, AddThenCancelRebuildsTheListUnchanged)
     window->cmdAddShortcut_Click();
     EXPECT_EQ(ReadFile(MMain::g_sShortcutsFile), before);
     EXPECT_EQ(Tags(), std::vector<int>{1});
-    EXPECT_TRUE(window->cmdAddShortcut->isEnabled()) << "the list reload does not re-examine the button";
+    EXPECT_TRUE(window->cmdAddShortcut->isEnabled()) << "the page is still not in the list";
 }
 
 }  // namespace

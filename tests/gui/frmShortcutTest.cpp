@@ -68,7 +68,7 @@ TEST_F(ShortcutEditor, AddsToAMissingFile)
     const bool shown = Edit(dlg, 0, [&] {
         EXPECT_EQ(dlg.windowTitle(), "Add Shortcut");
         EXPECT_EQ(dlg.txtTitle->text(), "Big Prize") << "the proposed title is trimmed";
-        EXPECT_EQ(dlg.txtURL->text(), " http://contest.example/enter ") << "the address is taken unchanged";
+        EXPECT_EQ(dlg.txtURL->text(), " http://contest.example/enter ") << "the address is shown unchanged";
         EXPECT_EQ(dlg.cboRemind->currentText(), "Never");
         EXPECT_EQ(DateOf(dlg.dtStartDate), QDate(2026, 3, 1));
         EXPECT_EQ(DateOf(dlg.dtExpires), QDate(2027, 3, 1)) << "a year ahead";
@@ -83,7 +83,7 @@ TEST_F(ShortcutEditor, AddsToAMissingFile)
 
     EXPECT_EQ(KeysOf(file(), "Shortcut1"), kEightKeys) << ReadFile(file());
     EXPECT_EQ(Read("Shortcut1", "Title"), "Big Prize");
-    EXPECT_NE(ReadFile(file()).find("URL= http://contest.example/enter "), std::string::npos) << ReadFile(file());
+    EXPECT_EQ(Read("Shortcut1", "URL"), "http://contest.example/enter") << "and stored without the blanks around it";
     EXPECT_EQ(Read("Shortcut1", "Remind"), "1");
     EXPECT_EQ(Read("Shortcut1", "StartDate"), "2026-03-01");
     EXPECT_EQ(Read("Shortcut1", "Expires"), "2027-03-01");
@@ -427,4 +427,46 @@ TEST_F(ShortcutEditor, Screenshot)
         dialogtest::SaveScreenshot(dlg, "editor.png");
         dlg.cmdCancel->click();
     }, "Big Prize Sweepstakes", "http://contest.example/enter"));
+}
+
+TEST_F(ShortcutEditor, TheAddressIsStoredWithItsSchemeAndOtherSchemesAreRefused)
+{
+    struct Case {
+        const char* typed;
+        const char* stored;  // nullptr: refused, nothing saved
+    };
+    const Case cases[] = {
+        {"localhost:8080/contest.html", "http://localhost:8080/contest.html"},
+        {"https://contest.example/", "https://contest.example/"},
+        {"javascript:alert(1)", nullptr},
+        {"xdg-open:contest", nullptr},
+    };
+    std::vector<std::string> boxes;
+    MessageBoxes::SetAnswerer([&](const MessageBoxes::Shown& box) {
+        boxes.push_back(box.text);
+        return MessageBoxes::Answer::OK;
+    });
+    for (const Case& c : cases) {
+        boxes.clear();
+        frmShortcut dlg;
+        ASSERT_TRUE(Edit(dlg, 0, [&] {
+            dlg.txtURL->setText(QString::fromLatin1(c.typed));
+            dlg.cmdOK->click();
+            EXPECT_EQ(dlg.isVisible(), c.stored == nullptr) << c.typed << ": a refused address keeps the dialog open";
+            if (dlg.isVisible()) {
+                EXPECT_TRUE(dlg.txtURL->hasFocus() || !dlg.isActiveWindow()) << "the address field has the focus";
+                dlg.cmdCancel->click();
+            }
+        }, "Typed", "")) << c.typed;
+        if (c.stored) {
+            EXPECT_TRUE(boxes.empty()) << c.typed;
+            EXPECT_EQ(Read("Shortcut1", "URL"), c.stored);
+        } else {
+            ASSERT_EQ(boxes.size(), 1u) << c.typed;
+            EXPECT_NE(boxes[0].find("only http, https and file addresses"), std::string::npos) << boxes[0];
+            EXPECT_TRUE(Shortcuts::ListShortcuts(file()).empty()) << c.typed << ": nothing saved";
+        }
+        MGeneric::WriteINI("Shortcut1", "Title", "", file());
+    }
+    MessageBoxes::SetAnswerer(nullptr);
 }

@@ -244,3 +244,47 @@ TEST_F(BrowserWatchTest, WindowClosedWhileItsFillIsBusy)
     p.DispatchPending();
     EXPECT_EQ(HolderOf(next), 1) << "the closed window's holder is reused";
 }
+
+TEST_F(BrowserWatchTest, ActivePageFollowsALoadInTheWindowInFrontAndEmptiesWithTheLastWindow)
+{
+    auto back = p.shell().open(Page("http://back.example/", "Back"));
+    auto front = p.shell().open(Page("http://front.example/", "Front"));  // the newest is in front
+    Start();
+    p.DispatchPending();
+    front->completeLoad();
+    p.DispatchPending();
+    EXPECT_EQ(host.activeTitle, "Front") << "the page complete in the window in front shows";
+
+    // A new page in the window in front (a link, the address bar): no field clicked.
+    auto next = Page("http://front.example/next", "Next");
+    next->setCookie("sid=1");
+    front->navigate(next);
+    front->completeLoad();
+    p.DispatchPending();
+    EXPECT_EQ(host.activeTitle, "Next");
+    EXPECT_EQ(host.activeURL, "http://front.example/next");
+    EXPECT_TRUE(host.cookieVisible);
+
+    // A load in the window behind leaves the box alone; that window coming to the front shows it.
+    back->navigate(Page("http://back.example/other", "Back other"));
+    back->completeLoad();
+    p.DispatchPending();
+    EXPECT_EQ(host.activeTitle, "Next");
+    p.shell().bringToFront(back);
+    p.DispatchPending();
+    EXPECT_EQ(host.activeTitle, "Back other");
+
+    // A window closed that does not show the active page leaves it; the one that shows it,
+    // the last, empties the boxes, hides the cookie image and disables Add (an empty title).
+    p.shell().bringToFront(front);
+    p.DispatchPending();
+    p.shell().close(back);
+    p.DispatchPending();
+    EXPECT_EQ(host.activeTitle, "Next");
+    p.shell().close(front);
+    p.DispatchPending();
+    EXPECT_EQ(host.activeTitle, "");
+    EXPECT_EQ(host.activeURL, "");
+    EXPECT_FALSE(host.cookieVisible);
+    EXPECT_TRUE(errors.empty());
+}

@@ -75,6 +75,7 @@ TEST_F(ChromiumWatchTest, ContestFormTypedOnceComesBackInANewWindow)
     Type(w1, "#ctl", "kept");
     Click(w1, "#last");
     ASSERT_TRUE(StoredEventually(url, "ctl", "kept"));
+    Key(w1, "Tab");  // out of the last field, before the new tab hides this one
 
     EXPECT_EQ(PageValue(data, url, "first"), "Jane");
     EXPECT_EQ(PageValue(data, url, "email"), "jane@example.org") << "an email field is remembered";
@@ -266,6 +267,60 @@ TEST_F(ChromiumWatchTest, ActivePageFollowsFocusBetweenWindowsAndIntoAFrame)
     Click(two, "#f");
     EXPECT_TRUE(Pump([&] { return host.activeTitle == "Inner"; }, 5s)) << "focus in the frame shows the frame";
     EXPECT_EQ(host.activeURL, server.otherSiteUrl("/inner.html"));
+}
+
+TEST_F(ChromiumWatchTest, ActivePageFollowsTheTabInFrontWithoutAClickIntoAField)
+{
+    server.setPage("/start.html", {.body = "<title>Start</title><p style='height:300px'>text</p>"
+                                           "<a id=next href='/linked.html'>next</a>",
+                                   .headers = {{"Set-Cookie", "sid=1"}}});
+    server.set("/linked.html", "<title>Linked</title><p>nothing to type</p>");
+    server.set("/typed.html", "<title>Typed</title><p>an address typed</p>");
+    server.set("/tab.html", "<title>New tab</title><p>another contest</p>");
+    const auto w = Open(server.url("/start.html"));
+    ASSERT_TRUE(Pump([&] { return host.activeTitle == "Start"; }, 5s)) << "the page opened in front shows";
+
+    // A link followed: the page that loads in front shows, no field clicked.
+    Click(w, "#next");
+    ASSERT_TRUE(Pump([&] { return host.activeTitle == "Linked"; }, 5s)) << host.activeTitle;
+    EXPECT_EQ(host.activeURL, server.url("/linked.html"));
+    // An address typed into the address bar: the same load, without a click in the page.
+    ChromiumTestAccess(browser).CallForTests(w, "Page.navigate", nlohmann::json{{"url", server.url("/typed.html")}}.dump());
+    ASSERT_TRUE(Pump([&] { return host.activeTitle == "Typed"; }, 5s)) << host.activeTitle;
+
+    // A new tab in front shows its page; a click on the background of the first one, once it
+    // is in front again, shows that one.
+    const auto tab = Open(server.url("/tab.html"), w);
+    ASSERT_TRUE(Pump([&] { return host.activeTitle == "New tab"; }, 5s)) << host.activeTitle;
+    host.activeTitle.clear();
+    Click(w, "p");
+    EXPECT_TRUE(Pump([&] { return host.activeTitle == "Typed"; }, 5s)) << host.activeTitle;
+
+    // A load behind the tab in front leaves the box alone.
+    ChromiumTestAccess(browser).CallForTests(tab, "Page.bringToFront");
+    ASSERT_TRUE(Pump([&] { return host.activeTitle == "New tab"; }, 5s)) << host.activeTitle;
+    ChromiumTestAccess(browser).CallForTests(w, "Page.navigate", nlohmann::json{{"url", server.url("/linked.html")}}.dump());
+    ASSERT_TRUE(Pump([&] { return WindowOf(server.url("/linked.html")) == w; }));
+    Settle(ms(500));
+    EXPECT_EQ(host.activeTitle, "New tab") << "the page loaded behind";
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
+
+TEST_F(ChromiumWatchTest, TheLastWindowClosedEmptiesTheActivePage)
+{
+    server.setPage("/cookie.html", {.body = "<title>Cookie page</title><input id=a name=a>",
+                                    .headers = {{"Set-Cookie", "sid=1"}}});
+    const auto w = Open(server.url("/cookie.html"));
+    Click(w, "#a");
+    ASSERT_TRUE(Pump([&] { return host.activeTitle == "Cookie page" && host.cookieVisible; }, 5s));
+    // Every window the browser has, its own start-up page's too, closed as the user closes them.
+    for (const auto& window : browser.CreateShellWindows()->windows())
+        if (const auto hwnd = window->HWND())
+            ChromiumTestAccess(browser).CloseWindowForTests(hwnd);
+    EXPECT_TRUE(Pump([&] { return host.activeTitle.empty() && host.activeURL.empty(); }, 8s))
+        << "still shows " << host.activeTitle;
+    EXPECT_FALSE(host.cookieVisible);
+    EXPECT_TRUE(errors.empty()) << Reports();
 }
 
 // --- Hostile pages ---------------------------------------------------------------------

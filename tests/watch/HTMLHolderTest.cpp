@@ -90,6 +90,7 @@ TEST_F(HTMLHolderTest, FocusAndClicks)
     EXPECT_TRUE(doc->raise(DocEvent::Click)) << "a click keeps its default action";
     EXPECT_TRUE(doc->raise(DocEvent::Click));
     EXPECT_EQ(events.count("DocVisited"), 2);
+    EXPECT_EQ(events.count("HTMLGotFocus"), 4) << "a click anywhere in the page (its background too) shows it";
 }
 
 TEST_F(HTMLHolderTest, SecondDoubleClickWithinTwoSecondsRefills)

@@ -20,6 +20,15 @@ SessionState& PageSession(Driver& engine, std::int32_t hwnd, const char* member)
     return *tab->page;
 }
 
+// The session of a window the user acts in: its tab is in front of its window (input sent to
+// a tab behind another is never answered), as it is for a person clicking or typing there.
+SessionState& FrontSession(Driver& engine, std::int32_t hwnd, const char* member)
+{
+    auto& session = PageSession(engine, hwnd, member);
+    engine.browserCall("Target.activateTarget", {{"targetId", session.targetId}}, member);
+    return session;
+}
+
 Json ParseParams(const std::string& text, const char* member)
 {
     Json params = Json::parse(text.empty() ? "{}" : text, nullptr, false);
@@ -35,6 +44,12 @@ std::string ChromiumTestAccess::CallForTests(std::int32_t hwnd, const std::strin
     const char* member = "CallForTests";
     auto& session = PageSession(m_driver, hwnd, member);
     return m_driver.sessionCall(session, method, ParseParams(paramsJson, member), member, true).dump();
+}
+
+std::string ChromiumTestAccess::CallBrowserForTests(const std::string& method, const std::string& paramsJson)
+{
+    const char* member = "CallBrowserForTests";
+    return m_driver.browserCall(method, ParseParams(paramsJson, member), member).dump();
 }
 
 std::string ChromiumTestAccess::EvaluateForTests(std::int32_t hwnd, const std::string& expression)
@@ -60,7 +75,7 @@ void ChromiumTestAccess::ClickForTests(std::int32_t hwnd, const std::string& sel
     if (!point.is_array())
         Fail(member, "no element matches " + selector);
     const double x = point[0].get<double>(), y = point[1].get<double>();
-    auto& session = PageSession(m_driver, hwnd, member);
+    auto& session = FrontSession(m_driver, hwnd, member);
     m_driver.sessionCall(session, "Input.dispatchMouseEvent", {{"type", "mouseMoved"}, {"x", x}, {"y", y}}, member, true);
     for (int k = 1; k <= clickCount; ++k) {
         Json press = {{"x", x}, {"y", y}, {"button", "left"}, {"buttons", 1}, {"clickCount", k}};
@@ -79,7 +94,7 @@ void ChromiumTestAccess::ClickForTests(std::int32_t hwnd, const std::string& sel
 void ChromiumTestAccess::InsertTextForTests(std::int32_t hwnd, const std::string& text)
 {
     const char* member = "InsertTextForTests";
-    m_driver.sessionCall(PageSession(m_driver, hwnd, member), "Input.insertText", {{"text", text}}, member, true);
+    m_driver.sessionCall(FrontSession(m_driver, hwnd, member), "Input.insertText", {{"text", text}}, member, true);
 }
 
 void ChromiumTestAccess::PressKeyForTests(std::int32_t hwnd, const std::string& key)
@@ -101,7 +116,7 @@ void ChromiumTestAccess::PressKeyForTests(std::int32_t hwnd, const std::string& 
     } else {
         Fail(member, "unknown key " + key, Failure::InvalidCall);
     }
-    auto& session = PageSession(m_driver, hwnd, member);
+    auto& session = FrontSession(m_driver, hwnd, member);
     m_driver.sessionCall(session, "Input.dispatchKeyEvent", down, member, true);
     Json up = down;
     up["type"] = "keyUp";

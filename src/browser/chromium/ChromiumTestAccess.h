@@ -4,9 +4,13 @@
 //   CallForTests(hwnd, method, paramsJson)  a raw protocol call on the window's page session,
 //                                          answering the result as JSON text (Input.*, Page.*,
 //                                          Page.handleJavaScriptDialog while a dialog is open);
+//   CallBrowserForTests(method, paramsJson) a raw protocol call to the browser itself;
 //   EvaluateForTests(hwnd, expression)     the value of a page-world expression, as JSON text;
 //   ClickForTests(hwnd, selector, count)   a real mouse click (count 2: a double click) on the
 //                                          centre of the first element matching the selector;
+//                                          it, InsertTextForTests and PressKeyForTests first bring
+//                                          the window's tab to the front, as a person's action
+//                                          in a tab does;
 //   InsertTextForTests(hwnd, text)         text typed into the focused field;
 //   PressKeyForTests(hwnd, key)            "Tab", "Enter", "Backspace" or a single character;
 //   PumpUntil(condition, timeout)          runs DispatchPending and waits for the pipe until
@@ -30,6 +34,7 @@ public:
     explicit ChromiumTestAccess(ChromiumPlatform& platform);
 
     std::string CallForTests(std::int32_t hwnd, const std::string& method, const std::string& paramsJson = "{}");
+    std::string CallBrowserForTests(const std::string& method, const std::string& paramsJson = "{}");
     std::string EvaluateForTests(std::int32_t hwnd, const std::string& expression);
     void ClickForTests(std::int32_t hwnd, const std::string& selector, int clickCount = 1);
     void InsertTextForTests(std::int32_t hwnd, const std::string& text);

@@ -11,6 +11,7 @@
 #include "chromium/Launcher.h"
 #include "chromium/ObjectModel.h"
 #include "Failure.h"
+#include "ShortcutsFile.h"
 #include "TextRules.h"
 
 namespace platform::chromium {
@@ -185,6 +186,17 @@ Json Driver::sessionCall(SessionState& s, const std::string& method, const Json&
     return result;
 }
 
+Json Driver::browserCall(const std::string& method, const Json& params, const char* member)
+{
+    if (!running())
+        Fail(member, "the browser has closed");
+    try {
+        return m_connection->call(method, params, "", Clock::now() + m_settings.callTimeout);
+    } catch (const CallError& e) {
+        Fail(member, e.what());
+    }
+}
+
 void Driver::postRaw(SessionState& s, const std::string& method, const Json& params)
 {
     flushWrites();
@@ -299,30 +311,41 @@ std::vector<std::shared_ptr<TabState>> Driver::liveTabs()
 
 void Driver::openAddress(const std::string& address)
 {
-    ensureStarted();
-    std::string url = address;
-    // An address typed without its scheme ("www.example.com/contest") is a web address.
-    auto colon = url.find(':');
-    auto slash = url.find('/');
-    if (colon == std::string::npos || (slash != std::string::npos && slash < colon))
-        url = "http://" + url;
+    // An address typed without its scheme is a web address (the caller refuses the schemes
+    // the program does not open).
+    const std::string url = Shortcuts::CheckAddress(address).url;
     const auto deadline = [this] { return Clock::now() + m_settings.callTimeout; };
+    // A new tab in front, in the window the user was in last (the browser's own choice for a
+    // tab it opens); a window of its own only when the browser has none. A window that comes
+    // with this opening (the browser started for it) is maximized.
+    const auto create = [&] {
+        const Connection* before = running() ? m_connection.get() : nullptr;
+        ensureStarted();
+        const bool noWindow = liveTabs().empty();
+        Json created = m_connection->call("Target.createTarget",
+                                          {{"url", url}, {"newWindow", noWindow}, {"background", false}}, "",
+                                          deadline());
+        return std::pair{fields::Text(created, "targetId"), noWindow || m_connection.get() != before};
+    };
     try {
-        Json created;
+        std::pair<std::string, bool> created;
         try {
-            created = m_connection->call("Target.createTarget", {{"url", url}, {"newWindow", true}}, "", deadline());
+            created = create();
         } catch (const CallError& e) {
             // The browser ended before its end was seen: this opening starts it again.
             if (e.kind() != CallError::Kind::Closed)
                 throw;
-            ensureStarted();
-            created = m_connection->call("Target.createTarget", {{"url", url}, {"newWindow", true}}, "", deadline());
+            created = create();
         }
-        const std::string targetId = fields::Text(created, "targetId");
-        Json window = m_connection->call("Browser.getWindowForTarget", {{"targetId", targetId}}, "", deadline());
-        m_connection->call("Browser.setWindowBounds",
-                           {{"windowId", fields::Int(window, "windowId")}, {"bounds", {{"windowState", "maximized"}}}},
-                           "", deadline());
+        const auto& [targetId, newWindow] = created;
+        // The tab in front of its window, and its window in front of the others.
+        m_connection->call("Target.activateTarget", {{"targetId", targetId}}, "", deadline());
+        if (newWindow) {
+            Json window = m_connection->call("Browser.getWindowForTarget", {{"targetId", targetId}}, "", deadline());
+            m_connection->call("Browser.setWindowBounds",
+                               {{"windowId", fields::Int(window, "windowId")}, {"bounds", {{"windowState", "maximized"}}}},
+                               "", deadline());
+        }
     } catch (const CallError& e) {
         Fail("OpenAddress", e.what());
     }

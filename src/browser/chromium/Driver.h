@@ -89,6 +89,8 @@ public:
     void flushWrites() { m_batcher.flush(); }
     Json sessionCall(SessionState& session, const std::string& method, const Json& params, const char* member,
                      bool raw = false);
+    // A call to the browser itself (no session), answering its result.
+    Json browserCall(const std::string& method, const Json& params, const char* member);
     // Sends a call to the session without waiting for (or looking at) its answer.
     void postRaw(SessionState& session, const std::string& method, const Json& params);
 
@@ -152,6 +154,7 @@ private:
     std::shared_ptr<TabState> ensureTab(const Json& targetInfo);
     void revokeTab(const std::shared_ptr<TabState>& tab);
     void scriptsRan(const TabState& tab);
+    void activateIfInFront(TabState& tab);
     void crashed(SessionState& session);
     void notifyDocument(const std::shared_ptr<ChromeDocument>& document, const std::string& kind,
                         PropertyChange change = {});

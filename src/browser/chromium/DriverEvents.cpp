@@ -354,7 +354,36 @@ void Driver::frameStoppedLoading(const Event& event)
             return;
         WebBrowserPtr pDisp = top ? WebBrowserPtr(t->browser) : std::make_shared<FrameBrowser>(self, t, frameId);
         t->listeners.each([&](WebBrowserEvents& sink) { sink.DocumentComplete(pDisp, url); });
+        if (auto driver = self.lock(); driver && top && t->alive)
+            driver->activateIfInFront(*t);
     });
+}
+
+// A page that has loaded in the tab in front of its window (the user went to another address
+// there, or followed a link) is the page in front now: its document hears so as onactivate,
+// once those who watch it have heard of its completion. No event of the page tells it: the
+// tab had the focus and stayed visible all along.
+void Driver::activateIfInFront(TabState& tab)
+{
+    auto frame = tab.frames.find(tab.targetId);
+    if (frame == tab.frames.end())
+        return;
+    auto document = frame->second.document.lock();
+    if (!document || !document->alive || document->listeners().empty())
+        return;
+    // Asked past the document's own reads, so that a failed write of it stays for its next call.
+    try {
+        Json r = sessionCall(document->session(), "Runtime.evaluate",
+                             {{"expression", "document.visibilityState"}, {"contextId", document->contextId()},
+                              {"returnByValue", true}},
+                             "HTMLDocument.onactivate");
+        if (fields::Text(fields::Object(r, "result"), "value") != "visible")
+            return;
+    } catch (const Failure&) {
+        return;  // the page went away, or cannot answer now
+    }
+    if (document->alive)
+        document->listeners().each([](HTMLDocumentEvents& sink) { sink.onactivate(); });
 }
 
 // The page's scripts ran up to a dialog box, or run on after it: what the program read of the

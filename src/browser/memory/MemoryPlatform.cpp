@@ -620,6 +620,8 @@ void MemoryBrowser::completeLoad(Delivery delivery)
             if (frame->frameDocument()->loaded() && frame->frameDocument()->m_readyState == "complete")
                 documentComplete(frame->browserObject(), frame->frameDocument()->m_url, delivery);
     documentComplete(shared_from_this(), m_location, delivery);
+    if (m_inFront && m_doc)
+        m_doc->send(DocEvent::Activate, delivery);
 }
 
 void MemoryBrowser::progressChange(std::int32_t progress, std::int32_t progressMax, Delivery delivery)
@@ -657,9 +659,20 @@ MemoryBrowserPtr MemoryShell::open(MemoryDocumentPtr doc, Delivery delivery)
 {
     auto window = std::make_shared<MemoryBrowser>(m_hub, true);
     window->navigate(std::move(doc));
+    for (const auto& other : m_windows)
+        other->m_inFront = false;
+    window->m_inFront = true;
     m_windows.push_back(window);
     registered(++m_lastCookie, delivery);
     return window;
+}
+
+void MemoryShell::bringToFront(const MemoryBrowserPtr& window, Delivery delivery)
+{
+    for (const auto& other : m_windows)
+        other->m_inFront = other == window;
+    if (window->currentDocument())
+        window->currentDocument()->send(DocEvent::Activate, delivery);
 }
 
 void MemoryShell::close(const MemoryBrowserPtr& window, Delivery delivery)

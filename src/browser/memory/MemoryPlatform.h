@@ -267,8 +267,11 @@ public:
     void onRefresh(std::function<void()> action) { m_onRefresh = std::move(action); }
 
     void documentComplete(const WebBrowserPtr& pDisp, const std::string& url, Delivery delivery = Delivery::Queued);
-    // The completions of a load: each complete frame, then the page.
+    // The completions of a load: each complete frame, then the page; in the window in front,
+    // the page's document is activated after its completion.
     void completeLoad(Delivery delivery = Delivery::Queued);
+    // The window in front (see MemoryShell::bringToFront).
+    bool inFront() const { return m_inFront; }
     void progressChange(std::int32_t progress, std::int32_t progressMax, Delivery delivery = Delivery::Queued);
     void statusTextChange(const std::string& text, Delivery delivery = Delivery::Queued);
 
@@ -291,6 +294,8 @@ private:
     int m_refreshes = 0;
     std::function<void()> m_onRefresh;
     Listeners<WebBrowserEvents> m_sinks;
+    bool m_inFront = false;
+    friend class MemoryShell;
 };
 
 class MemoryFrame final : public FrameWindow, public Faults {
@@ -315,7 +320,10 @@ public:
     std::vector<WebBrowserPtr> windows() override;
     Subscription listen(ShellWindowsEvents& sink) override;
 
-    MemoryBrowserPtr open(MemoryDocumentPtr doc, Delivery delivery = Delivery::Queued);  // nullptr: a folder
+    // A new window, in front of the others; nullptr: a folder.
+    MemoryBrowserPtr open(MemoryDocumentPtr doc, Delivery delivery = Delivery::Queued);
+    // The window comes to the front (the others go behind it): its document is activated.
+    void bringToFront(const MemoryBrowserPtr& window, Delivery delivery = Delivery::Queued);
     void close(const MemoryBrowserPtr& window, Delivery delivery = Delivery::Queued);
     const std::vector<MemoryBrowserPtr>& openWindows() const { return m_windows; }
     void registered(std::int32_t cookie, Delivery delivery);

@@ -217,5 +217,95 @@ TEST_F(Events, BringingATabToTheFrontActivatesItsDocument)
     EXPECT_TRUE(pump([&] { return events.count("activate") >= 1; }, 3s)) << "window focus or visibility";
 }
 
+// Listens to the document each completion of the page brings, as the watchers do.
+struct PageWatcher : platform::WebBrowserEvents {
+    explicit PageWatcher(WebBrowserPtr browser) : browser(std::move(browser)) {}
+    void DocumentComplete(const WebBrowserPtr& pDisp, const std::string&) override
+    {
+        if (pDisp != browser)
+            return;
+        doc = browser->Document();
+        events = DocumentEvents();
+        listening = doc ? doc->listen(events) : platform::Subscription();
+    }
+    void ProgressChange(std::int32_t, std::int32_t) override {}
+    void StatusTextChange(const std::string&) override {}
+    WebBrowserPtr browser;
+    DocumentPtr doc;
+    DocumentEvents events;
+    platform::Subscription listening;
+};
+
+TEST_F(Events, OpeningAnAddressAddsATabInFrontToTheWindowInUse)
+{
+    // (A tab the browser has only just announced may not take calls yet.)
+    const auto windowOf = [&](std::int32_t hwnd) {
+        int id = 0;
+        EXPECT_TRUE(pump(testsupport::Answering([&] {
+            auto window = nlohmann::json::parse(ChromiumTestAccess(platform()).CallForTests(hwnd, "Browser.getWindowForTarget"));
+            id = window.at("windowId").get<int>();
+            return true;
+        }), 5s)) << "the window of tab " << hwnd;
+        return id;
+    };
+    // The tabs still open (those the tests before closed may not have gone yet).
+    const auto tabs = [&] {
+        std::vector<std::int32_t> open;
+        for (auto& w : shell().windows())
+            if (const auto hwnd = w->HWND(); hwnd != 0)
+                open.push_back(hwnd);
+        return open;
+    };
+    const auto windowIds = [&] {
+        std::set<int> ids;
+        for (auto hwnd : tabs())
+            ids.insert(windowOf(hwnd));
+        return ids;
+    };
+    pump([] { return false; }, 300ms);
+    const std::size_t tabsBefore = tabs().size();
+    const std::set<int> windowsBefore = windowIds();
+    ASSERT_GE(windowsBefore.size(), 1u) << "the browser comes up with a window";
+
+    std::vector<WebBrowserPtr> opened;
+    for (int i = 1; i <= 5; ++i) {
+        const std::string path = "/tab" + std::to_string(i) + ".html";
+        server().set(path, "<html><head><title>Tab " + std::to_string(i) + "</title></head><body></body></html>");
+        opened.push_back(open(server().url(path)));
+    }
+    EXPECT_EQ(tabs().size(), tabsBefore + 5) << "five opens, five tabs";
+    EXPECT_EQ(windowIds(), windowsBefore) << "and no window more";
+    std::set<int> theirWindows;
+    for (auto& tab : opened)
+        theirWindows.insert(windowOf(tab->HWND()));
+    EXPECT_EQ(theirWindows.size(), 1u) << "all in the window in use";
+    for (std::size_t i = 0; i < opened.size(); ++i)
+        EXPECT_EQ(eval(opened[i], "document.visibilityState"), i + 1 == opened.size() ? "visible" : "hidden")
+            << "only the newest tab is in front: tab " << i + 1;
+}
+
+TEST_F(Events, ALoadInTheTabInFrontActivatesItsDocument)
+{
+    server().set("/front1.html", "<html><head><title>One</title></head><body><a id=next href=/front2.html>on</a></body></html>");
+    server().set("/front2.html", "<html><head><title>Two</title></head><body></body></html>");
+    auto front = open(server().url("/front1.html"));
+    PageWatcher watcher(front);
+    auto subscription = front->listen(watcher);
+
+    ChromiumTestAccess(platform()).ClickForTests(front->HWND(), "#next");  // a link followed
+    ASSERT_TRUE(pump(testsupport::Answering([&] { return watcher.doc && watcher.doc->title() == "Two"; })))
+        << "the link's page completes";
+    EXPECT_TRUE(pump([&] { return watcher.events.count("activate") >= 1; }, 3s))
+        << "the page that loaded in front is activated once it is complete";
+
+    // A load in a tab behind another is not.
+    auto other = open(server().url("/front1.html"));
+    ASSERT_EQ(eval(front, "document.visibilityState"), "hidden");
+    navigate(front, server().url("/front1.html"));
+    ASSERT_TRUE(pump(testsupport::Answering([&] { return watcher.doc && watcher.doc->title() == "One"; })));
+    pump([] { return false; }, 500ms);
+    EXPECT_EQ(watcher.events.count("activate"), 0) << "loaded behind the tab in front";
+}
+
 }  // namespace
 }  // namespace chromiumtest

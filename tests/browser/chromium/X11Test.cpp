@@ -75,27 +75,42 @@ public:
     }
 };
 
-TEST_F(HeadedBrowser, OpensMaximizedAndActivatesByTitle)
+TEST_F(HeadedBrowser, OpensTabsInTheActiveWindowAndActivatesByTitle)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "run through with-x-session";
     X11 x;
     server().set("/alpha.html", "<html><head><title>Alpha contest</title></head><body></body></html>");
     server().set("/beta.html", "<html><head><title>Beta contest</title></head><body></body></html>");
-    open(server().url("/alpha.html"));
-    open(server().url("/beta.html"));
-    ASSERT_TRUE(pump([&] { return x.windowTitled("Alpha contest") && x.windowTitled("Beta contest"); }))
-        << "each address has a window titled by its page";
-    EXPECT_TRUE(pump([&] { return x.maximized(x.windowTitled("Beta contest")); }, 5s)) << "opened maximized";
+    server().set("/gamma.html", "<html><head><title>Gamma contest</title></head><body></body></html>");
+    server().set("/delta.html", "<html><head><title>Delta contest</title></head><body></body></html>");
+    const auto windowOf = [&](const WebBrowserPtr& tab) {
+        auto window = nlohmann::json::parse(
+            ChromiumTestAccess(platform()).CallForTests(tab->HWND(), "Browser.getWindowForTarget"));
+        return window.at("windowId").get<int>();
+    };
+    auto alpha = open(server().url("/alpha.html"));
+    auto beta = open(server().url("/beta.html"));
+    EXPECT_EQ(windowOf(alpha), windowOf(beta)) << "the second address opens in a tab of the same window";
+    ASSERT_TRUE(pump([&] { return x.windowTitled("Beta contest") != 0; })) << "the window shows the new tab";
+    EXPECT_EQ(x.windowTitled("Alpha contest"), 0u) << "the first tab is behind it";
     ASSERT_TRUE(pump([&] { return x.activeTitle().rfind("Beta contest", 0) == 0; }, 5s)) << x.activeTitle();
+
+    // A window of its own, made by the browser; its X window comes to the front.
+    ChromiumTestAccess(platform()).CallBrowserForTests(
+        "Target.createTarget", nlohmann::json{{"url", server().url("/gamma.html")}, {"newWindow", true}}.dump());
+    ASSERT_TRUE(pump([&] { return x.windowTitled("Gamma contest") != 0; }));
+    for (auto& w : shell().windows())
+        if (w->HWND() > beta->HWND())
+            m_opened.push_back(w->HWND());
     // The browser and the window manager finish placing a new window in steps of their own (a
     // busy machine spreads them over seconds); activate only once the newest window has kept
     // the focus for a moment, so that a late step of theirs does not undo the activation.
-    auto betaSince = std::chrono::steady_clock::now();
+    auto gammaSince = std::chrono::steady_clock::now();
     ASSERT_TRUE(pump([&] {
-        if (x.activeTitle().rfind("Beta contest", 0) != 0)
-            betaSince = std::chrono::steady_clock::now();
-        return std::chrono::steady_clock::now() - betaSince > 700ms;
+        if (x.activeTitle().rfind("Gamma contest", 0) != 0)
+            gammaSince = std::chrono::steady_clock::now();
+        return std::chrono::steady_clock::now() - gammaSince > 700ms;
     }, 15s)) << "the new window keeps the focus";
 
     // Activation is a request to the window manager, which a starved machine may answer late
@@ -103,15 +118,20 @@ TEST_F(HeadedBrowser, OpensMaximizedAndActivatesByTitle)
     // itself asks again at every page it processes.
     bool activated = false;
     for (int request = 0; request < 3 && !activated; ++request) {
-        platform().ActivateWindowByTitle("Alpha contest");
-        activated = pump([&] { return x.activeTitle().rfind("Alpha contest", 0) == 0; }, 5s);
+        platform().ActivateWindowByTitle("Beta contest");
+        activated = pump([&] { return x.activeTitle().rfind("Beta contest", 0) == 0; }, 5s);
     }
-    EXPECT_TRUE(activated)
-        << "the window whose title begins with the text: " << x.activeTitle();
+    EXPECT_TRUE(activated) << "the window whose title begins with the text: " << x.activeTitle();
     platform().ActivateWindowByTitle("");
     platform().ActivateWindowByTitle("No such window");
     pump([] { return false; }, 300ms);
-    EXPECT_EQ(x.activeTitle().rfind("Alpha contest", 0), 0u) << "no match: nothing happens; active: " << x.activeTitle();
+    EXPECT_EQ(x.activeTitle().rfind("Beta contest", 0), 0u) << "no match: nothing happens; active: " << x.activeTitle();
+
+    // The next address goes to the window the user was in last, not to the newest one.
+    auto delta = open(server().url("/delta.html"));
+    EXPECT_EQ(windowOf(delta), windowOf(beta)) << "a tab of the most recently active window";
+    EXPECT_TRUE(pump([&] { return x.activeTitle().rfind("Delta contest", 0) == 0; }, 5s))
+        << "its window shows it in front: " << x.activeTitle();
 }
 
 }  // namespace
