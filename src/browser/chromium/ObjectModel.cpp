@@ -379,7 +379,7 @@ public:
         m_document->driver(member);  // fails once the browser has closed
         Moment told;
         m_document->takeAnswers();
-        if (const Json* fields = m_document->loadedFields(TextRules::FoldCase(tagName), told))
+        if (const auto fields = m_document->takeLoadedFields(TextRules::FoldCase(tagName), told))
             return Elements(m_document, *fields, told.generation, told.writes, member);
         const Moment at = m_document->currency().now();
         Json records = m_document->read("__vx.tags(" + Quoted(tagName) + ")", member);
@@ -677,15 +677,21 @@ void ChromeDocument::takeLoaded(const Json& payload, bool waiting)
     }
 }
 
-const Json* ChromeDocument::loadedFields(const std::string& tagName, Moment& at) const
+std::optional<Json> ChromeDocument::takeLoadedFields(const std::string& tagName, Moment& at)
 {
-    if (!m_fields.is_object() || !m_currency.isCurrent(m_fieldsRead))
-        return nullptr;
+    if (!m_fields.is_object())
+        return std::nullopt;
+    if (!m_currency.isCurrent(m_fieldsRead)) {
+        m_fields = Json();
+        return std::nullopt;
+    }
     const auto it = m_fields.find(tagName);
     if (it == m_fields.end() || !it->is_array())
-        return nullptr;
+        return std::nullopt;
+    Json fields = std::move(*it);
+    m_fields.erase(it);
     at = m_fieldsRead;
-    return &*it;
+    return fields;
 }
 
 // The document's members change only with the page: a snapshot answers them until a

@@ -114,8 +114,9 @@ public:
     // notification of the document waits (`waiting`), for the round that delivers it.
     void takeLoaded(const Json& payload, bool waiting);
     // The records of the elements of tag `tagName` the page told of, when they are still
-    // current; `at` answers the moment they hold for.
-    const Json* loadedFields(const std::string& tagName, Moment& at) const;
+    // current; `at` answers the moment they hold for. They answer once: a later read of the
+    // collection asks the page, as any read of a collection does.
+    std::optional<Json> takeLoadedFields(const std::string& tagName, Moment& at);
 
 private:
     std::string text(const std::string& expression, const char* member);
