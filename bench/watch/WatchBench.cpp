@@ -2,12 +2,20 @@
 // value in both files) and the fill of a 100-field form, against a member-by-member baseline.
 //
 //   bench_watch [samples per round] [rounds]     prints medians in milliseconds
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "MemberByMember.h"
 #include "chromium/ChromiumPlatform.h"
@@ -18,6 +26,8 @@
 #include "BrowserWatch.h"
 #include "FormMemory.h"
 #include "IEHolder.h"
+#include "MMain.h"
+#include "WriteBehind.h"
 #include "watch/WatchTestSupport.h"
 
 namespace {
@@ -31,6 +41,23 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void RawAtomicWrite(const std::string& path, const std::string& text)
+{
+    const std::string temp = path + ".raw";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) || ::fsync(fd) != 0 ||
+        ::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+        std::fprintf(stderr, "the raw write of %s failed\n", path.c_str());
+        std::exit(1);
+    }
+}
+
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double WallMs()
@@ -38,9 +65,16 @@ double WallMs()
     return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-std::string FormPage()
+// `timed`: the page notes the moment of its load event and of every input event after it.
+std::string FormPage(bool timed = false)
 {
-    std::string page = "<!doctype html><title>Form</title><form>";
+    std::string page = "<!doctype html><title>Form</title>";
+    if (timed)
+        page += "<script>window.__load = 0; window.__first = 0; window.__last = 0; window.__inputs = 0;"
+                "addEventListener('load', () => { __load = performance.now(); });"
+                "addEventListener('input', () => { const t = performance.now(); if (!__inputs++) __first = t;"
+                " __last = t; }, true);</script>";
+    page += "<form>";
     for (int i = 0; i < 40; ++i)
         page += "<input name=t" + std::to_string(i) + ">";
     for (int i = 0; i < 20; ++i)
@@ -71,13 +105,44 @@ void RememberForm(const std::string& url)
         MMain::SetValue(url, "a" + std::to_string(i), "text " + std::to_string(i) + "\nsecond line");
 }
 
+// The main window as the watchers see it, with the moments of the fill's steps: the fill
+// starts (asks whether the watch is paused), reads its first field, reads each field after, and
+// ends (asks whether to jump to the changed fields).
+struct TimedHost : watchtest::TestHost {
+    using watchtest::TestHost::TestHost;
+    bool IsPaused() const override
+    {
+        if (!start)
+            start = WallMs();
+        return paused;
+    }
+    void SetStatus(const std::string& status) override
+    {
+        if (status.rfind("retrieving ", 0) == 0) {
+            if (!firstField)
+                firstField = WallMs();
+            lastField = WallMs();
+        }
+    }
+    int AutoJumpValue() const override
+    {
+        end = WallMs();
+        return autoJump;
+    }
+    void reset() { start = firstField = lastField = end = 0; }
+    mutable double start = 0;
+    double firstField = 0;
+    double lastField = 0;
+    mutable double end = 0;
+};
+
 struct Bench {
     testsupport::DataFolder data;
     testsupport::ErrorRecorder errors;
     testsupport::TempDir profile;
     testsupport::TestHttpServer server;
     platform::chromium::ChromiumPlatform browser;
-    watchtest::TestHost host;
+    TimedHost host;
     watch::BrowserWatch watch;
 
     Bench() : browser(testsupport::HeadlessOptions(profile.path())), host(browser), watch(host, browser)
@@ -131,34 +196,62 @@ int main(int argc, char** argv)
     const std::int32_t hwnd = holder->InternetExplorer()->HWND();
     const std::string pageFile = b.data.file(MMain::URL2INIFile(captureURL));
     const std::string anyFile = b.data.file("zAny.ini");
+    const std::string journal = b.data.file(".vandrix-journal");
     ChromiumTestAccess(b.browser).ClickForTests(hwnd, "#f");
     ChromiumTestAccess(b.browser).InsertTextForTests(hwnd, "a");
     ChromiumTestAccess(b.browser).PumpUntil([] { return false; }, std::chrono::milliseconds(300));
-    std::vector<double> capture;
+    MMain::FlushValues();
+    std::vector<double> visible;
+    std::vector<double> journaled;
     std::vector<double> writes;
     int typed = 0;
-    // The page changes the field and announces it by itself, so that the program waits in its
-    // event loop, as it does between a person's key strokes, and not inside a call.
+    // The event loop as the program's: it sleeps until the browser's pipe has something or the
+    // write-behind's time is up, and then runs what is due.
+    auto pumpUntil = [&](const std::function<bool()>& done) {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < deadline) {
+            const auto due = WriteBehind::NextDue();
+            auto wait = std::chrono::milliseconds(50);
+            if (due)
+                wait = std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(*due - Clock::now()) +
+                                      std::chrono::milliseconds(1),
+                                  std::chrono::milliseconds(0), wait);
+            if (ChromiumTestAccess(b.browser).PumpUntil(done, wait))
+                return true;
+            if (due && *due <= Clock::now())
+                WriteBehind::Tick();
+        }
+        return false;
+    };
+    // The user types a value (one input event) into the focused field; the page notes the
+    // moment of its input event.
     auto timeCapture = [&] {
         const std::string expected = "v" + std::to_string(++typed);
-        ChromiumTestAccess(b.browser).EvaluateForTests(hwnd, "setTimeout(() => { const e = document.getElementById('f'); e.value = '" +
-                                             expected + "'; window.__t = performance.timeOrigin + performance.now();"
-                                             " e.dispatchEvent(new Event('input', {bubbles: true})); }, 5), 0");
-        // The program sleeps until the browser's pipe has something, as its event loop does.
-        if (!ChromiumTestAccess(b.browser).PumpUntil([&] {
-                return MGeneric::ReadINI(captureURL, "f", "", pageFile) == expected &&
-                       MGeneric::ReadINI("Any", "f", "", anyFile) == expected;
-            }, std::chrono::seconds(10))) {
+        ChromiumTestAccess(b.browser).EvaluateForTests(hwnd, "document.getElementById('f').select(), 0");
+        ChromiumTestAccess(b.browser).InsertTextForTests(hwnd, expected);
+        if (!pumpUntil([&] { return MMain::GetValue(captureURL, "f", "") == expected; })) {
             std::fprintf(stderr, "the typed value was not captured\n");
+            std::exit(1);
+        }
+        const double seen = WallMs();
+        if (!pumpUntil([&] { return ReadFile(journal).find("\tf\t" + expected + "\n") != std::string::npos; })) {
+            std::fprintf(stderr, "the typed value did not reach the journal\n");
             std::exit(1);
         }
         const double stored = WallMs();
         const double input = std::stod(ChromiumTestAccess(b.browser).EvaluateForTests(hwnd, "window.__t"));
-        capture.push_back(stored - input);
+        visible.push_back(seen - input);
+        journaled.push_back(stored - input);
+        // The files themselves, before the next sample starts.
+        MMain::FlushValues();
     };
+    // The floor: the two files written raw, each to a temporary file, flushed to disk and
+    // renamed over the file.
     auto timeWrites = [&] {
+        const std::string page = ReadFile(pageFile), any = ReadFile(anyFile);
         const auto t0 = Clock::now();
-        MMain::SetValue(captureURL, "f", "w" + std::to_string(++typed));
+        RawAtomicWrite(pageFile, page);
+        RawAtomicWrite(anyFile, any);
         writes.push_back(Ms(Clock::now() - t0));
     };
 
@@ -187,6 +280,71 @@ int main(int argc, char** argv)
     const auto memberByMember = std::make_shared<watchbench::MemberByMemberDocument>(b.browser, formHwnd);
     std::vector<double> fills;
     std::vector<double> baseline;
+
+    // --- fill from the page's own load event, as the user waits for it: the page is opened
+    // (navigated to), the watch notices it and fills it. Each sample has an address of its own,
+    // all remembered, so that no fill is a repeat within a second of another.
+    b.server.set("/timed.html", FormPage(true));
+    int opened = 0;
+    std::vector<std::string> timedURLs;
+    for (int i = 0; i < runs * rounds; ++i) {
+        timedURLs.push_back(b.server.url("/timed.html?n=" + std::to_string(i)));
+        RememberForm(timedURLs.back());
+    }
+    MMain::FlushValues();
+    struct Steps {
+        std::vector<double> total, notice, read, queue, answer, firstInput, pageWrites;
+    } steps;
+    const std::string doneExpr = "(document.readyState === 'complete' && __load > 0 &&"
+                                 " document.getElementsByName('s9')[0].value === 'o2' &&"
+                                 " document.getElementsByName('a9')[0].value === 'text 9\\nsecond line') ?"
+                                 " [__load, __first, __last, __inputs, performance.timeOrigin] : null";
+    auto timeFillFromLoad = [&] {
+        b.host.reset();
+        const std::string url = timedURLs.at(opened++);
+        ChromiumTestAccess(b.browser).CallForTests(formHwnd, "Page.navigate", nlohmann::json{{"url", url}}.dump());
+        nlohmann::json t;
+        if (!ChromiumTestAccess(b.browser).PumpUntil([&] {
+                if (!b.host.end)
+                    return false;
+                t = nlohmann::json::parse(ChromiumTestAccess(b.browser).EvaluateForTests(formHwnd, doneExpr));
+                return t.is_array();
+            }, std::chrono::seconds(10))) {
+            std::fprintf(stderr, "the opened page %s was not filled\n", url.c_str());
+            std::exit(1);
+        }
+        // Events of the fill that are still on their way.
+        ChromiumTestAccess(b.browser).PumpUntil([] { return false; }, std::chrono::milliseconds(30));
+        t = nlohmann::json::parse(ChromiumTestAccess(b.browser).EvaluateForTests(formHwnd, doneExpr));
+        const double load = t[0].get<double>(), origin = t[4].get<double>();
+        steps.total.push_back(t[2].get<double>() - load);
+        steps.firstInput.push_back(t[1].get<double>() - load);
+        steps.pageWrites.push_back(t[2].get<double>() - t[1].get<double>());
+        steps.notice.push_back(b.host.start - (origin + load));
+        steps.read.push_back(b.host.firstField - b.host.start);
+        steps.queue.push_back(b.host.lastField - b.host.firstField);
+        steps.answer.push_back(b.host.end - b.host.lastField);
+    };
+    // The floor: the same writes, with the same events, made by one call into the page.
+    const std::string oneCall =
+        "(() => { const f = document.forms[0]; f.reset(); const t0 = performance.now();"
+        " const set = (e, p, v) => { const d = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(e), p);"
+        "   d.set.call(e, v); e.dispatchEvent(new Event('input', {bubbles: true}));"
+        "   e.dispatchEvent(new Event('change', {bubbles: true})); };"
+        " const by = (n) => document.getElementsByName(n);"
+        " for (let i = 0; i < 40; ++i) set(by('t' + i)[0], 'value', 'value ' + i);"
+        " for (let i = 0; i < 20; ++i) set(by('c' + i)[0], 'checked', true);"
+        " for (let i = 0; i < 10; ++i) { set(by('r' + i)[0], 'checked', false); set(by('r' + i)[1], 'checked', true); }"
+        " for (let i = 0; i < 10; ++i) set(by('a' + i)[0], 'value', 'text ' + i + '\\nsecond line');"
+        " for (let i = 0; i < 10; ++i) set(by('s' + i)[0], 'value', 'o2');"
+        " return performance.now() - t0; })()";
+    std::vector<double> floorCall, floorInPage;
+    auto timeOneCall = [&] {
+        const auto t0 = Clock::now();
+        const std::string inPage = ChromiumTestAccess(b.browser).EvaluateForTests(formHwnd, oneCall);
+        floorCall.push_back(Ms(Clock::now() - t0));
+        floorInPage.push_back(std::stod(inPage));
+    };
     // Each page is measured in front, as the page a person types in or has just opened is.
     for (int round = 0; round < rounds; ++round) {
         ChromiumTestAccess(b.browser).CallForTests(hwnd, "Page.bringToFront");
@@ -199,15 +357,35 @@ int main(int argc, char** argv)
             timeFill(doc, fills);
         timeFill(memberByMember, baseline);
     }
+    // Opening pages replaces the hooked document the fills above use: these come last.
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < runs; ++i) {
+            timeFillFromLoad();
+            timeOneCall();
+        }
+    }
 
     if (!b.errors.empty())
         std::fprintf(stderr, "reported: %s\n", b.errors.reports().front().first.c_str());
     const double fill = Median(fills);
     std::printf("medians of %d rounds of %d samples each\n", rounds, runs);
-    std::printf("capture, input event -> value in both files: %.2f ms (target <= 3 ms)\n", Median(capture));
-    std::printf("  of which the two file writes (SetValue): %.3f ms\n", Median(writes));
+    std::printf("capture, the page's input event -> value seen by GetValue: %.2f ms (target <= 1 ms)\n",
+                Median(visible));
+    std::printf("capture, the page's input event -> value on disk (the journal): %.2f ms (target <= 250 ms +"
+                " floor)\n", Median(journaled));
+    std::printf("  floor, the two files written raw (temporary file, fsync, rename): %.3f ms\n", Median(writes));
     std::printf("fill of 100 fields, NewDoc -> last field set: %.2f ms (target <= 30 ms)\n", fill);
     std::printf("  member-by-member object model (%d samples): %.2f ms; ratio %.1fx\n", rounds, Median(baseline),
                 Median(baseline) / fill);
+    const double fromLoad = Median(steps.total);
+    const double floor = Median(floorCall);
+    std::printf("fill of 100 fields opened, page's load event -> last input event of the fill: %.2f ms\n", fromLoad);
+    std::printf("  floor, the same writes in one Runtime.evaluate: %.2f ms (in the page %.2f ms); ratio %.2fx"
+                " (target <= 3x)\n", floor, Median(floorInPage), fromLoad / floor);
+    std::printf("  where it goes: load -> fill starts %.2f ms; reading the form %.2f ms; the fields read and"
+                " written %.2f ms; the last answers %.2f ms\n", Median(steps.notice), Median(steps.read),
+                Median(steps.queue), Median(steps.answer));
+    std::printf("  as the page sees it: load -> first input event %.2f ms; first -> last input event %.2f ms\n",
+                Median(steps.firstInput), Median(steps.pageWrites));
     return b.errors.empty() ? 0 : 1;
 }

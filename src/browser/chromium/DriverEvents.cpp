@@ -221,6 +221,8 @@ void Driver::bindingCalled(const Event& event)
         if (document->token.empty() && !token.empty()) {
             document->token = token;
             m_registry.rememberToken(token, document);
+            if (document->href.empty())
+                document->href = Text(payload, "href");
         }
         return;
     }
@@ -236,6 +238,10 @@ void Driver::bindingCalled(const Event& event)
             if (auto t = weakTab.lock(); t && t->alive)
                 t->listeners.each([&](WebBrowserEvents& sink) { sink.StatusTextChange(text); });
         });
+        return;
+    }
+    if (kind == "loaded") {
+        document->takeLoaded(payload, m_notifications.holds(*document));
         return;
     }
     if (kind == "change" || kind == "focusin")

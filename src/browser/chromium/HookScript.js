@@ -249,5 +249,18 @@
       send('hover', {href: ''});
     }
   }, true);
-  send('hello', {rs: document.readyState});
+  // Once the page's own handlers of its load event have run (the page is shown right after
+  // them, in the same task), the document's members and its fields (up to 500 of them) are
+  // told, so that the fill of a page just opened need not ask for them first.
+  let loadedTold = false;
+  on('pageshow', e => {
+    if (!e.isTrusted || loadedTold || document.readyState !== 'complete') return;
+    loadedTold = true;
+    const TAGS = ['input', 'textarea', 'select'];
+    const lists = TAGS.map(t => document.getElementsByTagName(t));
+    const forms = lists.reduce((n, l) => n + l.length, 0) <= 500 ? {} : null;
+    if (forms) TAGS.forEach((t, i) => { forms[t.toUpperCase()] = Array.from(lists[i], vx.rec); });
+    send('loaded', {doc: docMembers(), forms: forms});
+  });
+  send('hello', {rs: document.readyState, href: location.href});
 })();

@@ -13,6 +13,14 @@ void NotificationQueue::enqueue(std::function<void()> notification, std::weak_pt
         m_loop.signal();
 }
 
+bool NotificationQueue::holds(const ChromeDocument& document) const
+{
+    for (const auto& queued : m_queue)
+        if (queued.document.lock().get() == &document)
+            return true;
+    return false;
+}
+
 void NotificationQueue::dispatch()
 {
     if (m_queue.empty())

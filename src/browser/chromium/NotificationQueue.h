@@ -22,6 +22,8 @@ public:
     void enqueue(std::function<void()> notification, std::weak_ptr<ChromeDocument> document = {});
     bool empty() const { return m_queue.empty(); }
     std::size_t size() const { return m_queue.size(); }
+    // Whether a notification that tells of `document` waits.
+    bool holds(const ChromeDocument& document) const;
     // Delivers one round. The documents it tells of begin the round first: what the program
     // read of them is out of date, and the records that came with their notifications answer
     // for the round. A listener's failure is its own: the others still hear of their events.

@@ -377,6 +377,10 @@ public:
     {
         const char* member = "HTMLElementCollection.tags";
         m_document->driver(member);  // fails once the browser has closed
+        Moment told;
+        m_document->takeAnswers();
+        if (const auto fields = m_document->takeLoadedFields(TextRules::FoldCase(tagName), told))
+            return Elements(m_document, *fields, told.generation, told.writes, member);
         const Moment at = m_document->currency().now();
         Json records = m_document->read("__vx.tags(" + Quoted(tagName) + ")", member);
         if (!records.is_array())
@@ -646,6 +650,48 @@ void ChromeDocument::delivering(std::uint64_t generation)
 {
     if (const Json* members = m_currency.delivering(generation))
         installMembers(*members, generation);
+    // What arrived before the page was seen changing things on its own is out of date.
+    if (auto fields = std::exchange(m_incomingFields, std::nullopt); fields && fields->second.epoch == m_currency.epoch()) {
+        m_fields = std::move(fields->first);
+        m_fieldsRead = {generation, fields->second.writes, m_currency.epoch()};
+    }
+}
+
+void ChromeDocument::takeLoaded(const Json& payload, bool waiting)
+{
+    const auto doc = payload.find("doc");
+    const auto forms = payload.find("forms");
+    const Moment at{m_currency.generation(), m_currency.answeredWrites(), m_currency.epoch()};
+    if (waiting) {
+        if (doc != payload.end())
+            m_currency.takeNotified(Json{{"recs", Json::array()}, {"doc", *doc}});
+        if (forms != payload.end() && forms->is_object())
+            m_incomingFields.emplace(*forms, at);
+        return;
+    }
+    if (doc != payload.end())
+        installMembers(*doc, at.generation);
+    if (forms != payload.end() && forms->is_object()) {
+        m_fields = *forms;
+        m_fieldsRead = at;
+    }
+}
+
+std::optional<Json> ChromeDocument::takeLoadedFields(const std::string& tagName, Moment& at)
+{
+    if (!m_fields.is_object())
+        return std::nullopt;
+    if (!m_currency.isCurrent(m_fieldsRead)) {
+        m_fields = Json();
+        return std::nullopt;
+    }
+    const auto it = m_fields.find(tagName);
+    if (it == m_fields.end() || !it->is_array())
+        return std::nullopt;
+    Json fields = std::move(*it);
+    m_fields.erase(it);
+    at = m_fieldsRead;
+    return fields;
 }
 
 // The document's members change only with the page: a snapshot answers them until a

@@ -108,6 +108,15 @@ public:
     const RecordCurrency& currency() const { return m_currency; }
     // A round of notifications that tells of this document begins.
     void delivering(std::uint64_t generation);
+    // The members and fields the page told of once it had loaded ({doc, forms: {tag: [records]}}),
+    // reflecting the writes answered when they arrive. They are no notification and change
+    // nothing the program read: they hold for the round in which they arrive, or, when a
+    // notification of the document waits (`waiting`), for the round that delivers it.
+    void takeLoaded(const Json& payload, bool waiting);
+    // The records of the elements of tag `tagName` the page told of, when they are still
+    // current; `at` answers the moment they hold for. They answer once: a later read of the
+    // collection asks the page, as any read of a collection does.
+    std::optional<Json> takeLoadedFields(const std::string& tagName, Moment& at);
 
 private:
     std::string text(const std::string& expression, const char* member);
@@ -118,6 +127,9 @@ private:
     std::array<std::string, 3> m_members;
     bool m_haveMembers = false;
     Moment m_membersRead;  // the moment m_members holds for
+    Json m_fields;  // by tag name
+    Moment m_fieldsRead;
+    std::optional<std::pair<Json, Moment>> m_incomingFields;  // arrived, not delivered
 
     std::unordered_map<int, std::weak_ptr<ElementEntry>> m_entries;
     std::size_t m_entriesKept = 0;

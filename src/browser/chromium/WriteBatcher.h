@@ -25,7 +25,9 @@ public:
     // The connection to send on, or nullptr when the browser has closed.
     using ConnectionOf = std::function<Connection*()>;
 
-    static constexpr std::size_t kBatchSize = 64;
+    // Large enough that the fill of a form of a few hundred fields goes in one call: the page
+    // then makes every write in one task, before it paints.
+    static constexpr std::size_t kBatchSize = 512;
     static constexpr std::chrono::milliseconds kBatchAge{2};
 
     WriteBatcher(EventLoop& loop, ConnectionOf connection) : m_loop(loop), m_connection(std::move(connection)) {}

@@ -1,0 +1,314 @@
+// The real program on a real headless Chromium, ended while the user types: killed at once
+// (SIGKILL) it loses at most the last 250 ms, and every file still parses; asked to end
+// (SIGTERM) it loses nothing. The user is a second DevTools client on the browser's port,
+// typing with real input events.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "MGeneric.h"
+#include "MMain.h"
+#include "support/TestHttpServer.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+// A DevTools client over the browser's WebSocket: text frames, one message a frame.
+class DevTools {
+public:
+    DevTools(int port, const std::string& path)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("no DevTools port");
+        sendAll("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        std::string head;
+        while (head.find("\r\n\r\n") == std::string::npos)
+            head += static_cast<char>(byte());
+        if (head.find(" 101 ") == std::string::npos)
+            throw std::runtime_error("the WebSocket was refused: " + head);
+    }
+    ~DevTools() { ::close(m_fd); }
+
+    // Sends a call and waits for its answer (events meanwhile are dropped).
+    Json call(const std::string& method, Json params = Json::object(), const std::string& session = "")
+    {
+        Json message{{"id", ++m_id}, {"method", method}, {"params", std::move(params)}};
+        if (!session.empty())
+            message["sessionId"] = session;
+        sendFrame(message.dump());
+        for (;;) {
+            Json answer = Json::parse(receiveFrame());
+            if (answer.value("id", 0) != m_id)
+                continue;
+            if (answer.contains("error"))
+                throw std::runtime_error(method + ": " + answer["error"].dump());
+            return answer["result"];
+        }
+    }
+
+private:
+    void sendAll(const std::string& bytes)
+    {
+        for (std::size_t at = 0; at < bytes.size();) {
+            const auto n = ::send(m_fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+            if (n <= 0)
+                throw std::runtime_error("the DevTools connection broke");
+            at += static_cast<std::size_t>(n);
+        }
+    }
+    unsigned char byte()
+    {
+        unsigned char c;
+        if (::recv(m_fd, &c, 1, 0) != 1)
+            throw std::runtime_error("the DevTools connection closed");
+        return c;
+    }
+    void sendFrame(const std::string& text)
+    {
+        std::string frame(1, '\x81');
+        const unsigned char mask[4] = {0x12, 0x34, 0x56, 0x78};
+        if (text.size() < 126) {
+            frame += static_cast<char>(0x80 | text.size());
+        } else {
+            frame += static_cast<char>(0x80 | 127);
+            for (int i = 7; i >= 0; --i)
+                frame += static_cast<char>((static_cast<std::uint64_t>(text.size()) >> (8 * i)) & 0xff);
+        }
+        frame.append(reinterpret_cast<const char*>(mask), 4);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            frame += static_cast<char>(text[i] ^ mask[i % 4]);
+        sendAll(frame);
+    }
+    std::string receiveFrame()
+    {
+        std::string message;
+        for (;;) {
+            const unsigned char first = byte();
+            std::uint64_t length = byte() & 0x7f;
+            if (length >= 126) {
+                const int bytes = length == 126 ? 2 : 8;
+                length = 0;
+                for (int i = 0; i < bytes; ++i)
+                    length = (length << 8) | byte();
+            }
+            std::string payload(length, '\0');
+            for (auto& c : payload)
+                c = static_cast<char>(byte());
+            if ((first & 0x0f) == 0x9 || (first & 0x0f) == 0xa)
+                continue;  // ping, pong
+            message += payload;
+            if (first & 0x80)
+                return message;
+        }
+    }
+
+    int m_fd = -1;
+    int m_id = 0;
+};
+
+const char* kPage = "<!doctype html><title>Typing</title><input id=city name=city><input id=phone name=phone>";
+
+class TypingEnds : public ::testing::Test {
+protected:
+    TypingEnds()
+    {
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("VANDRIX_BROWSER_ARGS", "--headless=new --disable-gpu --remote-debugging-port=0");
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "HOME"}) {
+            const std::string folder = home / name;
+            std::filesystem::create_directories(folder);
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+            env.insert(name, QString::fromStdString(folder));
+        }
+        server.set("/form.html", kPage);
+        url = server.url("/form.html");
+    }
+    ~TypingEnds() override
+    {
+        if (program && program->state() != QProcess::NotRunning) {
+            program->kill();
+            program->waitForFinished(5000);
+        }
+    }
+
+    std::string dataFolder() const { return home / "XDG_DATA_HOME/Vandrix Data"; }
+    std::string pageFile() const { return dataFolder() + "/" + MMain::URL2INIFile(url); }
+    std::string anyFile() const { return dataFolder() + "/zAny.ini"; }
+
+    // Starts the program and connects to its browser; answers the session of a tab that shows
+    // the form, with the focus in `field`.
+    std::string StartAndOpenForm(const std::string& field)
+    {
+        const std::string portFile = home / "XDG_DATA_HOME/Vandrix Browser/DevToolsActivePort";
+        std::filesystem::remove(portFile);
+        program = std::make_unique<QProcess>();
+        program->setProcessEnvironment(env);
+        program->setProcessChannelMode(QProcess::ForwardedChannels);
+        program->start(QStringLiteral(VANDRIX_PROGRAM), {});
+        EXPECT_TRUE(program->waitForStarted(10000));
+        std::string port, path;
+        for (auto until = Clock::now() + 20s; Clock::now() < until && path.empty();) {
+            std::ifstream in(portFile);
+            std::getline(in, port);
+            std::getline(in, path);
+            if (path.empty())
+                program->waitForFinished(50);
+        }
+        if (path.empty())
+            throw std::runtime_error("the browser gave no DevTools port");
+        devtools = std::make_unique<DevTools>(std::stoi(port), path);
+        const std::string target = devtools->call("Target.createTarget", {{"url", url}})["targetId"];
+        const std::string session =
+            devtools->call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}})["sessionId"];
+        // The program hooks the page as it loads; the user clicks into the field once it shows.
+        for (auto until = Clock::now() + 20s; Clock::now() < until;) {
+            if (Evaluate(session, "document.readyState") == "complete")
+                break;
+            std::this_thread::sleep_for(20ms);
+        }
+        std::this_thread::sleep_for(500ms);
+        Click(session, field);
+        return session;
+    }
+    std::string Evaluate(const std::string& session, const std::string& expression)
+    {
+        Json r = devtools->call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}}, session);
+        return r["result"].value("value", Json()).is_string() ? r["result"]["value"].get<std::string>() : "";
+    }
+    void Click(const std::string& session, const std::string& field)
+    {
+        Json r = devtools->call("Runtime.evaluate",
+                                {{"expression", "(() => { const b = document.getElementById('" + field +
+                                                    "').getBoundingClientRect(); return [b.x + b.width / 2, b.y + b.height / 2]; })()"},
+                                 {"returnByValue", true}},
+                                session);
+        const double x = r["result"]["value"][0], y = r["result"]["value"][1];
+        for (const char* type : {"mousePressed", "mouseReleased"})
+            devtools->call("Input.dispatchMouseEvent",
+                           {{"type", type}, {"x", x}, {"y", y}, {"button", "left"}, {"clickCount", 1}}, session);
+    }
+    // Types `text` a key at a time, every `gap`; answers when each key had been typed.
+    std::vector<Clock::time_point> Type(const std::string& session, const std::string& text,
+                                        std::chrono::milliseconds gap)
+    {
+        std::vector<Clock::time_point> typed;
+        for (char c : text) {
+            devtools->call("Input.insertText", {{"text", std::string(1, c)}}, session);
+            typed.push_back(Clock::now());
+            std::this_thread::sleep_for(gap);
+        }
+        return typed;
+    }
+    bool WaitForExit(std::chrono::seconds timeout)
+    {
+        return program->waitForFinished(static_cast<int>(std::chrono::milliseconds(timeout).count()));
+    }
+    // Every INI file of the data folder reads as INI: each line a section, a key=value pair, or blank.
+    void ExpectEveryFileParses()
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(dataFolder())) {
+            const std::string name = entry.path().filename();
+            EXPECT_NE(name.rfind(".", 0) == 0 && name.find(".ini.") != std::string::npos, true)
+                << "a temporary file of a save is left: " << name;
+            if (entry.path().extension() != ".ini")
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::string line;
+            int number = 0;
+            while (std::getline(in, line)) {
+                ++number;
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                EXPECT_TRUE(line.empty() || line[0] == '[' || line.find('=') != std::string::npos || line[0] == ';')
+                    << name << " line " << number << ": " << line;
+            }
+        }
+    }
+
+    testsupport::TempDir home;
+    testsupport::TestHttpServer server;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    std::string url;
+    std::unique_ptr<QProcess> program;
+    std::unique_ptr<DevTools> devtools;
+};
+
+TEST_F(TypingEnds, KilledWhileTypingKeepsAllButTheLastQuarterSecondAndEveryFileParses)
+{
+    std::mt19937 random(11);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const std::string session = StartAndOpenForm("city");
+        const std::string before = MGeneric::ReadINI(url, "city", "", pageFile());
+        // New text each run, typed at 20 keys a second; the kill falls somewhere in it.
+        const std::string text = "run" + std::to_string(run) + "-abcdefghijklmnopqrstuvwxyz";
+        const auto typed = Type(session, text.substr(0, 12 + random() % 10), 50ms);
+        const auto killedAt = Clock::now();
+        ::kill(static_cast<pid_t>(program->processId()), SIGKILL);
+        ASSERT_TRUE(WaitForExit(10s));
+        devtools.reset();
+
+        // What was on screen more than 250 ms before the kill: its length, at least.
+        std::size_t kept = 0;
+        while (kept < typed.size() && typed[kept] + 250ms < killedAt)
+            ++kept;
+        ASSERT_GT(kept, 5u) << "the kill came later than 250 ms after most keys";
+        // The next start puts what the journal holds into the files.
+        StartAndOpenForm("phone");
+        for (const std::string& file : {pageFile(), anyFile()}) {
+            const std::string section = file == anyFile() ? "Any" : url;
+            const std::string value = MGeneric::ReadINI(section, "city", "", file);
+            EXPECT_TRUE(value == before || text.rfind(value, 0) == 0) << file << " holds " << value
+                                                                      << ": neither the old nor a typed value";
+            EXPECT_GE(value.size(), kept) << file << " holds " << value << "; typed 250 ms before the kill: "
+                                          << text.substr(0, kept);
+        }
+        ExpectEveryFileParses();
+        ::kill(static_cast<pid_t>(program->processId()), SIGKILL);
+        ASSERT_TRUE(WaitForExit(10s));
+        devtools.reset();
+    }
+}
+
+TEST_F(TypingEnds, AskedToEndWhileTypingLosesNothing)
+{
+    const std::string session = StartAndOpenForm("city");
+    const std::string text = "Springfield";
+    Type(session, text, 30ms);
+    // Asked to end right after the last key, without a pause.
+    ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
+    ASSERT_TRUE(WaitForExit(20s)) << "the program did not end when asked";
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(MGeneric::ReadINI(url, "city", "", pageFile()), text);
+    EXPECT_EQ(MGeneric::ReadINI("Any", "city", "", anyFile()), text);
+    ExpectEveryFileParses();
+}
+
+}  // namespace
