@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "MGeneric.h"
+#include "PageAddress.h"
 #include "TextRules.h"
 
 namespace MMain {
@@ -247,7 +248,7 @@ std::string URL2INIFile(std::string a_sURL)
     std::string edited;
     try {
         std::string result = GetProfilePrefix();
-        edited = std::move(a_sURL);
+        edited = PageAddress::ForRecords(a_sURL);
         edited = ReplaceAll(std::move(edited), "http://", "");
         edited = ReplaceAll(std::move(edited), "//", "");
         edited = ReplaceAll(std::move(edited), "\\\\", "");
@@ -271,7 +272,7 @@ std::string URL2INIFile(std::string a_sURL)
 std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sDefault)
 {
     try {
-        const std::string url(a_sURL);
+        const std::string url = PageAddress::ForRecords(a_sURL);
         std::string value = MGeneric::ReadINI(url, a_sKey, "", PageFile(url));
         if (value.empty())
             value = MGeneric::ReadINI("Any", a_sKey, "", FallbackFile());
@@ -287,7 +288,7 @@ std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::stri
 void SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string a_sValue)
 {
     try {
-        const std::string url(a_sURL);
+        const std::string url = PageAddress::ForRecords(a_sURL);
         const std::string escaped = ReplaceAll(ReplaceAll(std::move(a_sValue), "\r", "<VBCR>"), "\n", "<VBLF>");
         MGeneric::WriteINI(url, a_sKey, escaped, PageFile(url));
         const std::size_t first = escaped.find_first_not_of(' ');

@@ -58,6 +58,7 @@ std::string GetProfilePrefix(int a_iIndex = -1);
 
 // --- Page field value store -----------------------------------------------------------
 
+// Files, sections and visits are kept under PageAddress::ForRecords of the address given.
 std::string URL2INIFile(std::string a_sURL);
 std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sDefault);
 void SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string a_sValue);

@@ -286,8 +286,8 @@ TEST_F(ChromiumWatchTest, HostileNamesAndAddressesRoundTripAndChangeNothingElse)
         Type(w, std::string("#") + id, std::string("v-") + id);
     Click(w, "body");
     ASSERT_TRUE(StoredEventually("http://127.0.0.1:" + url.substr(url.find(':', 7) + 1, url.find('/', 7) - url.find(':', 7) - 1) +
-                                     "/hostile.html?q=[x];y\nz=1", "two\nlines", "v-d"))
-        << "stored under the unencoded address";
+                                     "/hostile.html?q=[x];y%0Az=1", "two\nlines", "v-d"))
+        << "stored under the unencoded address, its line break kept escaped";
 
     const auto w2 = Open(url, w);
     const auto values = Eval(w2, "['a','b','c','d','e'].map(id => document.getElementById(id).value)");
