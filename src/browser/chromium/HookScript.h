@@ -4,9 +4,10 @@
 // token, and offers the object model's reads and writes as __vx.* functions.
 //
 // Element records (__vx.rec): [id, tagName, kind, type, name, value, checked, selectedIndex,
-// autocomplete, formIndex, options], kind being "i" (input), "s" (select), "t" (text area) or
-// "o"; options: a select's option values (null for other kinds and for a select with more than
-// 100 options). Element reads answer [[URL, title, readyState], record or records]. The
+// autocomplete, formIndex, options, id, label, placeholder], kind being "i" (input), "s"
+// (select), "t" (text area) or "o"; options: a select's option values (null for other kinds and
+// for a select with more than 100 options); label: the text of the field's label element, else
+// its aria-label, else the text of the elements its aria-labelledby names. Element reads answer [[URL, title, readyState], record or records]. The
 // notifications of a change or a focus move carry the records of the elements they concern
 // (and a change the same document members), taken once the page's own handlers of the event
 // have run: {doc, recs, act}, act being the id of the active element (-1 for none). Writes
@@ -56,18 +57,55 @@ inline constexpr const char* kHookScript = R"JS((() => {
   const formIndex = (el) => el.form ? Array.prototype.indexOf.call(document.forms, el.form) : -1;
   const auto = (el) => el.getAttribute('autocomplete') || '';
   const options = (el) => el.options.length > 100 ? null : Array.from(el.options, o => o.value);
-  vx.rec = (el) => {
+  // The text a person reads in a label: its text nodes, leaving out fields inside it (a select's
+  // options, a text area's text) and scripts.
+  const SKIP = new Set(['SELECT', 'TEXTAREA', 'OPTION', 'SCRIPT', 'STYLE', 'TEMPLATE']);
+  const textOf = (node) => {
+    let t = '';
+    for (const c of node.childNodes) {
+      if (c.nodeType === Node.TEXT_NODE) t += c.data;
+      else if (c.nodeType === Node.ELEMENT_NODE && !SKIP.has(c.tagName)) t += ' ' + textOf(c) + ' ';
+    }
+    return t;
+  };
+  const clean = (t) => t.replace(/\s+/g, ' ').trim().slice(0, 200);
+  // The label texts of the fields of one read, found by walking the labels once (a field's own
+  // list of labels walks them all each time).
+  const labelMap = (root) => {
+    const map = new Map();
+    for (const l of root.querySelectorAll('label')) {
+      const c = l.control;
+      if (c && !map.has(c)) map.set(c, clean(textOf(l)));
+    }
+    return map;
+  };
+  const labelOf = (el, map) => {
+    let t = map ? (map.get(el) || '') : clean(Array.from(el.labels || [], textOf).join(' '));
+    if (!t) t = clean(el.getAttribute('aria-label') || '');
+    const by = !t && el.getAttribute('aria-labelledby');
+    if (by) {
+      const root = el.getRootNode();
+      t = clean(by.split(/\s+/).map(i => {
+        const r = root.getElementById ? root.getElementById(i) : document.getElementById(i);
+        return r ? textOf(r) : '';
+      }).join(' '));
+    }
+    return t;
+  };
+  const UNLABELLED = new Map();  // for records compared, not kept: their labels are left out
+  const named = (el, map) => [el.id, map === UNLABELLED ? '' : labelOf(el, map), el.getAttribute('placeholder') || ''];
+  vx.rec = (el, map) => {
     if (!el || !(el instanceof Element)) return null;
     const id = vx.id(el), tag = String(el.tagName);
     if (el instanceof HTMLInputElement)
       return [id, tag, 'i', KNOWN.has(el.type) ? el.type : 'text', el.name, el.value, el.checked, -1,
-              auto(el), formIndex(el), null];
+              auto(el), formIndex(el), null, ...named(el, map)];
     if (el instanceof HTMLSelectElement)
       return [id, tag, 's', '', el.name, el.value, false, el.selectedIndex, auto(el), formIndex(el),
-              options(el)];
+              options(el), ...named(el, map)];
     if (el instanceof HTMLTextAreaElement)
-      return [id, tag, 't', '', el.name, el.value, false, -1, auto(el), formIndex(el), null];
-    return [id, tag, 'o', '', '', '', false, -1, '', -1, null];
+      return [id, tag, 't', '', el.name, el.value, false, -1, auto(el), formIndex(el), null, ...named(el, map)];
+    return [id, tag, 'o', '', '', '', false, -1, '', -1, null, '', '', ''];
   };
   const el = (id) => {
     const ref = vx.els.get(id);
@@ -86,7 +124,10 @@ inline constexpr const char* kHookScript = R"JS((() => {
       if (e instanceof Element && !recs.some(r => r[0] === vx.ids.get(e))) recs.push(vx.rec(e));
     return {doc: docMembers(), recs: recs, act: act instanceof Element ? vx.id(act) : -1};
   };
-  vx.tags = (tag) => withDoc(Array.from(document.getElementsByTagName(tag), vx.rec));
+  vx.tags = (tag) => {
+    const map = labelMap(document);
+    return withDoc(Array.from(document.getElementsByTagName(tag), e => vx.rec(e, map)));
+  };
   vx.info = (id) => withDoc(vx.rec(el(id)));
   vx.active = () => withDoc(vx.rec(document.activeElement));
   vx.doc = () => withDoc(null);
@@ -128,7 +169,7 @@ inline constexpr const char* kHookScript = R"JS((() => {
     const parts = [docMembers()];
     for (const i of ids) {
       const r = vx.els.get(i), e = r && r.deref();
-      const rec = e && e !== written ? vx.rec(e) : null;
+      const rec = e && e !== written ? vx.rec(e, UNLABELLED) : null;
       // A radio button of the written one's group: its state is the browser's rule, not the page.
       if (rec && group && e instanceof HTMLInputElement && e.type === 'radio' &&
           e.name === group.name && e.form === group.form) rec[6] = null;
