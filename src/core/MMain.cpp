@@ -271,11 +271,17 @@ std::string URL2INIFile(std::string a_sURL)
 
 std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sDefault)
 {
+    return GetValue(a_sURL, a_sKey, a_sKey, a_sDefault);
+}
+
+std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sFallbackKey,
+                     std::string_view a_sDefault)
+{
     try {
         const std::string url = PageAddress::ForRecords(a_sURL);
         std::string value = MGeneric::ReadINI(url, a_sKey, "", PageFile(url));
         if (value.empty())
-            value = MGeneric::ReadINI("Any", a_sKey, "", FallbackFile());
+            value = MGeneric::ReadINI("Any", a_sFallbackKey, "", FallbackFile());
         if (value.empty())
             value = a_sDefault;
         return ReplaceMarker(ReplaceMarker(value, "<VBCR>", '\r'), "<VBLF>", '\n');
@@ -287,13 +293,18 @@ std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::stri
 
 void SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string a_sValue)
 {
+    SetValue(a_sURL, a_sKey, a_sKey, std::move(a_sValue));
+}
+
+void SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sFallbackKey, std::string a_sValue)
+{
     try {
         const std::string url = PageAddress::ForRecords(a_sURL);
         const std::string escaped = ReplaceAll(ReplaceAll(std::move(a_sValue), "\r", "<VBCR>"), "\n", "<VBLF>");
         MGeneric::WriteINI(url, a_sKey, escaped, PageFile(url));
         const std::size_t first = escaped.find_first_not_of(' ');
         if (first != std::string::npos)
-            MGeneric::WriteINI("Any", a_sKey, escaped, FallbackFile());
+            MGeneric::WriteINI("Any", a_sFallbackKey, escaped, FallbackFile());
     } catch (const std::exception& e) {
         ReportError(ToFailure(e), "SetValue");
     }

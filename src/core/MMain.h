@@ -62,6 +62,10 @@ std::string GetProfilePrefix(int a_iIndex = -1);
 std::string URL2INIFile(std::string a_sURL);
 std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sDefault);
 void SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string a_sValue);
+// The same, with the profile's fallback file read and written under `a_sFallbackKey`.
+std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sFallbackKey,
+                     std::string_view a_sDefault);
+void SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sFallbackKey, std::string a_sValue);
 
 // --- Visit records --------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ChromiumWatchSupport.h"
+#include "FieldRules.h"
 
 using namespace std::chrono_literals;
 using watchtest::AnyValue;
@@ -435,4 +436,69 @@ TEST_F(ChromiumWatchTest, TwoDoubleClicksRefillThePageAndSelectNoWord)
     browser.ClickForTests(w, "#p", 2);
     EXPECT_TRUE(Pump([&] { return EvalText(w, "document.getElementById('n').value") == "stored"; }, 5s))
         << "the second double-click within two seconds fills the page again";
+}
+
+TEST_F(ChromiumWatchTest, FieldsWithoutNamesAndNamesUsedTwiceComeBackAndCardDataIsNeverStored)
+{
+    const std::string form =
+        "<title>Nameless</title>"
+        "<form><input id=given>"
+        "<label>Family <b>name</b> <input class=f data-k=family></label>"
+        "<input class=f data-k=town aria-label='Town'>"
+        "<span id=zipl>Postal code</span><input class=f data-k=zip aria-labelledby=zipl>"
+        "<input class=f data-k=phone placeholder='Phone number'>"
+        "<label for=pick>Colour</label><select id=pick><option>red</option><option>blue</option></select>"
+        "<input name=email id=login></form>"
+        "<form><input name=email id=news>"
+        "<input name=ccNumber id=cc><input name=txtCcCvc id=cvc><input id=kn placeholder=Kartennummer>"
+        "<input name=notes id=notes><input id=last></form>";
+    server.set("/nameless.html", form);
+    server.set("/elsewhere.html", form);
+    const std::string url = server.url("/nameless.html");
+    const auto w = Open(url);
+    ASSERT_NE(w, 0);
+    Type(w, "#given", "Ann");
+    Type(w, "[data-k=family]", "Lee");
+    Type(w, "[data-k=town]", "Rome");
+    Type(w, "[data-k=zip]", "00100");
+    Type(w, "[data-k=phone]", "555 0100");
+    Key(w, "Tab");  // into the select
+    Key(w, "b");
+    Type(w, "#login", "ann@login.example");
+    Type(w, "#news", "ann@news.example");
+    Type(w, "#cc", "4111 1111 1111 1111");
+    Type(w, "#cvc", "123");
+    Type(w, "#kn", "4012888888881881");
+    Type(w, "#notes", "4012-8888-8888-1881");
+    Type(w, "#last", "done");
+    Click(w, "body");
+    ASSERT_TRUE(StoredEventually(url, "last", "done"));
+    const std::string label(watch::kLabelKeyMarker);
+    EXPECT_EQ(PageValue(data, url, "given"), "Ann");
+    EXPECT_EQ(PageValue(data, url, label + "Family name"), "Lee");
+    EXPECT_EQ(PageValue(data, url, label + "Town"), "Rome");
+    EXPECT_EQ(PageValue(data, url, label + "Postal code"), "00100");
+    EXPECT_EQ(PageValue(data, url, label + "Phone number"), "555 0100");
+    EXPECT_EQ(PageValue(data, url, "pick"), "blue");
+    EXPECT_EQ(PageValue(data, url, "email"), "ann@login.example");
+    EXPECT_EQ(PageValue(data, url, "email (2)"), "ann@news.example");
+    const std::string files = testsupport::ReadFile(data.file(MMain::URL2INIFile(url))) + testsupport::ReadFile(data.file("zAny.ini"));
+    for (const char* secret : {"4111", "123", "4012"})
+        EXPECT_EQ(files.find(secret), std::string::npos) << secret << " was stored:\n" << files;
+
+    const auto w2 = Open(url, w);
+    ASSERT_TRUE(Pump([&] { return EvalText(w2, "document.getElementById('last').value") == "done"; }, 8s));
+    const std::string values = "['given','family','town','zip','phone'].map(k => (document.getElementById(k) ||"
+                               " document.querySelector('[data-k=' + k + ']')).value).concat([document.getElementById("
+                               "'pick').value, document.getElementById('login').value, document.getElementById('news').value])";
+    EXPECT_EQ(Eval(w2, values), nlohmann::json::parse(
+                                    R"(["Ann","Lee","Rome","00100","555 0100","blue","ann@login.example","ann@news.example"])"));
+    EXPECT_EQ(EvalText(w2, "document.getElementById('cc').value"), "");
+
+    // Another address: the fallback, by the plain keys.
+    const auto w3 = Open(server.url("/elsewhere.html"), w2);
+    ASSERT_TRUE(Pump([&] { return EvalText(w3, "document.getElementById('last').value") == "done"; }, 8s));
+    EXPECT_EQ(Eval(w3, values), nlohmann::json::parse(
+                                    R"(["Ann","Lee","Rome","00100","555 0100","blue","ann@news.example","ann@news.example"])"));
+    EXPECT_TRUE(errors.empty()) << Reports();
 }
