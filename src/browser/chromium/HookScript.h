@@ -71,14 +71,48 @@ inline constexpr const char* kHookScript = R"JS((() => {
   const clean = (t) => t.replace(/\s+/g, ' ').trim().slice(0, 200);
   // The label texts of the fields of one read, found by walking the labels once (a field's own
   // list of labels walks them all each time).
-  const labelMap = (root) => {
+  const labelMap = (roots) => {
     const map = new Map();
-    for (const l of root.querySelectorAll('label')) {
-      const c = l.control;
-      if (c && !map.has(c)) map.set(c, clean(textOf(l)));
-    }
+    for (const root of roots)
+      for (const l of root.querySelectorAll('label')) {
+        const c = l.control;
+        if (c && !map.has(c)) map.set(c, clean(textOf(l)));
+      }
     return map;
   };
+  // The open shadow roots of the document, nested ones too, in document order.
+  const shadowRoots = () => {
+    const roots = [];
+    const find = (root) => {
+      for (const e of root.querySelectorAll('*'))
+        if (e.shadowRoot) { roots.push(e.shadowRoot); find(e.shadowRoot); }
+    };
+    find(document);
+    return roots;
+  };
+  // The elements of a tag in the document and in its open shadow roots, in document order: a
+  // shadow root's elements come right after its host.
+  const deepTags = (tag, roots) => {
+    if (!roots.length) return Array.from(document.getElementsByTagName(tag));
+    const upper = tag.toUpperCase(), out = [];
+    const walk = (root) => {
+      const w = document.createTreeWalker(root, NodeFilter.SHOW_ELEMENT);
+      for (let n = w.nextNode(); n; n = w.nextNode()) {
+        if (n.tagName.toUpperCase() === upper) out.push(n);
+        if (n.shadowRoot) walk(n.shadowRoot);
+      }
+    };
+    walk(document);
+    return out;
+  };
+  // The focused element, inside open shadow roots too.
+  const deepActive = () => {
+    let a = document.activeElement;
+    while (a && a.shadowRoot && a.shadowRoot.activeElement) a = a.shadowRoot.activeElement;
+    return a;
+  };
+  // An event's own target, inside an open shadow root too (the document sees its host).
+  const targetOf = (e) => { const p = e.composedPath(); return p.length ? p[0] : e.target; };
   const labelOf = (el, map) => {
     let t = map ? (map.get(el) || '') : clean(Array.from(el.labels || [], textOf).join(' '));
     if (!t) t = clean(el.getAttribute('aria-label') || '');
@@ -118,18 +152,19 @@ inline constexpr const char* kHookScript = R"JS((() => {
   const withDoc = (v) => [docMembers(), v];
   // What a notification of a change or a focus move brings along.
   const fresh = (...els) => {
-    const act = document.activeElement;
+    const act = deepActive();
     const recs = [];
     for (const e of [...els, act])
       if (e instanceof Element && !recs.some(r => r[0] === vx.ids.get(e))) recs.push(vx.rec(e));
     return {doc: docMembers(), recs: recs, act: act instanceof Element ? vx.id(act) : -1};
   };
   vx.tags = (tag) => {
-    const map = labelMap(document);
-    return withDoc(Array.from(document.getElementsByTagName(tag), e => vx.rec(e, map)));
+    const roots = shadowRoots();
+    const map = labelMap([document, ...roots]);
+    return withDoc(deepTags(tag, roots).map(e => vx.rec(e, map)));
   };
   vx.info = (id) => withDoc(vx.rec(el(id)));
-  vx.active = () => withDoc(vx.rec(document.activeElement));
+  vx.active = () => withDoc(vx.rec(deepActive()));
   vx.doc = () => withDoc(null);
   vx.text = (id) => { const e = el(id); return e instanceof HTMLTextAreaElement ? e.value : e.innerText; };
 
@@ -232,12 +267,25 @@ inline constexpr const char* kHookScript = R"JS((() => {
     }
     queued.push([k, els]);
   };
-  document.addEventListener('focusin', e => announce('focusin', [e.target, e.relatedTarget]), true);
+  const changed = (e) => { if (!vx.writing) announce('change', [targetOf(e)]); };
+  // A change event does not leave a shadow root: the root of a field that gets the focus is
+  // listened to as well (the user focuses a field before changing it).
+  const roots = new WeakSet();
+  const listenToRoot = (t) => {
+    const root = t instanceof Node ? t.getRootNode() : null;
+    if (root instanceof ShadowRoot && !roots.has(root)) {
+      roots.add(root);
+      root.addEventListener('change', changed, true);
+    }
+  };
+  document.addEventListener('focusin', e => {
+    listenToRoot(targetOf(e));
+    announce('focusin', [targetOf(e), e.relatedTarget]);
+  }, true);
   window.addEventListener('focus', e => { if (e.target === window) send('activate'); }, true);
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'visible') send('activate');
   }, true);
-  const changed = (e) => { if (!vx.writing) announce('change', [e.target]); };
   document.addEventListener('input', changed, true);
   document.addEventListener('change', changed, true);
   document.addEventListener('readystatechange', () => send('readystate', {rs: document.readyState}), true);
