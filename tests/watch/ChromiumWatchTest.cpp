@@ -502,3 +502,81 @@ TEST_F(ChromiumWatchTest, FieldsWithoutNamesAndNamesUsedTwiceComeBackAndCardData
                                     R"(["Ann","Lee","Rome","00100","555 0100","blue","ann@news.example","ann@news.example"])"));
     EXPECT_TRUE(errors.empty()) << Reports();
 }
+
+namespace {
+
+// One small form, as pages present it: the user's fields and how the test reaches them.
+struct Presentation {
+    const char* name;
+    std::string page;
+    std::string path;     // put before each field's selector (shadow hosts)
+    const char* next;     // the button that shows the form's second half, or nullptr
+};
+
+const char* const kSmallForm =
+    "<input name=first><input type=email name=mail>"
+    "<div class=two><input type=checkbox name=news value=yes>"
+    "<input type=radio name=size value=S id=sizeS><input type=radio name=size value=M id=sizeM>"
+    "<select name=state><option value=OH>Ohio</option><option value=NY>New York</option></select>"
+    "<textarea name=why></textarea></div>";
+
+std::vector<Presentation> Presentations()
+{
+    const std::string form = std::string("<form>") + kSmallForm + "</form>";
+    const std::string shadow = "<x-outer></x-outer><script>"
+                               "const outer = document.querySelector('x-outer').attachShadow({mode: 'open'});"
+                               "outer.innerHTML = '<p>Enter</p><x-inner></x-inner>';"
+                               "outer.querySelector('x-inner').attachShadow({mode: 'open'}).innerHTML = " +
+                               nlohmann::json(form).dump() + ";</script>";
+    const std::string steps = std::string("<form>") + kSmallForm + "</form><button id=next type=button>Next</button>"
+                              "<style>.two { display: none } .shown .two { display: block }</style><script>"
+                              "document.getElementById('next').onclick = () => document.body.classList.add('shown');"
+                              "</script>";
+    return {{"in the HTML", "<title>Form</title>" + form, "", nullptr},
+            {"in steps", "<title>Form</title>" + steps, "", "#next"},
+            {"in nested open shadow roots", "<title>Form</title>" + shadow, "x-outer >>> x-inner >>> ", nullptr}};
+}
+
+}  // namespace
+
+TEST_F(ChromiumWatchTest, EachPresentationOfAFormIsTypedOnceAndComesBackAndFillsAnotherPage)
+{
+    int profile = 0;
+    for (const Presentation& how : Presentations()) {
+        SCOPED_TRACE(how.name);
+        data.setProfile(profile++);  // a fallback file of its own, which no other presentation has filled
+        const std::string slug = std::string("/") + std::to_string(reinterpret_cast<std::uintptr_t>(&how) % 9973);
+        server.set(slug + "-a.html", how.page);
+        server.set(slug + "-b.html", how.page);
+        const std::string url = server.url(slug + "-a.html");
+        const auto field = [&](const std::string& selector) { return how.path + selector; };
+        const auto w = Open(url);
+        ASSERT_NE(w, 0);
+        Type(w, field("[name=first]"), "Jane");
+        Type(w, field("[name=mail]"), "jane@example.org");
+        if (how.next)
+            Click(w, how.next);
+        Click(w, field("[name=news]"));
+        Click(w, field("#sizeM"));
+        Key(w, "Tab");  // into the select
+        Key(w, "N");
+        Type(w, field("[name=why]"), "Because");
+        Click(w, "body");
+        ASSERT_TRUE(StoredEventually(url, "why", "Because"));
+
+        const std::string read = "(() => { const q = s => { let e = document; for (const p of (" +
+                                 nlohmann::json(how.path).dump() +
+                                 " + s).split(' >>> ')) e = (e.shadowRoot || e).querySelector(p); return e; };"
+                                 " return [q('[name=first]').value, q('[name=mail]').value, q('[name=news]').checked,"
+                                 " q('#sizeS').checked, q('#sizeM').checked, q('[name=state]').value, q('[name=why]').value];"
+                                 " })()";
+        const auto expected = nlohmann::json::parse(R"(["Jane","jane@example.org",true,false,true,"NY","Because"])");
+        for (const std::string& address : {url, server.url(slug + "-b.html")}) {
+            const auto again = Open(address, w);
+            ASSERT_NE(again, 0);
+            EXPECT_TRUE(Pump([&] { return Eval(again, read) == expected; }, 8s))
+                << address << ": " << Eval(again, read).dump();
+        }
+    }
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
