@@ -67,6 +67,7 @@ public:
     void setSelectedIndex(std::int32_t index) override { Write("selectedIndex", std::to_string(index)); }
     std::string autocomplete() override { return m_doc->Text(m_ref + ".getAttribute('autocomplete') || ''"); }
     std::int32_t formIndex() override { return 0; }
+    platform::FieldLabels labels() override { return {m_doc->Text(m_ref + ".id"), "", ""}; }
     bool isSameElement(const platform::HTMLElement& other) const override { return this == &other; }
 
 private:

@@ -55,6 +55,16 @@ private:
     std::function<void()> m_cancel;
 };
 
+// What names a field besides its name, as the page shows it; "" for each one it lacks.
+struct FieldLabels {
+    std::string id{};           // the id attribute
+    std::string label{};        // its label element's text, else aria-label, else the text of
+                                // the elements aria-labelledby names
+    std::string placeholder{};
+
+    bool operator==(const FieldLabels&) const = default;
+};
+
 // An element. Members of a kind the element is not (type() of a select, selectedIndex() of an
 // input) fail with Failure 438.
 class HTMLElement {
@@ -86,6 +96,8 @@ public:
     // the position of the element's form among the document's forms (-1 outside a form).
     virtual std::string autocomplete() = 0;
     virtual std::int32_t formIndex() = 0;
+    // input, select, text area
+    virtual FieldLabels labels() = 0;
 
     // True when both refer to the same element of the same document.
     virtual bool isSameElement(const HTMLElement& other) const = 0;

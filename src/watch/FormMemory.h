@@ -4,11 +4,14 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Browser.h"
 #include "Failure.h"
+#include "FieldRules.h"
 #include "WatchHost.h"
 
 namespace watch {
@@ -37,11 +40,18 @@ private:
     bool ChangedWhilePaused(const platform::DocumentPtr& doc, platform::HTMLElement& element);
     // The group's other buttons are stored under the address the checked one was stored under.
     void StoreRadioGroupUnchecked(platform::HTMLDocument& doc, const std::string& url, platform::HTMLElement& checkedOne);
+    // What one fill keeps from field to field.
+    struct FillState {
+        KeyNumbering numbering;
+        std::optional<std::set<std::int32_t>> cardForms;  // read when a field says expiry
+    };
     void Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged);
-    void FillInput(platform::HTMLDocument& doc, const platform::ElementPtr& input,
+    bool IsSecret(platform::HTMLDocument& doc, platform::HTMLElement& field, const FieldTexts& texts,
+                  std::string_view value, FillState& state);
+    void FillInput(platform::HTMLDocument& doc, const platform::ElementPtr& input, FillState& state,
                    platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged);
-    void FillTextArea(platform::HTMLDocument& doc, platform::HTMLElement& textArea);
-    void FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& select);
+    void FillTextArea(platform::HTMLDocument& doc, platform::HTMLElement& textArea, FillState& state);
+    void FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& select, FillState& state);
 
     // Where the fill running now may take values from besides the page's own file (the site's
     // rules and the profile's setting); a fill nested in another's pending events keeps its own.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "memory/MemoryPlatform.h"
+#include "FieldRules.h"
 #include "FormMemory.h"
 #include "WatchTestSupport.h"
 
@@ -336,4 +337,60 @@ TEST_F(FillTest, APageThatAnnouncesItselfFromEveryFieldDoesNotNestFillsWithoutEn
     EXPECT_LE(deepest, 8) << "nested fills stop at a fixed depth";
     EXPECT_GE(deepest, 2) << "a nested announcement is still filled";
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(FillTest, FieldsWithoutANameAndNamesUsedTwiceComeBackAsCaptured)
+{
+    const std::string label(watch::kLabelKeyMarker);
+    Remember("given", "Ann");
+    Remember(label + "Last name", "Lee");
+    Remember("email", "ann@login.example");
+    MMain::SetValue(kURL, "email (2)", "email", "ann@news.example");  // as capture stores them
+    MMain::SetValue(kURL, "size_M (2)", "size_M", "True");
+    auto given = doc->addInput({.labels = {.id = "given", .label = "First name"}});
+    auto last = doc->addInput({.labels = {.label = "Last name"}});
+    auto login = doc->addInput({.name = "email"});
+    auto news = doc->addInput({.name = "email", .form = 1});
+    auto size = doc->addInput({.type = "radio", .name = "size", .value = "M", .form = 0});
+    auto size2 = doc->addInput({.type = "radio", .name = "size", .value = "M", .form = 1});
+    auto nothing = doc->addInput({.value = "as shown"});
+    Fill();
+    ASSERT_TRUE(errors.empty()) << errors.reports().front().first;
+    EXPECT_EQ(given->currentValue(), "Ann");
+    EXPECT_EQ(last->currentValue(), "Lee");
+    EXPECT_EQ(login->currentValue(), "ann@login.example");
+    EXPECT_EQ(news->currentValue(), "ann@news.example") << "each of a page's fields of one name gets its own value";
+    EXPECT_TRUE(size2->isChecked());
+    EXPECT_TRUE(size->isChecked()) << "nothing stored for the first form's button on this page: the fallback's";
+    EXPECT_EQ(nothing->currentValue(), "as shown");
+
+    // Another page: the fallback file has each key once, under its plain key.
+    auto other = p.newDocument("http://other.example/");
+    auto a = other->addInput({.name = "email"});
+    auto b = other->addInput({.name = "email"});
+    auto c = other->addInput({.labels = {.label = "Last name"}});
+    Fill(other);
+    EXPECT_EQ(a->currentValue(), "ann@news.example") << "the newest value typed under the key";
+    EXPECT_EQ(b->currentValue(), "ann@news.example");
+    EXPECT_EQ(c->currentValue(), "Lee");
+}
+
+TEST_F(FillTest, CardDataIsNeverFilled)
+{
+    // Values stored before the fields were known as secrets.
+    for (const char* key : {"ccNumber", "cvv2_number", "verification_code", "expirationMonth"})
+        Remember(key, "4");
+    Remember("notes", "4111 1111 1111 1111");
+    auto number = doc->addInput({.name = "ccNumber"});
+    auto cvv = doc->addInput({.name = "cvv2_number"});
+    auto otp = doc->addInput({.name = "verification_code"});
+    auto notes = doc->addTextArea({.name = "notes"});
+    auto month = doc->addSelect({.name = "expirationMonth", .options = {{"1", "1"}, {"4", "4"}}, .selected = 0});
+    Fill();
+    ASSERT_TRUE(errors.empty()) << errors.reports().front().first;
+    EXPECT_EQ(number->currentValue(), "");
+    EXPECT_EQ(cvv->currentValue(), "");
+    EXPECT_EQ(otp->currentValue(), "");
+    EXPECT_EQ(notes->currentValue(), "") << "a stored card number goes into no field";
+    EXPECT_EQ(month->currentIndex(), 0) << "an expiry beside a card number";
 }

@@ -6,7 +6,8 @@
 //                                          Page.handleJavaScriptDialog while a dialog is open);
 //   EvaluateForTests(hwnd, expression)     the value of a page-world expression, as JSON text;
 //   ClickForTests(hwnd, selector, count)   a real mouse click (count 2: a double click) on the
-//                                          centre of the first element matching the selector;
+//                                          centre of the first element matching the selector
+//                                          ("host >>> field" looks in the host's shadow root);
 //   InsertTextForTests(hwnd, text)         text typed into the focused field;
 //   PressKeyForTests(hwnd, key)            "Tab", "Enter", "Backspace" or a single character;
 //   PumpUntil(condition, timeout)          runs DispatchPending and waits for the pipe until

@@ -37,18 +37,94 @@
   const formIndex = (el) => el.form ? Array.prototype.indexOf.call(document.forms, el.form) : -1;
   const auto = (el) => el.getAttribute('autocomplete') || '';
   const options = (el) => el.options.length > 100 ? null : Array.from(el.options, o => o.value);
-  vx.rec = (el) => {
+  // The text a person reads in a label: its text nodes, leaving out fields inside it (a select's
+  // options, a text area's text) and scripts.
+  const SKIP = new Set(['SELECT', 'TEXTAREA', 'OPTION', 'SCRIPT', 'STYLE', 'TEMPLATE']);
+  const textOf = (node) => {
+    let t = '';
+    for (const c of node.childNodes) {
+      if (c.nodeType === Node.TEXT_NODE) t += c.data;
+      else if (c.nodeType === Node.ELEMENT_NODE && !SKIP.has(c.tagName)) t += ' ' + textOf(c) + ' ';
+    }
+    return t;
+  };
+  const clean = (t) => t.replace(/\s+/g, ' ').trim().slice(0, 200);
+  // The label texts of the fields of one read, found by walking the labels once (a field's own
+  // list of labels walks them all each time); a field's labels in document order, as its own
+  // list has them.
+  const labelMap = (roots) => {
+    const texts = new Map();
+    for (const root of roots)
+      for (const l of root.querySelectorAll('label')) {
+        const c = l.control;
+        if (!c) continue;
+        const t = texts.get(c);
+        if (t) t.push(textOf(l)); else texts.set(c, [textOf(l)]);
+      }
+    const map = new Map();
+    for (const [c, t] of texts) map.set(c, clean(t.join(' ')));
+    return map;
+  };
+  // The open shadow roots of the document, nested ones too, in document order.
+  const shadowRoots = () => {
+    const roots = [];
+    const find = (root) => {
+      for (const e of root.querySelectorAll('*'))
+        if (e.shadowRoot) { roots.push(e.shadowRoot); find(e.shadowRoot); }
+    };
+    find(document);
+    return roots;
+  };
+  // The elements of a tag in the document and in its open shadow roots, in document order: a
+  // shadow root's elements come right after its host.
+  const deepTags = (tag, roots) => {
+    if (!roots.length) return Array.from(document.getElementsByTagName(tag));
+    const upper = tag.toUpperCase(), out = [];
+    const walk = (root) => {
+      const w = document.createTreeWalker(root, NodeFilter.SHOW_ELEMENT);
+      for (let n = w.nextNode(); n; n = w.nextNode()) {
+        if (n.tagName.toUpperCase() === upper) out.push(n);
+        if (n.shadowRoot) walk(n.shadowRoot);
+      }
+    };
+    walk(document);
+    return out;
+  };
+  // The focused element, inside open shadow roots too.
+  const deepActive = () => {
+    let a = document.activeElement;
+    while (a && a.shadowRoot && a.shadowRoot.activeElement) a = a.shadowRoot.activeElement;
+    return a;
+  };
+  // An event's own target, inside an open shadow root too (the window sees its host).
+  const targetOf = (e) => { const p = e.composedPath(); return p.length ? p[0] : e.target; };
+  const labelOf = (el, map) => {
+    let t = map ? (map.get(el) || '') : clean(Array.from(el.labels || [], textOf).join(' '));
+    if (!t) t = clean(el.getAttribute('aria-label') || '');
+    const by = !t && el.getAttribute('aria-labelledby');
+    if (by) {
+      const root = el.getRootNode();
+      t = clean(by.split(/\s+/).map(i => {
+        const r = root.getElementById ? root.getElementById(i) : document.getElementById(i);
+        return r ? textOf(r) : '';
+      }).join(' '));
+    }
+    return t;
+  };
+  const UNLABELLED = new Map();  // for records compared, not kept: their labels are left out
+  const named = (el, map) => [el.id, map === UNLABELLED ? '' : labelOf(el, map), el.getAttribute('placeholder') || ''];
+  vx.rec = (el, map) => {
     if (!el || !(el instanceof Element)) return null;
     const id = vx.id(el), tag = String(el.tagName);
     if (el instanceof HTMLInputElement)
       return [id, tag, 'i', KNOWN.has(el.type) ? el.type : 'text', el.name, el.value, el.checked, -1,
-              auto(el), formIndex(el), null];
+              auto(el), formIndex(el), null, ...named(el, map)];
     if (el instanceof HTMLSelectElement)
       return [id, tag, 's', '', el.name, el.value, false, el.selectedIndex, auto(el), formIndex(el),
-              options(el)];
+              options(el), ...named(el, map)];
     if (el instanceof HTMLTextAreaElement)
-      return [id, tag, 't', '', el.name, el.value, false, -1, auto(el), formIndex(el), null];
-    return [id, tag, 'o', '', '', '', false, -1, '', -1, null];
+      return [id, tag, 't', '', el.name, el.value, false, -1, auto(el), formIndex(el), null, ...named(el, map)];
+    return [id, tag, 'o', '', '', '', false, -1, '', -1, null, '', '', ''];
   };
   const el = (id) => {
     const ref = vx.els.get(id);
@@ -61,15 +137,19 @@
   const withDoc = (v) => [docMembers(), v];
   // What a notification of a change or a focus move brings along.
   const fresh = (...els) => {
-    const act = document.activeElement;
+    const act = deepActive();
     const recs = [];
     for (const e of [...els, act])
       if (e instanceof Element && !recs.some(r => r[0] === vx.ids.get(e))) recs.push(vx.rec(e));
     return {doc: docMembers(), recs: recs, act: act instanceof Element ? vx.id(act) : -1};
   };
-  vx.tags = (tag) => withDoc(Array.from(document.getElementsByTagName(tag), vx.rec));
+  vx.tags = (tag) => {
+    const roots = shadowRoots();
+    const map = labelMap([document, ...roots]);
+    return withDoc(deepTags(tag, roots).map(e => vx.rec(e, map)));
+  };
   vx.info = (id) => withDoc(vx.rec(el(id)));
-  vx.active = () => withDoc(vx.rec(document.activeElement));
+  vx.active = () => withDoc(vx.rec(deepActive()));
   vx.doc = () => withDoc(null);
   vx.text = (id) => { const e = el(id); return e instanceof HTMLTextAreaElement ? e.value : e.innerText; };
 
@@ -109,7 +189,7 @@
     const parts = [docMembers()];
     for (const i of ids) {
       const r = vx.els.get(i), e = r && r.deref();
-      const rec = e && e !== written ? vx.rec(e) : null;
+      const rec = e && e !== written ? vx.rec(e, UNLABELLED) : null;
       // A radio button of the written one's group: its state is the browser's rule, not the page.
       if (rec && group && e instanceof HTMLInputElement && e.type === 'radio' &&
           e.name === group.name && e.form === group.form) rec[6] = null;
@@ -164,7 +244,7 @@
   const touched = new WeakSet();
   const reported = new WeakMap();
   const stateOf = (t) => [t.value, t.checked, t.selectedIndex].join('\u0000');
-  function touch(e) { if (e.isTrusted && isField(e.target)) touched.add(e.target); }
+  function touch(e) { if (e.isTrusted && isField(targetOf(e))) touched.add(targetOf(e)); }
   for (const type of ['keydown', 'paste', 'cut', 'drop']) on(type, touch);
   // A change or a focus move is announced once the page's own handlers of the event have run,
   // with the records as they left them: from the window, where the event ends its way, or from
@@ -187,7 +267,7 @@
   const sendFocus = (els) => {
     const now = performance.now();
     if (now - focusSentAt < 50) {
-      if (!focusTimer) focusTimer = setTimeout(() => { focusTimer = 0; sendFocus([document.activeElement]); },
+      if (!focusTimer) focusTimer = setTimeout(() => { focusTimer = 0; sendFocus([deepActive()]); },
                                                50 - (now - focusSentAt));
       return;
     }
@@ -213,18 +293,33 @@
     }
     queued.push([k, els]);
   };
-  on('focusin', e => { if (e.isTrusted) announce('focusin', [e.target, e.relatedTarget]); });
+  const changed = (e) => {
+    const t = targetOf(e);
+    if (!e.isTrusted || vx.writing || !isField(t)) return;
+    touched.add(t);
+    announce('change', [t]);
+  };
+  // A change event does not leave a shadow root: the root of a field that gets the focus is
+  // listened to as well (the user focuses a field before changing it).
+  const roots = new WeakSet();
+  const listenToRoot = (t) => {
+    const root = t instanceof Node ? t.getRootNode() : null;
+    if (root instanceof ShadowRoot && !roots.has(root)) {
+      roots.add(root);
+      root.addEventListener('change', changed, true);
+    }
+  };
+  on('focusin', e => {
+    if (!e.isTrusted) return;
+    listenToRoot(targetOf(e));
+    announce('focusin', [targetOf(e), e.relatedTarget]);
+  });
   // Also when the focus leaves the page (a Tab out of its last field, another window).
-  on('focusout', e => { if (e.isTrusted && isField(e.target)) announce('left', [e.target]); });
+  on('focusout', e => { if (e.isTrusted && isField(targetOf(e))) announce('left', [targetOf(e)]); });
   on('focus', e => { if (e.isTrusted && e.target === window) send('activate'); });
   document.addEventListener('visibilitychange', e => {
     if (e.isTrusted && document.visibilityState === 'visible') send('activate');
   }, true);
-  const changed = (e) => {
-    if (!e.isTrusted || vx.writing || !isField(e.target)) return;
-    touched.add(e.target);
-    announce('change', [e.target]);
-  };
   on('input', changed);
   on('change', changed);
   // Ready states come from the browser's own lifecycle: events a page dispatches are not

@@ -47,6 +47,7 @@ struct ElementRecord {
     std::string autocomplete;
     std::int32_t formIndex = -1;
     std::optional<std::vector<std::string>> options;  // a select's option values, when they came along
+    FieldLabels labels;
 
     bool operator==(const ElementRecord&) const = default;
     bool isRadio() const { return kind == 'i' && type == "radio"; }
@@ -74,6 +75,8 @@ ElementRecord ParseRecord(const Json& r, const char* member)
             for (const auto& option : r[10])
                 e.options->push_back(AsText(option));
         }
+        if (r.size() > 13)
+            e.labels = {AsText(r[11]), AsText(r[12]), AsText(r[13])};
         return e;
     } catch (const Json::exception&) {
         Fail(member, "the element cannot be read");
@@ -207,6 +210,7 @@ public:
     }
     std::string autocomplete() override { return of("HTMLElement.autocomplete", "ist").autocomplete; }
     std::int32_t formIndex() override { return of("HTMLElement.formIndex", "ist").formIndex; }
+    FieldLabels labels() override { return of("HTMLElement.labels", "ist").labels; }
 
     bool isSameElement(const HTMLElement& other) const override
     {

@@ -225,6 +225,12 @@ std::int32_t MemoryElement::formIndex()
     return m_form;
 }
 
+FieldLabels MemoryElement::labels()
+{
+    enter("labels", {Kind::Input, Kind::Select, Kind::TextArea});
+    return m_labels;
+}
+
 bool MemoryElement::isSameElement(const HTMLElement& other) const
 {
     return this == &other;
@@ -413,6 +419,7 @@ MemoryElementPtr MemoryDocument::addInput(InputSpec spec)
     e->m_value = std::move(spec.value);
     e->m_autocomplete = std::move(spec.autocomplete);
     e->m_form = spec.form;
+    e->m_labels = std::move(spec.labels);
     add(e);
     e->assignChecked(spec.checked);
     return e;
@@ -426,6 +433,7 @@ MemoryElementPtr MemoryDocument::addSelect(SelectSpec spec)
     e->m_selected = e->m_options.empty() ? -1 : spec.selected;
     e->m_autocomplete = std::move(spec.autocomplete);
     e->m_form = spec.form;
+    e->m_labels = std::move(spec.labels);
     return add(e);
 }
 
@@ -436,6 +444,7 @@ MemoryElementPtr MemoryDocument::addTextArea(TextAreaSpec spec)
     e->m_value = std::move(spec.text);
     e->m_autocomplete = std::move(spec.autocomplete);
     e->m_form = spec.form;
+    e->m_labels = std::move(spec.labels);
     return add(e);
 }
 

@@ -85,6 +85,7 @@ struct InputSpec {
     std::string value{};
     bool checked = false;
     std::string autocomplete{};
+    FieldLabels labels{};
     std::int32_t form = 0;            // -1: outside every form
     std::string tag = "INPUT";
 };
@@ -94,6 +95,7 @@ struct SelectSpec {
     std::vector<Option> options{};
     std::int32_t selected = 0;        // -1: none
     std::string autocomplete{};
+    FieldLabels labels{};
     std::int32_t form = 0;
     std::string tag = "SELECT";
 };
@@ -102,6 +104,7 @@ struct TextAreaSpec {
     std::string name{};
     std::string text{};
     std::string autocomplete{};
+    FieldLabels labels{};
     std::int32_t form = 0;
     std::string tag = "TEXTAREA";
 };
@@ -126,6 +129,7 @@ public:
     void setSelectedIndex(std::int32_t index) override;
     std::string autocomplete() override;
     std::int32_t formIndex() override;
+    FieldLabels labels() override;
     bool isSameElement(const HTMLElement& other) const override;
 
     // The state as the page holds it, for the test (no failures, no counting).
@@ -166,6 +170,7 @@ private:
     std::int32_t m_selected = -1;
     std::string m_autocomplete;
     std::int32_t m_form = 0;
+    FieldLabels m_labels;
 };
 
 // --- Documents -----------------------------------------------------------------------
