@@ -119,8 +119,11 @@ struct PropertyChange {
     bool focusLeft = false;
 };
 
-// The six notifications of a document. onclick and ondblclick answer whether the browser
-// carries on with the event's default action.
+// The notifications of a document. onclick and ondblclick answer whether the browser carries on
+// with the event's default action. onfieldsadded: fields that appeared after the document had
+// loaded (added by the page's scripts, or shown, as a form's next step), each told once when it
+// is first rendered, the fields of one burst together, in document order: inputs, then text
+// areas, then selects.
 class HTMLDocumentEvents {
 public:
     virtual void onactivate() = 0;
@@ -129,6 +132,7 @@ public:
     virtual void onfocusin() = 0;
     virtual void onpropertychange(const PropertyChange& change) = 0;
     virtual void onreadystatechange() = 0;
+    virtual void onfieldsadded(const std::vector<ElementPtr>& fields) = 0;
 
 protected:
     ~HTMLDocumentEvents() = default;

@@ -62,6 +62,18 @@ bool IsDecimalNumber(std::string_view text)
 
 const char* TruthText(bool value) { return value ? "True" : "False"; }
 
+// One level of fills nested in another's pending events, for as long as it lives.
+class FillDepth {
+public:
+    explicit FillDepth(int& depth) : m_depth(++depth) {}
+    FillDepth(const FillDepth&) = delete;
+    FillDepth& operator=(const FillDepth&) = delete;
+    ~FillDepth() { --m_depth; }
+
+private:
+    int& m_depth;
+};
+
 }  // namespace
 
 bool IsSecretAutocomplete(const std::string& autocomplete)
@@ -269,11 +281,7 @@ void FormMemory::IEHolder_NewDoc(const platform::DocumentPtr& a_odoc)
 {
     if (m_host.IsPaused() || m_iNestedFills >= kMaxNestedFills)
         return;
-    ++m_iNestedFills;
-    struct Leave {
-        int& depth;
-        ~Leave() { --depth; }
-    } leave{m_iNestedFills};
+    const FillDepth depth(m_iNestedFills);
     platform::ElementPtr firstChanged;
     platform::ElementPtr lastChanged;
     try {
@@ -320,7 +328,46 @@ void FormMemory::ReportFillFailure(const platform::DocumentPtr& doc, const Failu
     MMain::ReportError(failure, "IEHolder_NewDoc");
 }
 
-void FormMemory::Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged)
+// Fields that appeared after the load are filled as at load, without the load's status texts
+// and auto-jump. A page that went away meanwhile is no failure worth a message.
+void FormMemory::IEHolder_FieldsAdded(const platform::DocumentPtr& a_odoc,
+                                      const std::vector<platform::ElementPtr>& a_oFields)
+{
+    if (m_host.IsPaused() || m_iNestedFills >= kMaxNestedFills || a_oFields.empty())
+        return;
+    const FillDepth depth(m_iNestedFills);
+    try {
+        if (!a_odoc)
+            throw Failure(Failure::ObjectNotSet);
+        platform::ElementPtr firstChanged;
+        platform::ElementPtr lastChanged;
+        Fill(*a_odoc, firstChanged, lastChanged, &a_oFields);
+    } catch (const std::exception& e) {
+        try {
+            a_odoc->url();
+        } catch (const std::exception&) {
+            return;
+        }
+        MMain::ReportError(MMain::ToFailure(e), "IEHolder_FieldsAdded");
+    }
+}
+
+// The fields to write come in the fill's order: the next one not yet met is asked first.
+bool FormMemory::FillState::Takes(platform::HTMLElement& field)
+{
+    if (!only)
+        return true;
+    taken.resize(only->size());
+    for (std::size_t i = 0; i < only->size(); ++i)
+        if (!taken[i] && (*only)[i]->isSameElement(field)) {
+            taken[i] = true;
+            return true;
+        }
+    return false;
+}
+
+void FormMemory::Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged,
+                      const std::vector<platform::ElementPtr>* only)
 {
     const Remembered::SiteRule rule = Remembered::GetSiteRule(doc.URLUnencoded());
     if (rule.noFill)
@@ -333,6 +380,7 @@ void FormMemory::Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstCh
         ~Restore() { sources = saved; }
     } restore{m_sources, outer};
     FillState state;
+    state.only = only;
     for (const auto& input : doc.all()->tags("input"))
         FillInput(doc, input, state, firstChanged, lastChanged);
     for (const auto& textArea : doc.all()->tags("textarea"))
@@ -367,6 +415,8 @@ void FormMemory::FillInput(platform::HTMLDocument& doc, const platform::ElementP
         const std::string plain = PlainKey(*input, "input", type, texts);
         const auto radioForm = type == "radio" ? std::optional(input->formIndex()) : std::nullopt;
         const std::string key = plain.empty() ? "" : state.numbering.next(plain, radioForm);
+        if (!state.Takes(*input))
+            return;
         if (key.empty()) {
             // nothing names the field: it is not remembered
         } else if (type == "text") {
@@ -387,21 +437,37 @@ void FormMemory::FillInput(platform::HTMLDocument& doc, const platform::ElementP
                                                      m_sources.boxesFromOtherPages);
             input->setChecked(ToTruthValue(value));
         }
+    } else if (!state.Takes(*input)) {
+        return;
     }
-    m_host.SetStatus("retrieving " + name);
+    if (!state.only)
+        m_host.SetStatus("retrieving " + name);
     m_host.DoEvents();
+}
+
+// A text area's or a select's key among the document's fields ("" when nothing names it), or
+// none when this fill does not write to it.
+std::optional<std::string> FormMemory::KeyToFill(platform::HTMLElement& field, const std::string& plain, FillState& state)
+{
+    std::string key = plain.empty() ? "" : state.numbering.next(plain);
+    if (!state.Takes(field))
+        return std::nullopt;
+    if (!state.only)
+        m_host.SetStatus("retrieving " + field.name());
+    return key;
 }
 
 void FormMemory::FillTextArea(platform::HTMLDocument& doc, platform::HTMLElement& textArea, FillState& state)
 {
-    const std::string name = textArea.name();
-    m_host.SetStatus("retrieving " + name);
     const FieldTexts texts = TextsOf(textArea);
-    if (const std::string plain = FieldKey(texts); !plain.empty()) {
-        const std::string key = state.numbering.next(plain);
+    const std::string plain = FieldKey(texts);
+    const auto key = KeyToFill(textArea, plain, state);
+    if (!key)
+        return;
+    if (!key->empty()) {
         const std::string current = textArea.innerText();
         if (!IsSecret(doc, textArea, texts, current, state)) {
-            const std::string value = MMain::GetValue(doc.URLUnencoded(), key, plain, current, m_sources.otherPages);
+            const std::string value = MMain::GetValue(doc.URLUnencoded(), *key, plain, current, m_sources.otherPages);
             if (!IsCardNumber(value))
                 textArea.setInnerText(value);
         }
@@ -411,15 +477,16 @@ void FormMemory::FillTextArea(platform::HTMLDocument& doc, platform::HTMLElement
 
 void FormMemory::FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& select, FillState& state)
 {
-    const std::string name = select.name();
-    m_host.SetStatus("retrieving " + name);
     const FieldTexts texts = TextsOf(select);
-    if (const std::string plain = FieldKey(texts); !plain.empty()) {
-        const std::string key = state.numbering.next(plain);
+    const std::string plain = FieldKey(texts);
+    const auto key = KeyToFill(select, plain, state);
+    if (!key)
+        return;
+    if (!key->empty()) {
         if (!IsSecret(doc, select, texts, "", state)) {
-            select.setValue(MMain::GetValue(doc.URLUnencoded(), key, plain, select.value(), m_sources.otherPages));
+            select.setValue(MMain::GetValue(doc.URLUnencoded(), *key, plain, select.value(), m_sources.otherPages));
             if (select.value().empty()) {
-                const std::string index = MMain::GetValue(doc.URLUnencoded(), key + " SelectedIndex",
+                const std::string index = MMain::GetValue(doc.URLUnencoded(), *key + " SelectedIndex",
                                                           plain + " SelectedIndex", std::to_string(select.selectedIndex()),
                                                           m_sources.otherPages);
                 select.setSelectedIndex(MGeneric::ValLong(index));

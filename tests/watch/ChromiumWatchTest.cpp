@@ -535,8 +535,12 @@ std::vector<Presentation> Presentations()
                               "<style>.two { display: none } .shown .two { display: block }</style><script>"
                               "document.getElementById('next').onclick = () => document.body.classList.add('shown');"
                               "</script>";
+    const std::string later = "<div id=slot></div><script>addEventListener('load', () => setTimeout(() => {"
+                              " document.getElementById('slot').innerHTML = " + nlohmann::json(form).dump() +
+                              "; }, 500));</script>";
     return {{"in the HTML", "<title>Form</title>" + form, "", nullptr},
             {"in steps", "<title>Form</title>" + steps, "", "#next"},
+            {"inserted by the page's script 500 ms after load", "<title>Form</title>" + later, "", nullptr},
             {"in nested open shadow roots", "<title>Form</title>" + shadow, "x-outer >>> x-inner >>> ", nullptr}};
 }
 
@@ -569,7 +573,8 @@ TEST_F(ChromiumWatchTest, EachPresentationOfAFormIsTypedOnceAndComesBackAndFills
 
         const std::string read = "(() => { const q = s => { let e = document; for (const p of (" +
                                  nlohmann::json(how.path).dump() +
-                                 " + s).split(' >>> ')) e = (e.shadowRoot || e).querySelector(p); return e; };"
+                                 " + s).split(' >>> ')) e = e && (e.shadowRoot || e).querySelector(p); return e; };"
+                                 " if (!q('[name=why]')) return null;"
                                  " return [q('[name=first]').value, q('[name=mail]').value, q('[name=news]').checked,"
                                  " q('#sizeS').checked, q('#sizeM').checked, q('[name=state]').value, q('[name=why]').value];"
                                  " })()";
@@ -581,5 +586,73 @@ TEST_F(ChromiumWatchTest, EachPresentationOfAFormIsTypedOnceAndComesBackAndFills
                 << address << ": " << Eval(again, read).dump();
         }
     }
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
+
+// A single-page app moves through its steps with pushState: each step's fields are kept under
+// the step's own address and come back from it, not from the fallback's last value.
+TEST_F(ChromiumWatchTest, SinglePageAppStepsAreKeptAndFilledUnderTheirOwnAddresses)
+{
+    server.set("/spa/start", "<title>App</title><div id=app></div><script>"
+                             "const app = document.getElementById('app');"
+                             "const show = (n) => {"
+                             "  app.innerHTML = '<label>Answer <input id=answer></label><button id=next type=button>Next</button>';"
+                             "  app.querySelector('#next').onclick = () => { history.pushState({}, '', '/spa/step' + (n + 1)); show(n + 1); };"
+                             "};"
+                             "show(1);</script>");
+    const std::string url = server.url("/spa/start");
+    const auto w = Open(url);
+    ASSERT_NE(w, 0);
+    // Each new step's field comes filled from the fallback with the step before's answer: the
+    // user clears it and types anew.
+    const auto answerOver = [&](const std::string& text) {
+        Click(w, "#answer");
+        for (int i = 0; i < 5; ++i)
+            Key(w, "Backspace");
+        Insert(w, text);
+    };
+    Type(w, "#answer", "one");
+    Click(w, "#next");
+    EXPECT_TRUE(Pump([&] { return EvalText(w, "document.getElementById('answer').value") == "one"; }, 8s));
+    answerOver("two");
+    Click(w, "#next");
+    answerOver("three");
+    Click(w, "body");
+    EXPECT_TRUE(StoredEventually(url, "answer", "one"));
+    EXPECT_TRUE(StoredEventually(server.url("/spa/step2"), "answer", "two"));
+    EXPECT_TRUE(StoredEventually(server.url("/spa/step3"), "answer", "three"));
+
+    const auto again = Open(url, w);
+    ASSERT_NE(again, 0);
+    const auto answer = [&] { return EvalText(again, "document.getElementById('answer').value"); };
+    EXPECT_TRUE(Pump([&] { return answer() == "one"; }, 8s)) << answer();
+    Click(again, "#next");
+    EXPECT_TRUE(Pump([&] { return answer() == "two"; }, 8s)) << answer();
+    Click(again, "#next");
+    EXPECT_TRUE(Pump([&] { return answer() == "three"; }, 8s)) << answer();
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
+
+// A page that adds 1,000 fields in one task has each of them filled from what is remembered,
+// the others keeping their value; the user's typing meanwhile lands.
+TEST_F(ChromiumWatchTest, AThousandFieldsAddedInOneTaskAreFilled)
+{
+    server.set("/many.html", "<title>Many</title><input id=mine name=mine><div id=box></div><script>"
+                             "addEventListener('load', () => setTimeout(() => { const b = document.getElementById('box');"
+                             " for (let i = 0; i < 1000; ++i) { const e = document.createElement('input'); e.name = 'f' + i;"
+                             " e.value = 'page ' + i; b.append(e); } }, 300));</script>");
+    const std::string url = server.url("/many.html");
+    for (const int i : {0, 500, 999})
+        MMain::SetValue(url, "f" + std::to_string(i), "kept " + std::to_string(i));
+    MMain::FlushValues();
+    browser.OpenAddress(url);
+    std::int32_t w = 0;
+    ASSERT_TRUE(Pump([&] { return (w = WindowOf(url)) != 0; }));
+    Type(w, "#mine", "typed meanwhile");
+    const std::string read = "['f0', 'f1', 'f500', 'f998', 'f999'].map(n => (document.querySelector('[name=' + n + ']')"
+                             " || {}).value)";
+    const auto expected = nlohmann::json::parse(R"(["kept 0","page 1","kept 500","page 998","kept 999"])");
+    EXPECT_TRUE(Pump([&] { return Eval(w, read) == expected; }, 8s)) << Eval(w, read).dump();
+    EXPECT_TRUE(StoredEventually(url, "mine", "typed meanwhile"));
     EXPECT_TRUE(errors.empty()) << Reports();
 }

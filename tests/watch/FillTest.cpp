@@ -307,6 +307,7 @@ TEST_F(FillTest, TenThousandFieldsFinishWhileEventsKeepRunning)
         void onfocusin() override {}
         void onpropertychange(const platform::PropertyChange&) override {}
         void onreadystatechange() override {}
+        void onfieldsadded(const std::vector<platform::ElementPtr>&) override {}
     } sink;
     sink.n = &delivered;
     auto sub = other->listen(sink);
@@ -393,4 +394,41 @@ TEST_F(FillTest, CardDataIsNeverFilled)
     EXPECT_EQ(otp->currentValue(), "");
     EXPECT_EQ(notes->currentValue(), "") << "a stored card number goes into no field";
     EXPECT_EQ(month->currentIndex(), 0) << "an expiry beside a card number";
+}
+
+// Fields that appear after the load: each filled once by the load's rules (numbered among the
+// document's fields, the fallback, secrets), the others left as they are, without the load's
+// status texts and auto-jump.
+TEST_F(FillTest, FieldsAddedAfterTheLoadAreFilledByTheLoadsRulesWithoutStatusOrJump)
+{
+    Remember("email", "first@example.org");
+    Remember("email (2)", "second@example.org");
+    Remember("town", "Rome", "http://elsewhere.example/");
+    Remember("ccNumber", "4111 1111 1111 1111");
+    auto first = doc->addInput({.name = "email"});
+    host.autoJump = 1;
+    Fill();
+    ASSERT_EQ(first->currentValue(), "first@example.org");
+    first->setValue("changed by the user");
+    host.statuses.clear();
+    const auto scrolled = doc->scrolls().size();
+
+    auto second = doc->addInput({.name = "email"});
+    auto town = doc->addInput({.name = "town", .value = "as shown"});
+    auto card = doc->addInput({.name = "ccNumber"});
+    auto notes = doc->addTextArea({.name = "notes"});
+    form.IEHolder_FieldsAdded(doc, {second, town, card, notes});
+    ASSERT_TRUE(errors.empty()) << errors.reports().front().first;
+    EXPECT_EQ(second->currentValue(), "second@example.org") << "numbered among the document's fields";
+    EXPECT_EQ(first->currentValue(), "changed by the user") << "a field not added is left alone";
+    EXPECT_EQ(town->currentValue(), "Rome") << "the fallback";
+    EXPECT_EQ(card->currentValue(), "");
+    EXPECT_EQ(notes->currentValue(), "") << "nothing remembered: the value stays";
+    EXPECT_TRUE(host.statuses.empty()) << host.statuses.front();
+    EXPECT_EQ(doc->scrolls().size(), scrolled) << "no auto-jump";
+
+    host.paused = true;
+    auto late = doc->addInput({.name = "town"});
+    form.IEHolder_FieldsAdded(doc, {late});
+    EXPECT_EQ(late->currentValue(), "") << "paused: nothing is filled";
 }

@@ -160,6 +160,7 @@
                        : HTMLInputElement.prototype;
   vx.set = (id, prop, v) => {
     const e = el(id);
+    if (addedByUser.has(e)) return;
     const desc = Object.getOwnPropertyDescriptor(protoOf(e), prop);
     if (!desc || !desc.set) throw new Error('the element has no ' + prop);
     const before = desc.get.call(e);
@@ -174,6 +175,7 @@
   };
   vx.setText = (id, v) => {
     const e = el(id);
+    if (addedByUser.has(e)) return;
     if (e instanceof HTMLTextAreaElement) return vx.set(id, 'value', v);
     vx.writing++;
     try { e.innerText = v; } finally { vx.writing--; }
@@ -244,7 +246,14 @@
   const touched = new WeakSet();
   const reported = new WeakMap();
   const stateOf = (t) => [t.value, t.checked, t.selectedIndex].join('\u0000');
-  function touch(e) { if (e.isTrusted && isField(targetOf(e))) touched.add(targetOf(e)); }
+  function touch(e) { if (e.isTrusted && isField(targetOf(e))) byUser(targetOf(e)); }
+  // A field the user changes is touched, and never announced as added afterwards; one that was
+  // announced is no longer written by the fill of added fields.
+  function byUser(t) {
+    touched.add(t);
+    known.add(t);
+    if (addedFresh.has(t)) { addedFresh.delete(t); addedByUser.add(t); }
+  }
   for (const type of ['keydown', 'paste', 'cut', 'drop']) on(type, touch);
   // A change or a focus move is announced once the page's own handlers of the event have run,
   // with the records as they left them: from the window, where the event ends its way, or from
@@ -296,7 +305,7 @@
   const changed = (e) => {
     const t = targetOf(e);
     if (!e.isTrusted || vx.writing || !isField(t)) return;
-    touched.add(t);
+    byUser(t);
     announce('change', [t]);
   };
   // A change event does not leave a shadow root: the root of a field that gets the focus is
@@ -344,5 +353,65 @@
       send('hover', {href: ''});
     }
   }, true);
+
+  // Fields that appear once the document has loaded: added by the page's scripts, or shown (a
+  // step's display: none lifted). Each is announced once, when it is first rendered; the fields
+  // of one burst (what the page changed up to the next microtask checkpoint) come in one
+  // notification {doc, recs}, in document order: inputs, then text areas, then selects. The
+  // fields rendered at load belong to the load's fill.
+  const FIELD_TAGS = ['input', 'textarea', 'select'];
+  const FIELDS = FIELD_TAGS.join(',');
+  const WATCHED = {childList: true, subtree: true, attributes: true,
+                   attributeFilter: ['style', 'class', 'hidden', 'open', 'type']};
+  const known = new WeakSet();
+  const addedFresh = new WeakSet();   // announced, not changed by the user since
+  const addedByUser = new WeakSet();  // announced, then changed by the user: not written again
+  const rendered = (e) => e.getClientRects().length > 0;
+  const observedRoots = new WeakSet();
+  let observer = null;
+  const observe = (root) => {
+    if (observedRoots.has(root)) return;
+    observedRoots.add(root);
+    observer.observe(root, WATCHED);
+  };
+  // The fields in and under node `n`, in open shadow roots too (which are watched from then on).
+  const gather = (n, out) => {
+    if (!(n instanceof Element)) return;
+    if (isField(n)) out.add(n);
+    for (const f of n.querySelectorAll(FIELDS)) out.add(f);
+    const hosts = n.shadowRoot ? [n] : [];
+    for (const e of n.querySelectorAll('*')) if (e.shadowRoot) hosts.push(e);
+    for (const h of hosts) {
+      observe(h.shadowRoot);
+      for (const c of h.shadowRoot.children) gather(c, out);
+    }
+  };
+  const announceAdded = (records) => {
+    const candidates = new Set();
+    for (const r of records) {
+      if (r.type === 'childList') for (const n of r.addedNodes) gather(n, candidates);
+      else gather(r.target, candidates);
+    }
+    const shown = new Set();
+    for (const f of candidates)
+      if (!known.has(f) && f.isConnected && rendered(f)) { known.add(f); addedFresh.add(f); shown.add(f); }
+    if (!shown.size) return;
+    const roots = shadowRoots();
+    let order = [];
+    if (shown.size === 1) order = [...shown];
+    else for (const tag of FIELD_TAGS) for (const f of deepTags(tag, roots)) if (shown.has(f)) order.push(f);
+    const map = order.length > 20 ? labelMap([document, ...roots]) : undefined;
+    send('added', {doc: docMembers(), recs: order.map(f => vx.rec(f, map))});
+  };
+  const watchAdded = () => {
+    if (observer) return;
+    const roots = shadowRoots();
+    for (const tag of FIELD_TAGS) for (const f of deepTags(tag, roots)) if (rendered(f)) known.add(f);
+    observer = new MutationObserver(announceAdded);
+    observe(document);
+    for (const r of roots) observe(r);
+  };
+  if (document.readyState === 'complete') watchAdded();
+  else document.addEventListener('readystatechange', () => { if (document.readyState === 'complete') watchAdded(); }, true);
   send('hello', {rs: document.readyState});
 })();

@@ -353,18 +353,17 @@ private:
     std::size_t m_index;
 };
 
-// The elements of one read, in its order, read in round `generation` and reflecting the writes
-// up to stamp `writes`. The records are the newest the program has of these elements, so they
-// replace what any other object holds of them.
+// The elements of one read, in its order, read at moment `at`. The records are the newest the
+// program has of these elements, so they replace what any other object holds of them.
 std::vector<ElementPtr> Elements(const std::shared_ptr<ChromeDocument>& document, const Json& records,
-                                 std::uint64_t generation, std::uint64_t writes, const char* member)
+                                 const Moment& at, const char* member)
 {
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->entries.reserve(records.size());
     for (const auto& r : records) {
         ElementRecord record = ParseRecord(r, member);
         auto entry = document->entryFor(record.id);
-        *entry = {std::move(record), {generation, writes, document->currency().epoch()}};
+        *entry = {std::move(record), at};
         snapshot->entries.push_back(std::move(entry));
     }
     std::vector<ElementPtr> elements;
@@ -385,7 +384,7 @@ public:
         Json records = m_document->read("__vx.tags(" + Quoted(tagName) + ")", member);
         if (!records.is_array())
             Fail(member, "the elements cannot be read");
-        return Elements(m_document, records, at.generation, at.writes, member);
+        return Elements(m_document, records, {at.generation, at.writes, m_document->currency().epoch()}, member);
     }
 
 private:
@@ -560,7 +559,7 @@ ElementPtr ChromeDocument::activeElement()
     }
     if (record.is_null())
         return nullptr;
-    return Elements(shared_from_this(), Json::array({record}), generation, writes, member).front();
+    return Elements(shared_from_this(), Json::array({record}), {generation, writes, m_currency.epoch()}, member).front();
 }
 
 Json ChromeDocument::read(const std::string& expression, const char* member)
@@ -629,6 +628,19 @@ ElementPtr ChromeDocument::notifiedElement(const Json& payload)
         }
     }
     return nullptr;
+}
+
+std::vector<ElementPtr> ChromeDocument::notifiedElements(const Json& records, const Moment& arrived)
+{
+    const char* member = "HTMLDocument.onfieldsadded";
+    if (!records.is_array())
+        return {};
+    try {
+        // Current for the round that delivers them, unless the page reacted since they arrived.
+        return Elements(shared_from_this(), records, {m_currency.generation(), arrived.writes, arrived.epoch}, member);
+    } catch (const Failure&) {
+        return {};
+    }
 }
 
 std::shared_ptr<ElementEntry> ChromeDocument::entryFor(int id)
