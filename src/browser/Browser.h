@@ -98,6 +98,11 @@ public:
     virtual std::int32_t formIndex() = 0;
     // input, select, text area
     virtual FieldLabels labels() = 0;
+    // input, select, text area: whether a person can see it: rendered, at least 4 by 4 pixels,
+    // not hidden, not transparent (opacity above 0.1 along its ancestors), not clipped away,
+    // inside the document's scrollable area, not in a closed details, in a frame seen by the
+    // same rules; never an input of type hidden.
+    virtual bool visibleToUser() = 0;
 
     // True when both refer to the same element of the same document.
     virtual bool isSameElement(const HTMLElement& other) const = 0;

@@ -422,7 +422,8 @@ void FormMemory::FillInput(platform::HTMLDocument& doc, const platform::ElementP
         } else if (type == "text") {
             const std::string current = input->value();
             if (!IsSecret(doc, *input, texts, current, state)) {
-                const std::string value = MMain::GetValue(doc.URLUnencoded(), key, plain, current, m_sources.otherPages);
+                const std::string value = MMain::GetValue(doc.URLUnencoded(), key, plain, current,
+                                                          m_sources.otherPages && input->visibleToUser());
                 if (!IsCardNumber(value)) {
                     if (value != current) {
                         if (!firstChanged)
@@ -434,7 +435,7 @@ void FormMemory::FillInput(platform::HTMLDocument& doc, const platform::ElementP
             }
         } else if (!IsSecret(doc, *input, texts, "", state)) {
             const std::string value = MMain::GetValue(doc.URLUnencoded(), key, plain, TruthText(input->checked()),
-                                                     m_sources.boxesFromOtherPages);
+                                                     m_sources.boxesFromOtherPages && input->visibleToUser());
             input->setChecked(ToTruthValue(value));
         }
     } else if (!state.Takes(*input)) {
@@ -467,7 +468,8 @@ void FormMemory::FillTextArea(platform::HTMLDocument& doc, platform::HTMLElement
     if (!key->empty()) {
         const std::string current = textArea.innerText();
         if (!IsSecret(doc, textArea, texts, current, state)) {
-            const std::string value = MMain::GetValue(doc.URLUnencoded(), *key, plain, current, m_sources.otherPages);
+            const std::string value = MMain::GetValue(doc.URLUnencoded(), *key, plain, current,
+                                                      m_sources.otherPages && textArea.visibleToUser());
             if (!IsCardNumber(value))
                 textArea.setInnerText(value);
         }
@@ -484,11 +486,12 @@ void FormMemory::FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& 
         return;
     if (!key->empty()) {
         if (!IsSecret(doc, select, texts, "", state)) {
-            select.setValue(MMain::GetValue(doc.URLUnencoded(), *key, plain, select.value(), m_sources.otherPages));
+            const bool fallback = m_sources.otherPages && select.visibleToUser();
+            select.setValue(MMain::GetValue(doc.URLUnencoded(), *key, plain, select.value(), fallback));
             if (select.value().empty()) {
                 const std::string index = MMain::GetValue(doc.URLUnencoded(), *key + " SelectedIndex",
                                                           plain + " SelectedIndex", std::to_string(select.selectedIndex()),
-                                                          m_sources.otherPages);
+                                                          fallback);
                 select.setSelectedIndex(MGeneric::ValLong(index));
             }
         }

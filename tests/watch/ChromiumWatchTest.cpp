@@ -582,6 +582,9 @@ TEST_F(ChromiumWatchTest, EachPresentationOfAFormIsTypedOnceAndComesBackAndFills
         for (const std::string& address : {url, server.url(slug + "-b.html")}) {
             const auto again = Open(address, w);
             ASSERT_NE(again, 0);
+            // A hidden step gets the fallback once it is shown.
+            if (how.next)
+                Click(again, how.next);
             EXPECT_TRUE(Pump([&] { return Eval(again, read) == expected; }, 8s))
                 << address << ": " << Eval(again, read).dump();
         }
@@ -654,5 +657,52 @@ TEST_F(ChromiumWatchTest, AThousandFieldsAddedInOneTaskAreFilled)
     const auto expected = nlohmann::json::parse(R"(["kept 0","page 1","kept 500","page 998","kept 999"])");
     EXPECT_TRUE(Pump([&] { return Eval(w, read) == expected; }, 8s)) << Eval(w, read).dump();
     EXPECT_TRUE(StoredEventually(url, "mine", "typed meanwhile"));
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
+
+// What the user typed elsewhere never goes into a field the user cannot see, whichever way it
+// is hidden; a visible field of the same name gets it, and a value remembered for the page
+// itself is filled as ever.
+TEST_F(ChromiumWatchTest, TheFallbackNeverReachesAFieldTheUserCannotSee)
+{
+    const std::vector<std::pair<std::string, std::string>> hidden = {
+        {"none", "<input name=none style='display:none'>"},
+        {"invisible", "<input name=invisible style='visibility:hidden'>"},
+        {"transparent", "<div style='opacity:0.05'><input name=transparent></div>"},
+        {"tiny", "<input name=tiny style='width:1px;height:1px;padding:0;border:0'>"},
+        {"left", "<input name=left style='position:absolute;left:-9999px'>"},
+        {"above", "<input name=above style='position:absolute;top:-500px'>"},
+        {"clipped", "<input name=clipped style='clip-path:inset(50%)'>"},
+        {"srOnly", "<div style='position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0)'>"
+                   "<input name=srOnly></div>"},
+        {"folded", "<details><summary>More</summary><input name=folded></details>"},
+        {"typeHidden", "<input type=hidden name=typeHidden>"},
+    };
+    std::string page = "<title>Trap</title><form>";
+    for (const auto& [name, html] : hidden)
+        page += html;
+    page += "<input name=none id=seen></form><iframe src='/trap-frame.html' style='width:0;height:0;border:0'></iframe>"
+            "<iframe src='" + server.url("/trap-frame.html").replace(7, 9, "localhost") + "' style='width:0;height:0;border:0'></iframe>";
+    server.set("/trap.html", page);
+    server.set("/trap-frame.html", "<title>Frame</title><input name=inFrame>");
+    const std::string url = server.url("/trap.html");
+    for (const auto& [name, html] : hidden)
+        MMain::SetValue("http://elsewhere.example/", name, "typed elsewhere");
+    MMain::SetValue("http://elsewhere.example/", "inFrame", "typed elsewhere");
+    MMain::SetValue(url, "invisible", "this page's own");
+    MMain::FlushValues();
+
+    const auto w = Open(url);
+    ASSERT_NE(w, 0);
+    ASSERT_TRUE(Pump([&] { return EvalText(w, "document.getElementById('seen').value") == "typed elsewhere"; }, 8s))
+        << "a visible field of the same name gets the fallback";
+    Settle();
+    for (const auto& [name, html] : hidden) {
+        const std::string value = EvalText(w, "document.querySelector('[name=" + name + "]').value");
+        EXPECT_EQ(value, name == "invisible" ? "this page's own" : "") << name;
+    }
+    EXPECT_EQ(Eval(w, "[...document.querySelectorAll('iframe')].map(f => { try {"
+                      " return f.contentDocument.querySelector('[name=inFrame]').value; } catch (e) { return 'other site'; } })"),
+              nlohmann::json::parse(R"(["", "other site"])")) << "a zero-size frame of the same site gets nothing";
     EXPECT_TRUE(errors.empty()) << Reports();
 }

@@ -432,3 +432,28 @@ TEST_F(FillTest, FieldsAddedAfterTheLoadAreFilledByTheLoadsRulesWithoutStatusOrJ
     form.IEHolder_FieldsAdded(doc, {late});
     EXPECT_EQ(late->currentValue(), "") << "paused: nothing is filled";
 }
+
+// A field the user cannot see gets nothing from the fallback; its own page's value it gets.
+TEST_F(FillTest, OnlyAFieldTheUserCanSeeGetsTheFallback)
+{
+    for (const char* key : {"town", "hiddenTown", "news_yes", "state", "why"})
+        Remember(key, key == std::string("state") ? "NY" : key == std::string("news_yes") ? "True" : "elsewhere",
+                 "http://elsewhere.example/");
+    Remember("own", "this page's own");
+    auto town = doc->addInput({.name = "town"});
+    auto hiddenTown = doc->addInput({.name = "hiddenTown"});
+    auto own = doc->addInput({.name = "own"});
+    auto news = doc->addInput({.type = "checkbox", .name = "news", .value = "yes"});
+    auto why = doc->addTextArea({.name = "why"});
+    auto state = doc->addSelect({.name = "state", .options = {{"Ohio", "OH"}, {"New York", "NY"}}, .selected = 0});
+    for (const auto& e : {hiddenTown, own, news, why, state})
+        e->setVisible(false);
+    Fill();
+    ASSERT_TRUE(errors.empty()) << errors.reports().front().first;
+    EXPECT_EQ(town->currentValue(), "elsewhere");
+    EXPECT_EQ(hiddenTown->currentValue(), "");
+    EXPECT_EQ(own->currentValue(), "this page's own");
+    EXPECT_FALSE(news->isChecked());
+    EXPECT_EQ(why->currentValue(), "");
+    EXPECT_EQ(state->currentIndex(), 0);
+}

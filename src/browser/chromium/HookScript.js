@@ -111,8 +111,70 @@
     }
     return t;
   };
+  // Whether a person can see the field: rendered, at least 4 by 4 pixels, not hidden, not
+  // transparent (opacity above 0.1 along its ancestors), not clipped away (clip-path, clip, an
+  // ancestor's overflow), inside the document's scrollable area, not in a closed details, and
+  // its frame seen by the same rules, up to the top. A frame whose parent is of another site
+  // cannot be looked at from inside: its fields count as unseen.
+  const MIN = 4;
+  const parentOf = (e) => e.parentElement || (e.parentNode instanceof ShadowRoot ? e.parentNode.host : null);
+  const overlap = (a, b) => Math.min(a.right, b.right) - Math.max(a.left, b.left) >= MIN &&
+                            Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) >= MIN;
+  const clipsAway = (cs, w) => {
+    const c = cs.clipPath;
+    if (c && c !== 'none') {
+      const inset = /^inset\(([^)]*)\)$/.exec(c);
+      // A small inset (rounded corners) leaves the field to be seen; any other shape does not.
+      if (!inset) return true;
+      const parts = inset[1].split(' round ')[0].trim().split(/\s+/);
+      if (parts.some(v => v.endsWith('%') ? parseFloat(v) >= 50 : parseFloat(v) > 0)) return true;
+    }
+    const clip = /^rect\(([^)]*)\)$/.exec(cs.clip || '');
+    if (clip && (cs.position === 'absolute' || cs.position === 'fixed')) {
+      const [t, r, b, l] = clip[1].split(/[\s,]+/).map(parseFloat);
+      if (!(r - l >= MIN && b - t >= MIN)) return true;
+    }
+    return false;
+  };
+  const seenIn = (el, w) => {
+    if (!el.getClientRects().length) return false;
+    const rect = el.getBoundingClientRect();
+    if (rect.width < MIN || rect.height < MIN) return false;
+    const cs = w.getComputedStyle(el);
+    if (cs.visibility !== 'visible') return false;
+    const d = el.closest('details:not([open])');
+    if (d && !(d.querySelector(':scope > summary') || {contains: () => false}).contains(el)) return false;
+    let opacity = 1, fixed = cs.position === 'fixed';
+    for (let a = el; a; a = parentOf(a)) {
+      const s = a === el ? cs : w.getComputedStyle(a);
+      opacity *= parseFloat(s.opacity);
+      if (opacity <= 0.1 || clipsAway(s, w)) return false;
+      if (a !== el && (s.overflowX !== 'visible' || s.overflowY !== 'visible') && !overlap(rect, a.getBoundingClientRect()))
+        return false;
+      if (s.position === 'fixed') fixed = true;
+    }
+    const doc = w.document.documentElement;
+    const area = fixed ? {left: 0, top: 0, right: w.innerWidth, bottom: w.innerHeight}
+                       : {left: -w.scrollX, top: -w.scrollY, right: Math.max(doc.scrollWidth, w.innerWidth) - w.scrollX,
+                          bottom: Math.max(doc.scrollHeight, w.innerHeight) - w.scrollY};
+    return overlap(rect, area);
+  };
+  const seen = (el) => {
+    if (el instanceof HTMLInputElement && el.type === 'hidden') return false;
+    let e = el, w = window;
+    for (;;) {
+      if (!seenIn(e, w)) return false;
+      if (w === w.top) return true;
+      let f = null;
+      try { f = w.frameElement; } catch (x) {}
+      if (!f) return false;
+      e = f;
+      w = f.ownerDocument.defaultView;
+    }
+  };
   const UNLABELLED = new Map();  // for records compared, not kept: their labels are left out
-  const named = (el, map) => [el.id, map === UNLABELLED ? '' : labelOf(el, map), el.getAttribute('placeholder') || ''];
+  const named = (el, map) => [el.id, map === UNLABELLED ? '' : labelOf(el, map), el.getAttribute('placeholder') || '',
+                              map === UNLABELLED ? false : seen(el)];
   vx.rec = (el, map) => {
     if (!el || !(el instanceof Element)) return null;
     const id = vx.id(el), tag = String(el.tagName);
@@ -124,7 +186,7 @@
               options(el), ...named(el, map)];
     if (el instanceof HTMLTextAreaElement)
       return [id, tag, 't', '', el.name, el.value, false, -1, auto(el), formIndex(el), null, ...named(el, map)];
-    return [id, tag, 'o', '', '', '', false, -1, '', -1, null, '', '', ''];
+    return [id, tag, 'o', '', '', '', false, -1, '', -1, null, '', '', '', false];
   };
   const el = (id) => {
     const ref = vx.els.get(id);

@@ -48,6 +48,7 @@ struct ElementRecord {
     std::int32_t formIndex = -1;
     std::optional<std::vector<std::string>> options;  // a select's option values, when they came along
     FieldLabels labels;
+    bool visible = false;
 
     bool operator==(const ElementRecord&) const = default;
     bool isRadio() const { return kind == 'i' && type == "radio"; }
@@ -77,6 +78,7 @@ ElementRecord ParseRecord(const Json& r, const char* member)
         }
         if (r.size() > 13)
             e.labels = {AsText(r[11]), AsText(r[12]), AsText(r[13])};
+        e.visible = r.size() > 14 && r[14] == true;
         return e;
     } catch (const Json::exception&) {
         Fail(member, "the element cannot be read");
@@ -211,6 +213,7 @@ public:
     std::string autocomplete() override { return of("HTMLElement.autocomplete", "ist").autocomplete; }
     std::int32_t formIndex() override { return of("HTMLElement.formIndex", "ist").formIndex; }
     FieldLabels labels() override { return of("HTMLElement.labels", "ist").labels; }
+    bool visibleToUser() override { return of("HTMLElement.visibleToUser", "ist").visible; }
 
     bool isSameElement(const HTMLElement& other) const override
     {

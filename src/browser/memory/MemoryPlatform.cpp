@@ -231,6 +231,12 @@ FieldLabels MemoryElement::labels()
     return m_labels;
 }
 
+bool MemoryElement::visibleToUser()
+{
+    enter("visibleToUser", {Kind::Input, Kind::Select, Kind::TextArea});
+    return m_visible && Lower(m_type) != "hidden";
+}
+
 bool MemoryElement::isSameElement(const HTMLElement& other) const
 {
     return this == &other;

@@ -130,6 +130,7 @@ public:
     std::string autocomplete() override;
     std::int32_t formIndex() override;
     FieldLabels labels() override;
+    bool visibleToUser() override;
     bool isSameElement(const HTMLElement& other) const override;
 
     // The state as the page holds it, for the test (no failures, no counting).
@@ -144,6 +145,8 @@ public:
     void assign(const std::string& value) { m_value = value; }
     void assignChecked(bool checked);
     void assignIndex(std::int32_t index) { m_selected = index; }
+    // Whether a person can see the field (fields are seen unless the test hides them).
+    void setVisible(bool visible) { m_visible = visible; }
 
     // The user's actions, with the notifications the browser sends for them.
     void userFocus(Delivery delivery = Delivery::Queued);
@@ -171,6 +174,7 @@ private:
     std::string m_autocomplete;
     std::int32_t m_form = 0;
     FieldLabels m_labels;
+    bool m_visible = true;
 };
 
 // --- Documents -----------------------------------------------------------------------
