@@ -381,12 +381,25 @@ void FormMemory::Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstCh
     } restore{m_sources, outer};
     FillState state;
     state.only = only;
-    for (const auto& input : doc.all()->tags("input"))
-        FillInput(doc, input, state, firstChanged, lastChanged);
-    for (const auto& textArea : doc.all()->tags("textarea"))
-        FillTextArea(doc, *textArea, state);
-    for (const auto& select : doc.all()->tags("select"))
-        FillSelect(doc, *select, state);
+    // Fields are numbered in the order inputs, text areas, selects: a fill of some fields reads
+    // the kinds up to the last of theirs only.
+    int kinds = 3;
+    if (only) {
+        kinds = 0;
+        for (const auto& field : *only) {
+            const std::string tag = Lower(field->tagName());
+            kinds = std::max(kinds, tag == "input" ? 1 : tag == "textarea" ? 2 : tag == "select" ? 3 : 0);
+        }
+    }
+    if (kinds >= 1)
+        for (const auto& input : doc.all()->tags("input"))
+            FillInput(doc, input, state, firstChanged, lastChanged);
+    if (kinds >= 2)
+        for (const auto& textArea : doc.all()->tags("textarea"))
+            FillTextArea(doc, *textArea, state);
+    if (kinds >= 3)
+        for (const auto& select : doc.all()->tags("select"))
+            FillSelect(doc, *select, state);
     // A fill has ended when the page has every value; a write the page refused fails it.
     doc.awaitWrites();
 }

@@ -438,8 +438,10 @@
   };
   // The fields in and under node `n`, in open shadow roots too (which are watched from then on).
   const gather = (n, out) => {
-    if (!(n instanceof Element)) return;
+    // A node the page removed again before the next checkpoint shows nothing.
+    if (!(n instanceof Element) || !n.isConnected) return;
     if (isField(n)) out.add(n);
+    if (!n.firstElementChild && !n.shadowRoot) return;
     for (const f of n.querySelectorAll(FIELDS)) out.add(f);
     const hosts = n.shadowRoot ? [n] : [];
     for (const e of n.querySelectorAll('*')) if (e.shadowRoot) hosts.push(e);
