@@ -529,6 +529,19 @@ void MemoryDocument::setReadyState(std::string state, Delivery delivery)
     send(DocEvent::ReadyStateChange, delivery);
 }
 
+void MemoryDocument::announceAdded(std::vector<ElementPtr> fields, Delivery delivery)
+{
+    auto tell = [weak = weak_from_this(), fields = std::move(fields)] {
+        auto doc = weak.lock();
+        if (doc && doc->m_loaded)
+            doc->m_sinks.each([&](HTMLDocumentEvents& sink) { sink.onfieldsadded(fields); });
+    };
+    if (delivery == Delivery::Now)
+        tell();
+    else
+        m_hub->post(std::move(tell));
+}
+
 void MemoryDocument::unload()
 {
     m_loaded = false;

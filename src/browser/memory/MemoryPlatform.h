@@ -214,6 +214,8 @@ public:
     void post(DocEvent event, PropertyChange change = {});
     void send(DocEvent event, Delivery delivery, PropertyChange change = {});
     void setReadyState(std::string state, Delivery delivery = Delivery::Queued);
+    // Fields the page added (or showed) after the load, told as one burst.
+    void announceAdded(std::vector<ElementPtr> fields, Delivery delivery = Delivery::Queued);
     // Answers of queued click and double-click notifications, in delivery order.
     const std::vector<bool>& answers() const { return m_answers; }
 
