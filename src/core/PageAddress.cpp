@@ -19,9 +19,10 @@ bool IsTrackingParameter(std::string_view name)
     return false;
 }
 
-std::string ForRecords(std::string_view url)
+namespace {
+
+std::string WithoutTracking(std::string_view url)
 {
-    url = url.substr(0, url.find('#'));
     const std::size_t question = url.find('?');
     if (question == std::string_view::npos)
         return std::string(url);
@@ -42,6 +43,22 @@ std::string ForRecords(std::string_view url)
     std::string out(url.substr(0, question));
     if (!kept.empty())
         out.append("?").append(kept);
+    return out;
+}
+
+}  // namespace
+
+std::string ForRecords(std::string_view url)
+{
+    const std::size_t hash = url.find('#');
+    if (hash == std::string_view::npos)
+        return WithoutTracking(url);
+    // A fragment that is a single-page app's route ("#/step2", "#!/step2") names a page of its
+    // own; any other (an anchor, "#top") is a place on the same page.
+    const std::string_view fragment = url.substr(hash + 1);
+    std::string out = WithoutTracking(url.substr(0, hash));
+    if (fragment.starts_with("/") || fragment.starts_with("!/"))
+        out.append("#").append(WithoutTracking(fragment));
     return out;
 }
 

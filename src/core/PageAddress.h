@@ -12,7 +12,9 @@ namespace PageAddress {
 bool IsTrackingParameter(std::string_view name);
 
 // The address without its fragment and without tracking parameters; the other parameters
-// keep their order and spelling. An address with neither comes back unchanged.
+// keep their order and spelling. A fragment that is a route of a single-page app ("#/step2",
+// "#!/step2") is kept, without its own tracking parameters. An address with none of these
+// comes back unchanged.
 std::string ForRecords(std::string_view url);
 
 }  // namespace PageAddress

@@ -101,6 +101,9 @@ TEST(PageAddress, LeavesOutTheFragmentAndTrackingParameters)
         {"http://a.example/e?utm=1&utm_=2&fbclid2=3&xgclid=4", "http://a.example/e?utm=1&utm_=2&fbclid2=3&xgclid=4"},
         {"http://a.example/e?a=1&&b", "http://a.example/e?a=1&&b"},
         {"http://a.example/utm_source/x?", "http://a.example/utm_source/x?"},
+        {"http://a.example/app#/step2", "http://a.example/app#/step2"},
+        {"http://a.example/app?utm_source=x#!/step2?fbclid=1&n=2", "http://a.example/app#!/step2?n=2"},
+        {"http://a.example/app#step2", "http://a.example/app"},
         {"", ""},
     };
     for (const Case& c : cases)

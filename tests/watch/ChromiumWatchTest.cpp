@@ -592,15 +592,19 @@ TEST_F(ChromiumWatchTest, EachPresentationOfAFormIsTypedOnceAndComesBackAndFills
     EXPECT_TRUE(errors.empty()) << Reports();
 }
 
-// A single-page app moves through its steps with pushState: each step's fields are kept under
-// the step's own address and come back from it, not from the fallback's last value.
+// A single-page app moves through its steps with pushState, and on to a last one by a hash
+// route: each step's fields are kept under the step's own address and come back from it, not
+// from the fallback's last value.
 TEST_F(ChromiumWatchTest, SinglePageAppStepsAreKeptAndFilledUnderTheirOwnAddresses)
 {
     server.set("/spa/start", "<title>App</title><div id=app></div><script>"
                              "const app = document.getElementById('app');"
                              "const show = (n) => {"
                              "  app.innerHTML = '<label>Answer <input id=answer></label><button id=next type=button>Next</button>';"
-                             "  app.querySelector('#next').onclick = () => { history.pushState({}, '', '/spa/step' + (n + 1)); show(n + 1); };"
+                             "  app.querySelector('#next').onclick = () => {"
+                             "    if (n === 3) location.hash = '/step4'; else history.pushState({}, '', '/spa/step' + (n + 1));"
+                             "    show(n + 1);"
+                             "  };"
                              "};"
                              "show(1);</script>");
     const std::string url = server.url("/spa/start");
@@ -620,10 +624,13 @@ TEST_F(ChromiumWatchTest, SinglePageAppStepsAreKeptAndFilledUnderTheirOwnAddress
     answerOver("two");
     Click(w, "#next");
     answerOver("three");
+    Click(w, "#next");
+    answerOver("four");
     Click(w, "body");
     EXPECT_TRUE(StoredEventually(url, "answer", "one"));
     EXPECT_TRUE(StoredEventually(server.url("/spa/step2"), "answer", "two"));
     EXPECT_TRUE(StoredEventually(server.url("/spa/step3"), "answer", "three"));
+    EXPECT_TRUE(StoredEventually(server.url("/spa/step3#/step4"), "answer", "four"));
 
     const auto again = Open(url, w);
     ASSERT_NE(again, 0);
@@ -633,6 +640,8 @@ TEST_F(ChromiumWatchTest, SinglePageAppStepsAreKeptAndFilledUnderTheirOwnAddress
     EXPECT_TRUE(Pump([&] { return answer() == "two"; }, 8s)) << answer();
     Click(again, "#next");
     EXPECT_TRUE(Pump([&] { return answer() == "three"; }, 8s)) << answer();
+    Click(again, "#next");
+    EXPECT_TRUE(Pump([&] { return answer() == "four"; }, 8s)) << answer();
     EXPECT_TRUE(errors.empty()) << Reports();
 }
 
