@@ -691,7 +691,8 @@ TEST_F(ChromiumWatchTest, TheFallbackNeverReachesAFieldTheUserCannotSee)
     for (const auto& [name, html] : hidden)
         page += html;
     page += "<input name=none id=seen></form><iframe src='/trap-frame.html' style='width:0;height:0;border:0'></iframe>"
-            "<iframe src='" + server.url("/trap-frame.html").replace(7, 9, "localhost") + "' style='width:0;height:0;border:0'></iframe>";
+            "<iframe src='" + server.url("/trap-frame.html").replace(7, 9, "localhost") + "' style='width:0;height:0;border:0'></iframe>"
+            "<iframe src='/trap-frame.html?seen'></iframe>";
     server.set("/trap.html", page);
     server.set("/trap-frame.html", "<title>Frame</title><input name=inFrame>");
     const std::string url = server.url("/trap.html");
@@ -712,6 +713,7 @@ TEST_F(ChromiumWatchTest, TheFallbackNeverReachesAFieldTheUserCannotSee)
     }
     EXPECT_EQ(Eval(w, "[...document.querySelectorAll('iframe')].map(f => { try {"
                       " return f.contentDocument.querySelector('[name=inFrame]').value; } catch (e) { return 'other site'; } })"),
-              nlohmann::json::parse(R"(["", "other site"])")) << "a zero-size frame of the same site gets nothing";
+              nlohmann::json::parse(R"(["", "other site", "typed elsewhere"])"))
+        << "a zero-size frame of the same site gets nothing, a visible one the fallback";
     EXPECT_TRUE(errors.empty()) << Reports();
 }
