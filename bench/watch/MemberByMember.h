@@ -67,6 +67,8 @@ public:
     void setSelectedIndex(std::int32_t index) override { Write("selectedIndex", std::to_string(index)); }
     std::string autocomplete() override { return m_doc->Text(m_ref + ".getAttribute('autocomplete') || ''"); }
     std::int32_t formIndex() override { return 0; }
+    platform::FieldLabels labels() override { return {m_doc->Text(m_ref + ".id"), "", ""}; }
+    bool visibleToUser() override { return m_doc->Eval(m_ref + ".getClientRects().length > 0").get<bool>(); }
     bool isSameElement(const platform::HTMLElement& other) const override { return this == &other; }
 
 private:

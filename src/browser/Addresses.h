@@ -5,8 +5,11 @@
 
 namespace platform {
 
-// Decodes percent-escapes run by run: a run of escapes that spells valid UTF-8 is replaced by
-// its text, any other run is left as it stands.
+// Decodes percent-escapes: every escaped sequence that spells a character is replaced by it.
+// A byte that is no character (invalid UTF-8), the escape character '%', the fragment mark '#',
+// control characters and a space at the very end keep their escapes, and a bare '%' that
+// would be read as an escape gets one. So two addresses decode to the same text only when
+// they stand for the same characters: "/any/%C0%AF" and "/any/%25C0%25AF" stay apart.
 std::string DecodePercentRuns(const std::string& text);
 
 }  // namespace platform

@@ -55,6 +55,16 @@ private:
     std::function<void()> m_cancel;
 };
 
+// What names a field besides its name, as the page shows it; "" for each one it lacks.
+struct FieldLabels {
+    std::string id{};           // the id attribute
+    std::string label{};        // its label element's text, else aria-label, else the text of
+                                // the elements aria-labelledby names
+    std::string placeholder{};
+
+    bool operator==(const FieldLabels&) const = default;
+};
+
 // An element. Members of a kind the element is not (type() of a select, selectedIndex() of an
 // input) fail with Failure 438.
 class HTMLElement {
@@ -86,6 +96,13 @@ public:
     // the position of the element's form among the document's forms (-1 outside a form).
     virtual std::string autocomplete() = 0;
     virtual std::int32_t formIndex() = 0;
+    // input, select, text area
+    virtual FieldLabels labels() = 0;
+    // input, select, text area: whether a person can see it: rendered, at least 4 by 4 pixels,
+    // not hidden, not transparent (opacity above 0.1 along its ancestors), not clipped away,
+    // inside the document's scrollable area, not in a closed details, in a frame seen by the
+    // same rules; never an input of type hidden.
+    virtual bool visibleToUser() = 0;
 
     // True when both refer to the same element of the same document.
     virtual bool isSameElement(const HTMLElement& other) const = 0;
@@ -107,10 +124,12 @@ struct PropertyChange {
     bool focusLeft = false;
 };
 
-// The six notifications of a document. onclick and ondblclick answer whether the browser
-// carries on with the event's default action. onactivate: the document has become the one in
-// front, because its window (tab) came to the front or because it completed loading in the
-// window in front.
+// The notifications of a document. onclick and ondblclick answer whether the browser carries on
+// with the event's default action. onactivate: the document has become the one in front,
+// because its window (tab) came to the front or because it completed loading in the window in
+// front. onfieldsadded: fields that appeared after the document had loaded (added by the
+// page's scripts, or shown, as a form's next step), each told once when it is first rendered,
+// the fields of one burst together, in document order: inputs, then text areas, then selects.
 class HTMLDocumentEvents {
 public:
     virtual void onactivate() = 0;
@@ -119,6 +138,7 @@ public:
     virtual void onfocusin() = 0;
     virtual void onpropertychange(const PropertyChange& change) = 0;
     virtual void onreadystatechange() = 0;
+    virtual void onfieldsadded(const std::vector<ElementPtr>& fields) = 0;
 
 protected:
     ~HTMLDocumentEvents() = default;

@@ -21,6 +21,7 @@
 
 #include "Environment.h"
 #include "MGeneric.h"
+#include "PageAddress.h"
 #include "ProfileNames.h"
 #include "TextRules.h"
 #include "WriteBehind.h"
@@ -252,7 +253,7 @@ std::string URL2INIFile(std::string a_sURL)
     std::string edited;
     try {
         std::string result = GetProfilePrefix();
-        edited = std::move(a_sURL);
+        edited = PageAddress::ForRecords(a_sURL);
         edited = ReplaceAll(std::move(edited), "http://", "");
         edited = ReplaceAll(std::move(edited), "//", "");
         edited = ReplaceAll(std::move(edited), "\\\\", "");
@@ -275,11 +276,17 @@ std::string URL2INIFile(std::string a_sURL)
 
 std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sDefault, bool a_bFallback)
 {
+    return GetValue(a_sURL, a_sKey, a_sKey, a_sDefault, a_bFallback);
+}
+
+std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sFallbackKey,
+                     std::string_view a_sDefault, bool a_bFallback)
+{
     try {
-        const std::string url(a_sURL);
+        const std::string url = PageAddress::ForRecords(a_sURL);
         std::string value = MGeneric::ReadINI(url, a_sKey, "", PageFile(url));
         if (value.empty() && a_bFallback)
-            value = MGeneric::ReadINI("Any", a_sKey, "", FallbackFile());
+            value = MGeneric::ReadINI("Any", a_sFallbackKey, "", FallbackFile());
         if (value.empty())
             value = a_sDefault;
         return ReplaceMarker(ReplaceMarker(value, "<VBCR>", '\r'), "<VBLF>", '\n');
@@ -291,10 +298,15 @@ std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::stri
 
 bool SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string a_sValue)
 {
+    return SetValue(a_sURL, a_sKey, a_sKey, std::move(a_sValue));
+}
+
+bool SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sFallbackKey, std::string a_sValue)
+{
     try {
-        if (a_sKey.size() > kMaxKeyBytes)
+        if (a_sKey.size() > kMaxKeyBytes || a_sFallbackKey.size() > kMaxKeyBytes)
             return false;
-        const std::string url(a_sURL);
+        const std::string url = PageAddress::ForRecords(a_sURL);
         std::string escaped = ReplaceAll(ReplaceAll(std::move(a_sValue), "\r", "<VBCR>"), "\n", "<VBLF>");
         if (escaped.size() > kMaxValueBytes) {
             std::size_t cut = kMaxValueBytes;
@@ -305,7 +317,7 @@ bool SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string a_sV
         bool stored = MGeneric::WriteINILater(url, a_sKey, escaped, PageFile(url));
         const std::size_t first = escaped.find_first_not_of(' ');
         if (first != std::string::npos)
-            stored = MGeneric::WriteINILater("Any", a_sKey, escaped, FallbackFile()) && stored;
+            stored = MGeneric::WriteINILater("Any", a_sFallbackKey, escaped, FallbackFile()) && stored;
         return WriteBehind::JournalIfDue() && stored;
     } catch (const std::exception& e) {
         ReportError(ToFailure(e), "SetValue");

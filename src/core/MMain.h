@@ -63,6 +63,7 @@ std::string GetProfilePrefix(int a_iIndex = -1);
 
 // --- Page field value store -----------------------------------------------------------
 
+// Files, sections and visits are kept under PageAddress::ForRecords of the address given.
 std::string URL2INIFile(std::string a_sURL);
 // Field names longer than this are not remembered; a stored value is cut to this many bytes.
 inline constexpr std::size_t kMaxKeyBytes = 1024;
@@ -71,10 +72,16 @@ inline constexpr std::size_t kMaxValueBytes = 64 * 1024;
 // With a_bFallback false, only the page's own file is asked.
 std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sDefault,
                      bool a_bFallback = true);
+// The same, with the profile's fallback file read under `a_sFallbackKey` (a field numbered
+// among the page's fields sharing its key is found in the fallback file by the plain key).
+std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sFallbackKey,
+                     std::string_view a_sDefault, bool a_bFallback);
 // Holds the value for the page's file and the fallback file (written within two seconds, or at
 // FlushValues; see WriteBehind.h); GetValue sees it at once. Answers whether it is stored:
 // false for a name too long and for files that fail to be written.
 bool SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string a_sValue);
+// The same, with the fallback file written under `a_sFallbackKey`.
+bool SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sFallbackKey, std::string a_sValue);
 // Writes every held value to its file now (focus leaving a field, a page going, a change of
 // profile, pause, exit). False when a file could not be written.
 bool FlushValues();

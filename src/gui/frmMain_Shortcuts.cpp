@@ -23,6 +23,7 @@
 #include "ShortcutsFile.h"
 #include "DateTime.h"
 #include "MGeneric.h"
+#include "PageAddress.h"
 #include "MMain.h"
 
 namespace {
@@ -273,7 +274,8 @@ void frmMain::IEHolder_UpdateShortcut(int, const std::string& a_sURL)
 {
     for (int i = 0; i < lvShortcuts->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = lvShortcuts->topLevelItem(i);
-        if (MGeneric::SameText(RowURL(*row).toStdString(), a_sURL)) {
+        // A newsletter's link to a contest still finds the contest's row.
+        if (MGeneric::SameText(PageAddress::ForRecords(RowURL(*row).toStdString()), PageAddress::ForRecords(a_sURL))) {
             Attempt("IEHolder_UpdateShortcut", [&] { DrawShortcut(*row); });
             // A row that is no longer due moves on among the rows ordered due first.
             Attempt("IEHolder_UpdateShortcut", [&] { OrderRows(); });

@@ -41,6 +41,11 @@ struct BrowserWatch::Impl final : IEHolderEvents, platform::ShellWindowsEvents {
         host.IEHolder_UpdateShortcut(a_iIndex, a_sURL);
     }
     void IEHolder_SetStatus(int, const std::string& a_sStatus) override { host.SetStatus(a_sStatus); }
+    void IEHolder_FieldsAdded(int, const platform::DocumentPtr& a_odoc,
+                              const std::vector<platform::ElementPtr>& a_oFields) override
+    {
+        form.IEHolder_FieldsAdded(a_odoc, a_oFields);
+    }
 
     WatchHost& host;
     platform::BrowserPlatform& browser;

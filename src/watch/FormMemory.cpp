@@ -5,10 +5,13 @@
 #include <cctype>
 #include <charconv>
 #include <exception>
+#include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 
 #include "DateTime.h"
+#include "FieldRules.h"
 #include "MGeneric.h"
 #include "MMain.h"
 #include "Remembered.h"
@@ -48,6 +51,18 @@ bool IsDecimalNumber(std::string_view text)
 }
 
 const char* TruthText(bool value) { return value ? "True" : "False"; }
+
+// One level of fills nested in another's pending events, for as long as it lives.
+class FillDepth {
+public:
+    explicit FillDepth(int& depth) : m_depth(++depth) {}
+    FillDepth(const FillDepth&) = delete;
+    FillDepth& operator=(const FillDepth&) = delete;
+    ~FillDepth() { --m_depth; }
+
+private:
+    int& m_depth;
+};
 
 }  // namespace
 
@@ -136,43 +151,97 @@ bool FormMemory::ChangedWhilePaused(const platform::DocumentPtr& doc, platform::
     return false;
 }
 
+namespace {
+
+FieldTexts TextsOf(platform::HTMLElement& element)
+{
+    platform::FieldLabels labels = element.labels();
+    return {element.name(), std::move(labels.id), std::move(labels.label), std::move(labels.placeholder)};
+}
+
+// The key a field is kept under before it is numbered among the document's fields sharing it:
+// "" for a field that is not remembered (nothing names it, or an input of a kind not kept).
+std::string PlainKey(platform::HTMLElement& element, std::string_view tag, std::string_view type, const FieldTexts& texts)
+{
+    if (tag == "input" && type != "text" && type != "radio" && type != "checkbox")
+        return "";
+    const std::string key = FieldKey(texts);
+    if (key.empty() || tag != "input" || type == "text")
+        return key;
+    return key + "_" + element.value();
+}
+
+// Walks the document's fields that have a key, in the fill's order, with their plain and their
+// numbered keys: f(element, type, plain key, key) answers whether to go on.
+template <class F>
+void EachKeyedField(platform::HTMLDocument& doc, F&& f)
+{
+    KeyNumbering numbering;
+    for (const char* tag : {"input", "textarea", "select"}) {
+        for (const auto& e : doc.all()->tags(tag)) {
+            const std::string type = tag == std::string_view("input") ? LowerAscii(e->type()) : "";
+            const std::string plain = PlainKey(*e, tag, type, TextsOf(*e));
+            if (plain.empty())
+                continue;
+            const auto radioForm = type == "radio" ? std::optional(e->formIndex()) : std::nullopt;
+            if (!f(e, type, plain, numbering.next(plain, radioForm)))
+                return;
+        }
+    }
+}
+
+// The forms (by position) that have a field saying it takes card data.
+std::set<std::int32_t> CardForms(const std::vector<platform::ElementPtr>& inputs,
+                                 const std::vector<platform::ElementPtr>& selects)
+{
+    std::set<std::int32_t> forms;
+    for (const auto* list : {&inputs, &selects})
+        for (const auto& e : *list)
+            if (SaysCardData(TextsOf(*e)))
+                forms.insert(e->formIndex());
+    return forms;
+}
+
+}  // namespace
+
 void FormMemory::Capture(platform::HTMLDocument& doc, platform::HTMLElement& element)
 {
     if (Remembered::GetSiteRule(doc.URLUnencoded()).noRemember)
         return;
     const std::string tag = LowerAscii(element.tagName());
+    if (tag != "input" && tag != "select" && tag != "textarea")
+        return;
+    const std::string type = tag == "input" ? LowerAscii(element.type()) : "";
+    const FieldTexts texts = TextsOf(element);
+    const std::string plain = PlainKey(element, tag, type, texts);
+    if (plain.empty() || IsSecretAutocomplete(element.autocomplete()))
+        return;
+    const bool box = type == "radio" || type == "checkbox";
+    const std::string value = box ? TruthText(element.checked()) : tag == "textarea" ? element.innerText() : element.value();
+    if (IsSecretField(texts, box ? "" : value, false)
+        || (SaysExpiry(texts) && CardForms(doc.all()->tags("input"), doc.all()->tags("select")).contains(element.formIndex())))
+        return;
+    std::string key = plain;
+    EachKeyedField(doc, [&](const platform::ElementPtr& e, const std::string&, const std::string&, const std::string& k) {
+        if (!e->isSameElement(element))
+            return true;
+        key = k;
+        return false;
+    });
+    const std::string url = doc.URLUnencoded();
     if (tag == "input") {
-        const std::string type = LowerAscii(element.type());
-        std::string key;
-        std::string value;
-        if (type == "text") {
-            key = element.name();
-            value = element.value();
-        } else if (type == "radio" || type == "checkbox") {
-            key = element.name() + "_" + element.value();
-            value = TruthText(element.checked());
-        }
-        if (key.empty() || IsSecretAutocomplete(element.autocomplete()))
-            return;
-        const std::string url = doc.URLUnencoded();
         // The status line tells only of what is stored.
-        if (MMain::SetValue(url, key, value))
+        if (MMain::SetValue(url, key, plain, value))
             m_host.SetStatus(key + " = " + value);
         if (type == "radio" && value == "True")
             StoreRadioGroupUnchecked(doc, url, element);
     } else if (tag == "select") {
-        if (IsSecretAutocomplete(element.autocomplete()))
-            return;
-        const std::string name = element.name();
-        const std::string value = element.value();
-        if (MMain::SetValue(doc.URLUnencoded(), name, value))
-            m_host.SetStatus(name + " = " + value);
+        if (MMain::SetValue(url, key, plain, value))
+            m_host.SetStatus(key + " = " + value);
         if (const std::int32_t index = element.selectedIndex(); index > 0)
-            MMain::SetValue(doc.URLUnencoded(), name + " SelectedIndex", std::to_string(index));
-    } else if (tag == "textarea") {
-        if (IsSecretAutocomplete(element.autocomplete()))
-            return;
-        MMain::SetValue(doc.URLUnencoded(), element.name(), element.innerText());
+            MMain::SetValue(url, key + " SelectedIndex", plain + " SelectedIndex", std::to_string(index));
+    } else {
+        MMain::SetValue(url, key, plain, value);
     }
 }
 
@@ -186,13 +255,14 @@ void FormMemory::StoreRadioGroupUnchecked(platform::HTMLDocument& doc, const std
         return;  // a radio button without a name is a group of its own
     const std::string chosen = checkedOne.value();
     const std::int32_t form = checkedOne.formIndex();
-    for (const auto& input : doc.all()->tags("input")) {
-        if (input->isSameElement(checkedOne) || LowerAscii(input->type()) != "radio")
-            continue;
+    EachKeyedField(doc, [&](const platform::ElementPtr& input, const std::string& type, const std::string& plain,
+                            const std::string& key) {
         // A button with the chosen one's value shares its key, which keeps its "True".
-        if (input->name() == name && input->formIndex() == form && input->value() != chosen)
-            MMain::SetValue(url, name + "_" + input->value(), "False");
-    }
+        if (type == "radio" && !input->isSameElement(checkedOne) && input->name() == name
+            && input->formIndex() == form && input->value() != chosen)
+            MMain::SetValue(url, key, plain, "False");
+        return true;
+    });
 }
 
 // --- Fill ------------------------------------------------------------------------------
@@ -201,11 +271,7 @@ void FormMemory::IEHolder_NewDoc(const platform::DocumentPtr& a_odoc)
 {
     if (m_host.IsPaused() || m_iNestedFills >= kMaxNestedFills)
         return;
-    ++m_iNestedFills;
-    struct Leave {
-        int& depth;
-        ~Leave() { --depth; }
-    } leave{m_iNestedFills};
+    const FillDepth depth(m_iNestedFills);
     platform::ElementPtr firstChanged;
     platform::ElementPtr lastChanged;
     try {
@@ -252,7 +318,46 @@ void FormMemory::ReportFillFailure(const platform::DocumentPtr& doc, const Failu
     MMain::ReportError(failure, "IEHolder_NewDoc");
 }
 
-void FormMemory::Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged)
+// Fields that appeared after the load are filled as at load, without the load's status texts
+// and auto-jump. A page that went away meanwhile is no failure worth a message.
+void FormMemory::IEHolder_FieldsAdded(const platform::DocumentPtr& a_odoc,
+                                      const std::vector<platform::ElementPtr>& a_oFields)
+{
+    if (m_host.IsPaused() || m_iNestedFills >= kMaxNestedFills || a_oFields.empty())
+        return;
+    const FillDepth depth(m_iNestedFills);
+    try {
+        if (!a_odoc)
+            throw Failure(Failure::ObjectNotSet);
+        platform::ElementPtr firstChanged;
+        platform::ElementPtr lastChanged;
+        Fill(*a_odoc, firstChanged, lastChanged, &a_oFields);
+    } catch (const std::exception& e) {
+        try {
+            a_odoc->url();
+        } catch (const std::exception&) {
+            return;
+        }
+        MMain::ReportError(MMain::ToFailure(e), "IEHolder_FieldsAdded");
+    }
+}
+
+// The fields to write come in the fill's order: the next one not yet met is asked first.
+bool FormMemory::FillState::Takes(platform::HTMLElement& field)
+{
+    if (!only)
+        return true;
+    taken.resize(only->size());
+    for (std::size_t i = 0; i < only->size(); ++i)
+        if (!taken[i] && (*only)[i]->isSameElement(field)) {
+            taken[i] = true;
+            return true;
+        }
+    return false;
+}
+
+void FormMemory::Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged,
+                      const std::vector<platform::ElementPtr>* only)
 {
     const Remembered::SiteRule rule = Remembered::GetSiteRule(doc.URLUnencoded());
     if (rule.noFill)
@@ -264,63 +369,134 @@ void FormMemory::Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstCh
         FillSources saved;
         ~Restore() { sources = saved; }
     } restore{m_sources, outer};
-    for (const auto& input : doc.all()->tags("input"))
-        FillInput(doc, input, firstChanged, lastChanged);
-    for (const auto& textArea : doc.all()->tags("textarea"))
-        FillTextArea(doc, *textArea);
-    for (const auto& select : doc.all()->tags("select"))
-        FillSelect(doc, *select);
+    FillState state;
+    state.only = only;
+    // Fields are numbered in the order inputs, text areas, selects: a fill of some fields reads
+    // the kinds up to the last of theirs only.
+    int kinds = 3;
+    if (only) {
+        kinds = 0;
+        for (const auto& field : *only) {
+            const std::string tag = LowerAscii(field->tagName());
+            kinds = std::max(kinds, tag == "input" ? 1 : tag == "textarea" ? 2 : tag == "select" ? 3 : 0);
+        }
+    }
+    if (kinds >= 1)
+        for (const auto& input : doc.all()->tags("input"))
+            FillInput(doc, input, state, firstChanged, lastChanged);
+    if (kinds >= 2)
+        for (const auto& textArea : doc.all()->tags("textarea"))
+            FillTextArea(doc, *textArea, state);
+    if (kinds >= 3)
+        for (const auto& select : doc.all()->tags("select"))
+            FillSelect(doc, *select, state);
     // A fill has ended when the page has every value; a write the page refused fails it.
     doc.awaitWrites();
 }
 
-void FormMemory::FillInput(platform::HTMLDocument& doc, const platform::ElementPtr& input,
+// Whether the field is a secret that is neither stored nor filled; `value`: its value, or the
+// value to be filled.
+bool FormMemory::IsSecret(platform::HTMLDocument& doc, platform::HTMLElement& field, const FieldTexts& texts,
+                          std::string_view value, FillState& state)
+{
+    if (IsSecretAutocomplete(field.autocomplete()) || IsSecretField(texts, value, false))
+        return true;
+    if (!SaysExpiry(texts))
+        return false;
+    if (!state.cardForms)
+        state.cardForms = CardForms(doc.all()->tags("input"), doc.all()->tags("select"));
+    return state.cardForms->contains(field.formIndex());
+}
+
+void FormMemory::FillInput(platform::HTMLDocument& doc, const platform::ElementPtr& input, FillState& state,
                            platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged)
 {
     const std::string type = LowerAscii(input->type());
     const std::string name = input->name();
-    if (type == "text") {
-        if (!IsSecretAutocomplete(input->autocomplete())) {
+    if (type == "text" || type == "radio" || type == "checkbox") {
+        const FieldTexts texts = TextsOf(*input);
+        const std::string plain = PlainKey(*input, "input", type, texts);
+        const auto radioForm = type == "radio" ? std::optional(input->formIndex()) : std::nullopt;
+        const std::string key = plain.empty() ? "" : state.numbering.next(plain, radioForm);
+        if (!state.Takes(*input))
+            return;
+        if (key.empty()) {
+            // nothing names the field: it is not remembered
+        } else if (type == "text") {
             const std::string current = input->value();
-            const std::string value = MMain::GetValue(doc.URLUnencoded(), name, current, m_sources.otherPages);
-            if (value != current) {
-                if (!firstChanged)
-                    firstChanged = input;
-                lastChanged = input;
+            if (!IsSecret(doc, *input, texts, current, state)) {
+                const std::string value = MMain::GetValue(doc.URLUnencoded(), key, plain, current,
+                                                          m_sources.otherPages && input->visibleToUser());
+                if (!IsCardNumber(value)) {
+                    if (value != current) {
+                        if (!firstChanged)
+                            firstChanged = input;
+                        lastChanged = input;
+                    }
+                    input->setValue(value);
+                }
             }
-            input->setValue(value);
-        }
-    } else if (type == "radio" || type == "checkbox") {
-        if (!IsSecretAutocomplete(input->autocomplete())) {
-            const std::string key = name + "_" + input->value();
-            const std::string value = MMain::GetValue(doc.URLUnencoded(), key, TruthText(input->checked()),
-                                                     m_sources.boxesFromOtherPages);
+        } else if (!IsSecret(doc, *input, texts, "", state)) {
+            const std::string value = MMain::GetValue(doc.URLUnencoded(), key, plain, TruthText(input->checked()),
+                                                     m_sources.boxesFromOtherPages && input->visibleToUser());
             input->setChecked(ToTruthValue(value));
         }
+    } else if (!state.Takes(*input)) {
+        return;
     }
-    m_host.SetStatus("retrieving " + name);
+    if (!state.only)
+        m_host.SetStatus("retrieving " + name);
     m_host.DoEvents();
 }
 
-void FormMemory::FillTextArea(platform::HTMLDocument& doc, platform::HTMLElement& textArea)
+// A text area's or a select's key among the document's fields ("" when nothing names it), or
+// none when this fill does not write to it.
+std::optional<std::string> FormMemory::KeyToFill(platform::HTMLElement& field, const std::string& plain, FillState& state)
 {
-    const std::string name = textArea.name();
-    m_host.SetStatus("retrieving " + name);
-    if (!IsSecretAutocomplete(textArea.autocomplete()))
-        textArea.setInnerText(MMain::GetValue(doc.URLUnencoded(), name, textArea.innerText(), m_sources.otherPages));
+    std::string key = plain.empty() ? "" : state.numbering.next(plain);
+    if (!state.Takes(field))
+        return std::nullopt;
+    if (!state.only)
+        m_host.SetStatus("retrieving " + field.name());
+    return key;
+}
+
+void FormMemory::FillTextArea(platform::HTMLDocument& doc, platform::HTMLElement& textArea, FillState& state)
+{
+    const FieldTexts texts = TextsOf(textArea);
+    const std::string plain = FieldKey(texts);
+    const auto key = KeyToFill(textArea, plain, state);
+    if (!key)
+        return;
+    if (!key->empty()) {
+        const std::string current = textArea.innerText();
+        if (!IsSecret(doc, textArea, texts, current, state)) {
+            const std::string value = MMain::GetValue(doc.URLUnencoded(), *key, plain, current,
+                                                      m_sources.otherPages && textArea.visibleToUser());
+            if (!IsCardNumber(value))
+                textArea.setInnerText(value);
+        }
+    }
     m_host.DoEvents();
 }
 
-void FormMemory::FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& select)
+void FormMemory::FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& select, FillState& state)
 {
-    const std::string name = select.name();
-    m_host.SetStatus("retrieving " + name);
-    if (!IsSecretAutocomplete(select.autocomplete())) {
-        select.setValue(MMain::GetValue(doc.URLUnencoded(), name, select.value(), m_sources.otherPages));
-        if (select.value().empty()) {
-            const std::string index = MMain::GetValue(doc.URLUnencoded(), name + " SelectedIndex",
-                                                      std::to_string(select.selectedIndex()), m_sources.otherPages);
-            select.setSelectedIndex(MGeneric::ValLong(index));
+    const FieldTexts texts = TextsOf(select);
+    const std::string plain = FieldKey(texts);
+    const auto key = KeyToFill(select, plain, state);
+    if (!key)
+        return;
+    if (!key->empty()) {
+        if (!IsSecret(doc, select, texts, "", state)) {
+            const bool fallback = m_sources.otherPages && select.visibleToUser();
+            select.setValue(MMain::GetValue(doc.URLUnencoded(), *key, plain, select.value(), fallback));
+            if (select.value().empty()) {
+                const std::string index = MMain::GetValue(doc.URLUnencoded(), *key + " SelectedIndex",
+                                                          plain + " SelectedIndex", std::to_string(select.selectedIndex()),
+                                                          fallback);
+                select.setSelectedIndex(MGeneric::ValLong(index));
+            }
         }
     }
     m_host.DoEvents();

@@ -4,11 +4,14 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Browser.h"
 #include "Failure.h"
+#include "FieldRules.h"
 #include "WatchHost.h"
 
 namespace watch {
@@ -29,6 +32,9 @@ public:
     void IEHolder_DocChanged(const platform::DocumentPtr& a_odoc, const platform::ElementPtr& a_oElement);
     // Fill of a document; failures before the auto-jump are reported as "IEHolder_NewDoc".
     void IEHolder_NewDoc(const platform::DocumentPtr& a_odoc);
+    // Fill of fields that appeared after the load, each once, by the rules of the fill at load
+    // without its status texts and auto-jump; failures are reported as "IEHolder_FieldsAdded".
+    void IEHolder_FieldsAdded(const platform::DocumentPtr& a_odoc, const std::vector<platform::ElementPtr>& a_oFields);
 
 private:
     void ReportFillFailure(const platform::DocumentPtr& doc, const Failure& failure);
@@ -37,11 +43,25 @@ private:
     bool ChangedWhilePaused(const platform::DocumentPtr& doc, platform::HTMLElement& element);
     // The group's other buttons are stored under the address the checked one was stored under.
     void StoreRadioGroupUnchecked(platform::HTMLDocument& doc, const std::string& url, platform::HTMLElement& checkedOne);
-    void Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged);
-    void FillInput(platform::HTMLDocument& doc, const platform::ElementPtr& input,
+    // What one fill keeps from field to field.
+    struct FillState {
+        KeyNumbering numbering;
+        std::optional<std::set<std::int32_t>> cardForms;  // read when a field says expiry
+        // The fields written: all of the document's, or only these (every field is still
+        // numbered among those sharing its key).
+        const std::vector<platform::ElementPtr>* only = nullptr;
+        std::vector<bool> taken{};
+        bool Takes(platform::HTMLElement& field);
+    };
+    void Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged,
+              const std::vector<platform::ElementPtr>* only = nullptr);
+    bool IsSecret(platform::HTMLDocument& doc, platform::HTMLElement& field, const FieldTexts& texts,
+                  std::string_view value, FillState& state);
+    void FillInput(platform::HTMLDocument& doc, const platform::ElementPtr& input, FillState& state,
                    platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged);
-    void FillTextArea(platform::HTMLDocument& doc, platform::HTMLElement& textArea);
-    void FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& select);
+    std::optional<std::string> KeyToFill(platform::HTMLElement& field, const std::string& plain, FillState& state);
+    void FillTextArea(platform::HTMLDocument& doc, platform::HTMLElement& textArea, FillState& state);
+    void FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& select, FillState& state);
 
     // Where the fill running now may take values from besides the page's own file (the site's
     // rules and the profile's setting); a fill nested in another's pending events keeps its own.

@@ -1,10 +1,11 @@
 #pragma once
-// Watches one HTML document (a page or a frame) and reduces its six notifications to four
-// events for its browser holder.
+// Watches one HTML document (a page or a frame) and reduces its notifications to five events
+// for its browser holder.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Browser.h"
 
@@ -17,6 +18,9 @@ public:
     virtual void HTMLHolder_HTMLGotFocus(int a_iIndex, const platform::DocumentPtr& a_odoc) = 0;
     virtual void HTMLHolder_DocComplete(int a_iIndex, const platform::DocumentPtr& a_odoc) = 0;
     virtual void HTMLHolder_DocVisited(int a_iIndex, const platform::DocumentPtr& a_odoc) = 0;
+    // Fields that appeared after the document loaded (see HTMLDocumentEvents::onfieldsadded).
+    virtual void HTMLHolder_FieldsAdded(int a_iIndex, const platform::DocumentPtr& a_odoc,
+                                        const std::vector<platform::ElementPtr>& a_oFields) = 0;
 
 protected:
     ~HTMLHolderEvents() = default;
@@ -41,6 +45,7 @@ public:
     void onfocusin() override;
     void onpropertychange(const platform::PropertyChange& change) override;
     void onreadystatechange() override;
+    void onfieldsadded(const std::vector<platform::ElementPtr>& fields) override;
 
 private:
     int m_index;

@@ -170,6 +170,12 @@ void IEHolder::HTMLHolder_DocComplete(int, const platform::DocumentPtr& a_odoc)
     m_events.IEHolder_NewDoc(m_index, a_odoc);
 }
 
+void IEHolder::HTMLHolder_FieldsAdded(int, const platform::DocumentPtr& a_odoc,
+                                      const std::vector<platform::ElementPtr>& a_oFields)
+{
+    m_events.IEHolder_FieldsAdded(m_index, a_odoc, a_oFields);
+}
+
 void IEHolder::HTMLHolder_DocVisited(int, const platform::DocumentPtr&)
 {
     const platform::WebBrowserPtr browser = m_IE;

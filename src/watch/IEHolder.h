@@ -20,6 +20,8 @@ public:
     virtual void IEHolder_HTMLGotFocus(int a_iIndex, const platform::DocumentPtr& a_odoc) = 0;
     virtual void IEHolder_UpdateShortcut(int a_iIndex, const std::string& a_sURL) = 0;
     virtual void IEHolder_SetStatus(int a_iIndex, const std::string& a_sStatus) = 0;
+    virtual void IEHolder_FieldsAdded(int a_iIndex, const platform::DocumentPtr& a_odoc,
+                                      const std::vector<platform::ElementPtr>& a_oFields) = 0;
 
 protected:
     ~IEHolderEvents() = default;
@@ -50,6 +52,8 @@ public:
                                const platform::ElementPtr& a_oElement) override;
     void HTMLHolder_HTMLGotFocus(int a_iIndex, const platform::DocumentPtr& a_odoc) override;
     void HTMLHolder_DocComplete(int a_iIndex, const platform::DocumentPtr& a_odoc) override;
+    void HTMLHolder_FieldsAdded(int a_iIndex, const platform::DocumentPtr& a_odoc,
+                                const std::vector<platform::ElementPtr>& a_oFields) override;
     void HTMLHolder_DocVisited(int a_iIndex, const platform::DocumentPtr& a_odoc) override;
 
 private:

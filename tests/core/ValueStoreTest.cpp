@@ -6,6 +6,7 @@
 #include "DateTime.h"
 #include "MGeneric.h"
 #include "MMain.h"
+#include "PageAddress.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -28,7 +29,7 @@ TEST(URL2INIFile, BuildsTheFileNameFromTheAddress)
         {"https://a.b/c", "zHTTPSA.B!C.ini"},
         {"a\\\\b\\c", "zAB!C.ini"},
         {"q?*\"<>|;: x\xC3\xA9y", "zQXY.ini"},
-        {"^&'@{}[],$=!-#()%.+~_", "z^&'@{}[],$=!-#()%.+~_.ini"},
+        {"^&'@{}[],$=!-()%.+~_#frag", "z^&'@{}[],$=!-()%.+~_.ini"},  // the fragment is no part of the page
     };
     for (const Case& c : cases)
         EXPECT_EQ(MMain::URL2INIFile(c.url), c.expected) << c.url;
@@ -83,6 +84,44 @@ TEST(ValueStore, AddressesSharingAFileKeepTheirOwnSections)
     EXPECT_EQ(MMain::GetValue(base + ".php?a=1", "k", ""), "one");
     EXPECT_EQ(MMain::GetValue(base + ".php?a=2", "k", ""), "two");
     EXPECT_EQ(MMain::GetValue("HTTP://www.example.com/x", "k", ""), "upper") << "section names ignore case";
+}
+
+TEST(PageAddress, LeavesOutTheFragmentAndTrackingParameters)
+{
+    struct Case { const char* url; const char* expected; };
+    const Case cases[] = {
+        {"http://a.example/enter?id=5", "http://a.example/enter?id=5"},
+        {"http://a.example/enter?id=5#form", "http://a.example/enter?id=5"},
+        {"http://a.example/enter#?utm_source=x", "http://a.example/enter"},
+        {"http://a.example/enter?utm_source=news&utm_medium=mail&id=5&UTM_Campaign=c", "http://a.example/enter?id=5"},
+        {"http://a.example/enter?utm_source=news", "http://a.example/enter"},
+        {"http://a.example/e?fbclid=1&gclid=2&dclid=3&msclkid=4&mc_cid=5&mc_eid=6&_hsenc=7&_hsmi=8&igshid=9&yclid=10",
+         "http://a.example/e"},
+        {"http://a.example/e?b=2&fbclid=1&a=1", "http://a.example/e?b=2&a=1"},
+        {"http://a.example/e?utm=1&utm_=2&fbclid2=3&xgclid=4", "http://a.example/e?utm=1&utm_=2&fbclid2=3&xgclid=4"},
+        {"http://a.example/e?a=1&&b", "http://a.example/e?a=1&&b"},
+        {"http://a.example/utm_source/x?", "http://a.example/utm_source/x?"},
+        {"http://a.example/app#/step2", "http://a.example/app#/step2"},
+        {"http://a.example/app?utm_source=x#!/step2?fbclid=1&n=2", "http://a.example/app#!/step2?n=2"},
+        {"http://a.example/app#step2", "http://a.example/app"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PageAddress::ForRecords(c.url), c.expected) << c.url;
+}
+
+TEST(ValueStore, APageReachedThroughATrackingLinkKeepsItsRecords)
+{
+    DataFolder data;
+    const std::string page = "http://contest.example/enter?id=5";
+    const std::string link = "http://contest.example/enter?id=5&utm_source=newsletter&fbclid=xyz#top";
+    MMain::SetValue(link, "email", "ann@example.com");
+    EXPECT_EQ(MMain::URL2INIFile(link), MMain::URL2INIFile(page));
+    EXPECT_EQ(MGeneric::ReadINI(page, "email", "", data.file(MMain::URL2INIFile(page))), "ann@example.com")
+        << "stored under the page's own address";
+    EXPECT_EQ(MMain::GetValue(page + "#form", "email", ""), "ann@example.com");
+    MMain::SetLastVisit(link);
+    EXPECT_EQ(MMain::GetTotalVisits(page), 1) << "the visit counts for the shortcut's address";
 }
 
 TEST(ValueStore, CutsValuesTo255CharactersAsStored)

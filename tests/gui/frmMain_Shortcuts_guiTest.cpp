@@ -149,6 +149,20 @@ TEST_F(ShortcutList, VisitRedrawsTheFirstMatchingRowAndTheLabels)
     EXPECT_NE(window->lblLastEntry->text(), "never");
 }
 
+TEST_F(ShortcutList, AVisitThroughANewsletterLinkCountsForTheContest)
+{
+    const long T = Today();
+    Add(1, "Daily", "http://daily.example/enter?id=7", "1", Day(T - 10));
+    Load();
+    Select(1);
+    ASSERT_EQ(frmMain::RowImage(*Row(0)), Image(StateImage::Due));
+    const std::string link = "http://daily.example/enter?utm_source=mail&id=7&fbclid=abc#form";
+    MMain::SetLastVisit(link);
+    window->IEHolder_UpdateShortcut(1, link);
+    EXPECT_EQ(frmMain::RowImage(*Row(0)), Image(StateImage::DailyNotDue));
+    EXPECT_EQ(window->lblEntries->text(), "1");
+}
+
 TEST_F(ShortcutList, ColumnWidensToLongTitlesAndResetsOnRebuild)
 {
     Add(1, "Short", "http://a.example/");

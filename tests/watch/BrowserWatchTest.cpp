@@ -286,5 +286,31 @@ TEST_F(BrowserWatchTest, ActivePageFollowsALoadInTheWindowInFrontAndEmptiesWithT
     EXPECT_EQ(host.activeTitle, "");
     EXPECT_EQ(host.activeURL, "");
     EXPECT_FALSE(host.cookieVisible);
+}
+
+// Fields a page adds after the load reach the fill through the holders: filled from the
+// address the document has then, each burst once.
+TEST_F(BrowserWatchTest, FieldsAddedAfterTheLoadAreFilledUnderTheDocumentsAddressThen)
+{
+    MMain::SetValue("http://app.example/step2", "answer", "two");
+    MMain::SetValue("http://app.example/step2", "answer (2)", "second of step two");
+    MMain::SetValue("http://app.example/step2", "more", "more two");
+    auto page = p.newDocument("http://app.example/start", "App");
+    auto first = page->addInput({.name = "answer"});
+    p.shell().open(page);
+    Start();
+    p.DispatchPending();
+    EXPECT_EQ(first->currentValue(), "two") << "the fallback at load";
+
+    page->setURL("http://app.example/step2");  // the app moved on with pushState
+    first->setVisible(false);
+    auto answer = page->addInput({.name = "answer"});
+    auto more = page->addInput({.name = "more"});
+    first->assign("");
+    page->announceAdded({answer, more});
+    p.DispatchPending();
+    EXPECT_EQ(answer->currentValue(), "second of step two") << "numbered among the document's fields";
+    EXPECT_EQ(more->currentValue(), "more two") << "from the step's own file";
+    EXPECT_EQ(first->currentValue(), "") << "a field of the load is not filled again";
     EXPECT_TRUE(errors.empty());
 }

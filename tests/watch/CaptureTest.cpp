@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "memory/MemoryPlatform.h"
+#include "FieldRules.h"
 #include "FormMemory.h"
 #include "WatchTestSupport.h"
 
@@ -27,7 +28,7 @@ TEST_F(CaptureTest, KeyValueAndStatusByKindOfElement)
 {
     struct Case {
         std::function<MemoryElementPtr(MemoryDocument&)> make;
-        std::string key, value;  // key "" : nothing stored
+        std::string key, value;  // value "<none>" : nothing stored
         std::string status;      // "" : no status text
     };
     const Case cases[] = {
@@ -40,12 +41,12 @@ TEST_F(CaptureTest, KeyValueAndStatusByKindOfElement)
          "news_yes", "True", "news_yes = True"},
         {[](auto& d) { return d.addInput({.type = "checkbox", .name = "rules", .value = "ok"}); },
          "rules_ok", "False", "rules_ok = False"},
-        {[](auto& d) { return d.addInput({.type = "radio", .value = "on", .checked = true}); }, "_on", "True",
-         "_on = True"},
+        {[](auto& d) { return d.addInput({.type = "radio", .value = "on", .checked = true}); }, "_on", "<none>", ""},
         {[](auto& d) { return d.addSelect({.name = "state", .options = {{"Ohio", "OH"}, {"New York", "NY"}}, .selected = 1}); },
          "state", "NY", "state = NY"},
         {[](auto& d) { return d.addTextArea({.name = "why", .text = "Because\r\nI can"}); }, "why", "Because\r\nI can", ""},
-        {[](auto& d) { return d.addTextArea({.text = "nameless"}); }, "", "nameless", ""},
+        {[](auto& d) { return d.addTextArea({.text = "nameless"}); }, "", "<none>", ""},  // nothing names them
+        {[](auto& d) { return d.addInput({.value = "Jo", .labels = {.id = "given"}}); }, "given", "Jo", "given = Jo"},
     };
     for (const auto& c : cases) {
         host.statuses.clear();
@@ -147,12 +148,72 @@ TEST_F(CaptureTest, RadioButtonsSharingAKeyOrWithoutANameKeepTheCheckedOnesTrue)
     (void)first;
 
     // Radio buttons without a name are each a group of their own.
-    auto yes = doc->addInput({.type = "radio", .value = "yes", .checked = true});
-    auto no = doc->addInput({.type = "radio", .value = "no", .checked = true});
+    const std::string label(watch::kLabelKeyMarker);
+    auto yes = doc->addInput({.type = "radio", .value = "yes", .checked = true, .labels = {.label = "News"}});
+    auto no = doc->addInput({.type = "radio", .value = "no", .checked = true, .labels = {.label = "News"}});
     Capture(yes);
     Capture(no);
-    EXPECT_EQ(Stored("_yes"), "True") << "another nameless radio button is not in its group";
-    EXPECT_EQ(Stored("_no"), "True");
+    EXPECT_EQ(Stored(label + "News_yes"), "True") << "another nameless radio button is not in its group";
+    EXPECT_EQ(Stored(label + "News_no"), "True");
+}
+
+TEST_F(CaptureTest, FieldsWithoutANameAndNamesUsedTwice)
+{
+    const std::string label(watch::kLabelKeyMarker);
+    auto byId = doc->addInput({.value = "Ann", .labels = {.id = "first", .label = "First name"}});
+    auto byLabel = doc->addInput({.value = "Lee", .labels = {.label = "  Last\n name "}});
+    auto byPlaceholder = doc->addInput({.value = "Rome", .labels = {.placeholder = "City"}});
+    auto loginEmail = doc->addInput({.name = "email", .value = "ann@login.example"});
+    auto newsEmail = doc->addInput({.name = "email", .value = "ann@news.example", .form = 1});
+    auto thirdEmail = doc->addInput({.name = "EMAIL", .value = "ann@third.example", .form = 2});
+    auto sizeS = doc->addInput({.type = "radio", .name = "size", .value = "S", .form = 0});
+    auto sizeM = doc->addInput({.type = "radio", .name = "size", .value = "M", .form = 0});
+    auto sizeS2 = doc->addInput({.type = "radio", .name = "size", .value = "S", .form = 1});
+    auto sizeM2 = doc->addInput({.type = "radio", .name = "size", .value = "M", .form = 1});
+    auto noteArea = doc->addTextArea({.name = "email", .text = "a text area of that name too"});
+    for (const auto& e : {byId, byLabel, byPlaceholder, loginEmail, newsEmail, thirdEmail, noteArea})
+        Capture(e);
+    EXPECT_EQ(Stored("first"), "Ann");
+    EXPECT_EQ(Stored(label + "Last name"), "Lee");
+    EXPECT_EQ(Stored(label + "City"), "Rome");
+    EXPECT_EQ(Stored("email"), "ann@login.example") << "the first of a key keeps the plain key";
+    EXPECT_EQ(Stored("email (2)"), "ann@news.example");
+    EXPECT_EQ(Stored("email (3)"), "ann@third.example") << "letter case makes no other key";
+    EXPECT_EQ(Stored("email (4)"), "a text area of that name too") << "text areas come after the inputs";
+    EXPECT_EQ(AnyValue(data, "email"), "a text area of that name too") << "the fallback file has the plain key";
+    EXPECT_EQ(AnyValue(data, "email (2)"), "<missing>");
+
+    sizeM2->assignChecked(true);
+    Capture(sizeM2);
+    EXPECT_EQ(Stored("size_M (2)"), "True") << "the group of the second form has its own keys";
+    EXPECT_EQ(Stored("size_S (2)"), "False");
+    EXPECT_EQ(Stored("size_S"), "<missing>") << "the first form's group is left alone";
+    (void)sizeS, (void)sizeM, (void)sizeS2;
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CaptureTest, CardDataAndOneTimeCodesWithoutAutocompleteStoreNothing)
+{
+    const MemoryElementPtr secrets[] = {
+        doc->addInput({.name = "ccNumber", .value = "4111"}),
+        doc->addInput({.name = "cc_number", .value = "4111"}),
+        doc->addInput({.name = "creditCardNumber", .value = "4111"}),
+        doc->addInput({.name = "txtCcCvc", .value = "123"}),
+        doc->addInput({.name = "cvv2_number", .value = "123"}),
+        doc->addInput({.name = "verification_code", .value = "987654"}),
+        doc->addInput({.name = "f7", .value = "123", .labels = {.id = "kartennummer"}}),
+        doc->addInput({.name = "f8", .value = "12", .labels = {.label = "Prüfnummer"}}),
+        doc->addInput({.name = "notes", .value = "4111 1111 1111 1111"}),
+        doc->addSelect({.name = "expirationMonth", .options = {{"1", "01"}, {"4", "04"}}, .selected = 1}),
+    };
+    for (const auto& e : secrets)
+        Capture(e);
+    EXPECT_FALSE(std::filesystem::exists(data.file(MMain::URL2INIFile(kURL)))) << "nothing was written";
+    EXPECT_FALSE(std::filesystem::exists(data.file("zAny.ini")));
+
+    Capture(doc->addSelect({.name = "expiryMonth", .options = {{"1", "01"}, {"4", "04"}}, .selected = 1, .form = 3}));
+    EXPECT_EQ(Stored("expiryMonth"), "04") << "an expiry in a form that takes no card is kept";
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(CaptureTest, FailingMemberIsReportedAndEarlierEntriesStay)

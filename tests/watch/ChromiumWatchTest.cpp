@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ChromiumWatchSupport.h"
+#include "FieldRules.h"
 
 using namespace std::chrono_literals;
 using watchtest::AnyValue;
@@ -343,8 +344,8 @@ TEST_F(ChromiumWatchTest, HostileNamesAndAddressesRoundTripAndChangeNothingElse)
         Type(w, std::string("#") + id, std::string("v-") + id);
     Click(w, "body");
     ASSERT_TRUE(StoredEventually("http://127.0.0.1:" + url.substr(url.find(':', 7) + 1, url.find('/', 7) - url.find(':', 7) - 1) +
-                                     "/hostile.html?q=[x];y\nz=1", "two\nlines", "v-d"))
-        << "stored under the unencoded address";
+                                     "/hostile.html?q=[x];y%0Az=1", "two\nlines", "v-d"))
+        << "stored under the unencoded address, its line break kept escaped";
 
     const auto w2 = Open(url, w);
     const auto values = Eval(w2, "['a','b','c','d','e'].map(id => document.getElementById(id).value)");
@@ -493,4 +494,281 @@ TEST_F(ChromiumWatchTest, TwoDoubleClicksRefillThePageAndSelectNoWord)
     ChromiumTestAccess(browser).ClickForTests(w, "#p", 2);
     EXPECT_TRUE(Pump([&] { return EvalText(w, "document.getElementById('n').value") == "stored"; }, 5s))
         << "the second double-click within two seconds fills the page again";
+}
+
+TEST_F(ChromiumWatchTest, FieldsWithoutNamesAndNamesUsedTwiceComeBackAndCardDataIsNeverStored)
+{
+    const std::string form =
+        "<title>Nameless</title>"
+        "<form><input id=given>"
+        "<label>Family <b>name</b> <input class=f data-k=family></label>"
+        "<input class=f data-k=town aria-label='Town'>"
+        "<span id=zipl>Postal code</span><input class=f data-k=zip aria-labelledby=zipl>"
+        "<input class=f data-k=phone placeholder='Phone number'>"
+        "<label for=pick>Colour</label><select id=pick><option>red</option><option>blue</option></select>"
+        "<input name=email id=login></form>"
+        "<form><input name=email id=news>"
+        "<input name=ccNumber id=cc><input name=txtCcCvc id=cvc><input id=kn placeholder=Kartennummer>"
+        "<input name=notes id=notes><input id=last></form>";
+    server.set("/nameless.html", form);
+    server.set("/elsewhere.html", form);
+    const std::string url = server.url("/nameless.html");
+    const auto w = Open(url);
+    ASSERT_NE(w, 0);
+    Type(w, "#given", "Ann");
+    Type(w, "[data-k=family]", "Lee");
+    Type(w, "[data-k=town]", "Rome");
+    Type(w, "[data-k=zip]", "00100");
+    Type(w, "[data-k=phone]", "555 0100");
+    Key(w, "Tab");  // into the select
+    Key(w, "b");
+    Type(w, "#login", "ann@login.example");
+    Type(w, "#news", "ann@news.example");
+    Type(w, "#cc", "4111 1111 1111 1111");
+    Type(w, "#cvc", "123");
+    Type(w, "#kn", "4012888888881881");
+    Type(w, "#notes", "4012-8888-8888-1881");
+    Type(w, "#last", "done");
+    Click(w, "body");
+    ASSERT_TRUE(StoredEventually(url, "last", "done"));
+    const std::string label(watch::kLabelKeyMarker);
+    EXPECT_EQ(PageValue(data, url, "given"), "Ann");
+    EXPECT_EQ(PageValue(data, url, label + "Family name"), "Lee");
+    EXPECT_EQ(PageValue(data, url, label + "Town"), "Rome");
+    EXPECT_EQ(PageValue(data, url, label + "Postal code"), "00100");
+    EXPECT_EQ(PageValue(data, url, label + "Phone number"), "555 0100");
+    EXPECT_EQ(PageValue(data, url, "pick"), "blue");
+    EXPECT_EQ(PageValue(data, url, "email"), "ann@login.example");
+    EXPECT_EQ(PageValue(data, url, "email (2)"), "ann@news.example");
+    const std::string files = testsupport::ReadFile(data.file(MMain::URL2INIFile(url))) + testsupport::ReadFile(data.file("zAny.ini"));
+    for (const char* secret : {"4111", "123", "4012"})
+        EXPECT_EQ(files.find(secret), std::string::npos) << secret << " was stored:\n" << files;
+
+    const auto w2 = Open(url, w);
+    ASSERT_TRUE(Pump([&] { return EvalText(w2, "document.getElementById('last').value") == "done"; }, 8s));
+    const std::string values = "['given','family','town','zip','phone'].map(k => (document.getElementById(k) ||"
+                               " document.querySelector('[data-k=' + k + ']')).value).concat([document.getElementById("
+                               "'pick').value, document.getElementById('login').value, document.getElementById('news').value])";
+    EXPECT_EQ(Eval(w2, values), nlohmann::json::parse(
+                                    R"(["Ann","Lee","Rome","00100","555 0100","blue","ann@login.example","ann@news.example"])"));
+    EXPECT_EQ(EvalText(w2, "document.getElementById('cc').value"), "");
+
+    // Another address: the fallback, by the plain keys.
+    const auto w3 = Open(server.url("/elsewhere.html"), w2);
+    ASSERT_TRUE(Pump([&] { return EvalText(w3, "document.getElementById('last').value") == "done"; }, 8s));
+    EXPECT_EQ(Eval(w3, values), nlohmann::json::parse(
+                                    R"(["Ann","Lee","Rome","00100","555 0100","blue","ann@news.example","ann@news.example"])"));
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
+
+namespace {
+
+// One small form, as pages present it: the user's fields and how the test reaches them.
+struct Presentation {
+    const char* name;
+    std::string page;
+    std::string path;     // put before each field's selector (shadow hosts)
+    const char* next;     // the button that shows the form's second half, or nullptr
+};
+
+const char* const kSmallForm =
+    "<input name=first><input type=email name=mail>"
+    "<div class=two><input type=checkbox name=news value=yes>"
+    "<input type=radio name=size value=S id=sizeS><input type=radio name=size value=M id=sizeM>"
+    "<select name=state><option value=OH>Ohio</option><option value=NY>New York</option></select>"
+    "<textarea name=why></textarea></div>";
+
+std::vector<Presentation> Presentations()
+{
+    const std::string form = std::string("<form>") + kSmallForm + "</form>";
+    const std::string shadow = "<x-outer></x-outer><script>"
+                               "const outer = document.querySelector('x-outer').attachShadow({mode: 'open'});"
+                               "outer.innerHTML = '<p>Enter</p><x-inner></x-inner>';"
+                               "outer.querySelector('x-inner').attachShadow({mode: 'open'}).innerHTML = " +
+                               nlohmann::json(form).dump() + ";</script>";
+    const std::string steps = std::string("<form>") + kSmallForm + "</form><button id=next type=button>Next</button>"
+                              "<style>.two { display: none } .shown .two { display: block }</style><script>"
+                              "document.getElementById('next').onclick = () => document.body.classList.add('shown');"
+                              "</script>";
+    const std::string later = "<div id=slot></div><script>addEventListener('load', () => setTimeout(() => {"
+                              " document.getElementById('slot').innerHTML = " + nlohmann::json(form).dump() +
+                              "; }, 500));</script>";
+    return {{"in the HTML", "<title>Form</title>" + form, "", nullptr},
+            {"in steps", "<title>Form</title>" + steps, "", "#next"},
+            {"inserted by the page's script 500 ms after load", "<title>Form</title>" + later, "", nullptr},
+            {"in nested open shadow roots", "<title>Form</title>" + shadow, "x-outer >>> x-inner >>> ", nullptr}};
+}
+
+}  // namespace
+
+TEST_F(ChromiumWatchTest, EachPresentationOfAFormIsTypedOnceAndComesBackAndFillsAnotherPage)
+{
+    int profile = 0;
+    for (const Presentation& how : Presentations()) {
+        SCOPED_TRACE(how.name);
+        data.setProfile(profile++);  // a fallback file of its own, which no other presentation has filled
+        const std::string slug = std::string("/") + std::to_string(reinterpret_cast<std::uintptr_t>(&how) % 9973);
+        server.set(slug + "-a.html", how.page);
+        server.set(slug + "-b.html", how.page);
+        const std::string url = server.url(slug + "-a.html");
+        const auto field = [&](const std::string& selector) { return how.path + selector; };
+        const auto w = Open(url);
+        ASSERT_NE(w, 0);
+        Type(w, field("[name=first]"), "Jane");
+        Type(w, field("[name=mail]"), "jane@example.org");
+        if (how.next)
+            Click(w, how.next);
+        Click(w, field("[name=news]"));
+        Click(w, field("#sizeM"));
+        Key(w, "Tab");  // into the select
+        Key(w, "N");
+        Type(w, field("[name=why]"), "Because");
+        Click(w, "body");
+        ASSERT_TRUE(StoredEventually(url, "why", "Because"));
+
+        const std::string read = "(() => { const q = s => { let e = document; for (const p of (" +
+                                 nlohmann::json(how.path).dump() +
+                                 " + s).split(' >>> ')) e = e && (e.shadowRoot || e).querySelector(p); return e; };"
+                                 " if (!q('[name=why]')) return null;"
+                                 " return [q('[name=first]').value, q('[name=mail]').value, q('[name=news]').checked,"
+                                 " q('#sizeS').checked, q('#sizeM').checked, q('[name=state]').value, q('[name=why]').value];"
+                                 " })()";
+        const auto expected = nlohmann::json::parse(R"(["Jane","jane@example.org",true,false,true,"NY","Because"])");
+        for (const std::string& address : {url, server.url(slug + "-b.html")}) {
+            const auto again = Open(address, w);
+            ASSERT_NE(again, 0);
+            // A hidden step gets the fallback once it is shown.
+            if (how.next)
+                Click(again, how.next);
+            EXPECT_TRUE(Pump([&] { return Eval(again, read) == expected; }, 8s))
+                << address << ": " << Eval(again, read).dump();
+        }
+    }
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
+
+// A single-page app moves through its steps with pushState, and on to a last one by a hash
+// route: each step's fields are kept under the step's own address and come back from it, not
+// from the fallback's last value.
+TEST_F(ChromiumWatchTest, SinglePageAppStepsAreKeptAndFilledUnderTheirOwnAddresses)
+{
+    server.set("/spa/start", "<title>App</title><div id=app></div><script>"
+                             "const app = document.getElementById('app');"
+                             "const show = (n) => {"
+                             "  app.innerHTML = '<label>Answer <input id=answer></label><button id=next type=button>Next</button>';"
+                             "  app.querySelector('#next').onclick = () => {"
+                             "    if (n === 3) location.hash = '/step4'; else history.pushState({}, '', '/spa/step' + (n + 1));"
+                             "    show(n + 1);"
+                             "  };"
+                             "};"
+                             "show(1);</script>");
+    const std::string url = server.url("/spa/start");
+    const auto w = Open(url);
+    ASSERT_NE(w, 0);
+    // Each new step's field comes filled from the fallback with the step before's answer: the
+    // user clears it and types anew.
+    const auto answerOver = [&](const std::string& text) {
+        Click(w, "#answer");
+        for (int i = 0; i < 5; ++i)
+            Key(w, "Backspace");
+        Insert(w, text);
+    };
+    Type(w, "#answer", "one");
+    Click(w, "#next");
+    EXPECT_TRUE(Pump([&] { return EvalText(w, "document.getElementById('answer').value") == "one"; }, 8s));
+    answerOver("two");
+    Click(w, "#next");
+    answerOver("three");
+    Click(w, "#next");
+    answerOver("four");
+    Click(w, "body");
+    EXPECT_TRUE(StoredEventually(url, "answer", "one"));
+    EXPECT_TRUE(StoredEventually(server.url("/spa/step2"), "answer", "two"));
+    EXPECT_TRUE(StoredEventually(server.url("/spa/step3"), "answer", "three"));
+    EXPECT_TRUE(StoredEventually(server.url("/spa/step3#/step4"), "answer", "four"));
+
+    const auto again = Open(url, w);
+    ASSERT_NE(again, 0);
+    const auto answer = [&] { return EvalText(again, "document.getElementById('answer').value"); };
+    EXPECT_TRUE(Pump([&] { return answer() == "one"; }, 8s)) << answer();
+    Click(again, "#next");
+    EXPECT_TRUE(Pump([&] { return answer() == "two"; }, 8s)) << answer();
+    Click(again, "#next");
+    EXPECT_TRUE(Pump([&] { return answer() == "three"; }, 8s)) << answer();
+    Click(again, "#next");
+    EXPECT_TRUE(Pump([&] { return answer() == "four"; }, 8s)) << answer();
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
+
+// A page that adds 1,000 fields in one task has each of them filled from what is remembered,
+// the others keeping their value; the user's typing meanwhile lands.
+TEST_F(ChromiumWatchTest, AThousandFieldsAddedInOneTaskAreFilled)
+{
+    server.set("/many.html", "<title>Many</title><input id=mine name=mine><div id=box></div><script>"
+                             "addEventListener('load', () => setTimeout(() => { const b = document.getElementById('box');"
+                             " for (let i = 0; i < 1000; ++i) { const e = document.createElement('input'); e.name = 'f' + i;"
+                             " e.value = 'page ' + i; b.append(e); } }, 300));</script>");
+    const std::string url = server.url("/many.html");
+    for (const int i : {0, 500, 999})
+        MMain::SetValue(url, "f" + std::to_string(i), "kept " + std::to_string(i));
+    MMain::FlushValues();
+    browser.OpenAddress(url);
+    std::int32_t w = 0;
+    ASSERT_TRUE(Pump([&] { return (w = WindowOf(url)) != 0; }));
+    Type(w, "#mine", "typed meanwhile");
+    const std::string read = "['f0', 'f1', 'f500', 'f998', 'f999'].map(n => (document.querySelector('[name=' + n + ']')"
+                             " || {}).value)";
+    const auto expected = nlohmann::json::parse(R"(["kept 0","page 1","kept 500","page 998","kept 999"])");
+    EXPECT_TRUE(Pump([&] { return Eval(w, read) == expected; }, 8s)) << Eval(w, read).dump();
+    EXPECT_TRUE(StoredEventually(url, "mine", "typed meanwhile"));
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
+
+// What the user typed elsewhere never goes into a field the user cannot see, whichever way it
+// is hidden; a visible field of the same name gets it, and a value remembered for the page
+// itself is filled as ever.
+TEST_F(ChromiumWatchTest, TheFallbackNeverReachesAFieldTheUserCannotSee)
+{
+    const std::vector<std::pair<std::string, std::string>> hidden = {
+        {"none", "<input name=none style='display:none'>"},
+        {"invisible", "<input name=invisible style='visibility:hidden'>"},
+        {"transparent", "<div style='opacity:0.05'><input name=transparent></div>"},
+        {"tiny", "<input name=tiny style='width:1px;height:1px;padding:0;border:0'>"},
+        {"left", "<input name=left style='position:absolute;left:-9999px'>"},
+        {"above", "<input name=above style='position:absolute;top:-500px'>"},
+        {"clipped", "<input name=clipped style='clip-path:inset(50%)'>"},
+        {"srOnly", "<div style='position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0)'>"
+                   "<input name=srOnly></div>"},
+        {"folded", "<details><summary>More</summary><input name=folded></details>"},
+        {"typeHidden", "<input type=hidden name=typeHidden>"},
+    };
+    std::string page = "<title>Trap</title><form>";
+    for (const auto& [name, html] : hidden)
+        page += html;
+    page += "<input name=none id=seen></form><iframe src='/trap-frame.html' style='width:0;height:0;border:0'></iframe>"
+            "<iframe src='" + server.url("/trap-frame.html").replace(7, 9, "localhost") + "' style='width:0;height:0;border:0'></iframe>"
+            "<iframe src='/trap-frame.html?seen'></iframe>";
+    server.set("/trap.html", page);
+    server.set("/trap-frame.html", "<title>Frame</title><input name=inFrame>");
+    const std::string url = server.url("/trap.html");
+    for (const auto& [name, html] : hidden)
+        MMain::SetValue("http://elsewhere.example/", name, "typed elsewhere");
+    MMain::SetValue("http://elsewhere.example/", "inFrame", "typed elsewhere");
+    MMain::SetValue(url, "invisible", "this page's own");
+    MMain::FlushValues();
+
+    const auto w = Open(url);
+    ASSERT_NE(w, 0);
+    ASSERT_TRUE(Pump([&] { return EvalText(w, "document.getElementById('seen').value") == "typed elsewhere"; }, 8s))
+        << "a visible field of the same name gets the fallback";
+    Settle();
+    for (const auto& [name, html] : hidden) {
+        const std::string value = EvalText(w, "document.querySelector('[name=" + name + "]').value");
+        EXPECT_EQ(value, name == "invisible" ? "this page's own" : "") << name;
+    }
+    EXPECT_EQ(Eval(w, "[...document.querySelectorAll('iframe')].map(f => { try {"
+                      " return f.contentDocument.querySelector('[name=inFrame]').value; } catch (e) { return 'other site'; } })"),
+              nlohmann::json::parse(R"(["", "other site", "typed elsewhere"])"))
+        << "a zero-size frame of the same site gets nothing, a visible one the fallback";
+    EXPECT_TRUE(errors.empty()) << Reports();
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "memory/MemoryPlatform.h"
+#include "FieldRules.h"
 #include "FormMemory.h"
 #include "WatchTestSupport.h"
 
@@ -306,6 +307,7 @@ TEST_F(FillTest, TenThousandFieldsFinishWhileEventsKeepRunning)
         void onfocusin() override {}
         void onpropertychange(const platform::PropertyChange&) override {}
         void onreadystatechange() override {}
+        void onfieldsadded(const std::vector<platform::ElementPtr>&) override {}
     } sink;
     sink.n = &delivered;
     auto sub = other->listen(sink);
@@ -336,4 +338,122 @@ TEST_F(FillTest, APageThatAnnouncesItselfFromEveryFieldDoesNotNestFillsWithoutEn
     EXPECT_LE(deepest, 8) << "nested fills stop at a fixed depth";
     EXPECT_GE(deepest, 2) << "a nested announcement is still filled";
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(FillTest, FieldsWithoutANameAndNamesUsedTwiceComeBackAsCaptured)
+{
+    const std::string label(watch::kLabelKeyMarker);
+    Remember("given", "Ann");
+    Remember(label + "Last name", "Lee");
+    Remember("email", "ann@login.example");
+    MMain::SetValue(kURL, "email (2)", "email", "ann@news.example");  // as capture stores them
+    MMain::SetValue(kURL, "size_M (2)", "size_M", "True");
+    auto given = doc->addInput({.labels = {.id = "given", .label = "First name"}});
+    auto last = doc->addInput({.labels = {.label = "Last name"}});
+    auto login = doc->addInput({.name = "email"});
+    auto news = doc->addInput({.name = "email", .form = 1});
+    auto size = doc->addInput({.type = "radio", .name = "size", .value = "M", .form = 0});
+    auto size2 = doc->addInput({.type = "radio", .name = "size", .value = "M", .form = 1});
+    auto nothing = doc->addInput({.value = "as shown"});
+    Fill();
+    ASSERT_TRUE(errors.empty()) << errors.reports().front().first;
+    EXPECT_EQ(given->currentValue(), "Ann");
+    EXPECT_EQ(last->currentValue(), "Lee");
+    EXPECT_EQ(login->currentValue(), "ann@login.example");
+    EXPECT_EQ(news->currentValue(), "ann@news.example") << "each of a page's fields of one name gets its own value";
+    EXPECT_TRUE(size2->isChecked());
+    EXPECT_TRUE(size->isChecked()) << "nothing stored for the first form's button on this page: the fallback's";
+    EXPECT_EQ(nothing->currentValue(), "as shown");
+
+    // Another page: the fallback file has each key once, under its plain key.
+    auto other = p.newDocument("http://other.example/");
+    auto a = other->addInput({.name = "email"});
+    auto b = other->addInput({.name = "email"});
+    auto c = other->addInput({.labels = {.label = "Last name"}});
+    Fill(other);
+    EXPECT_EQ(a->currentValue(), "ann@news.example") << "the newest value typed under the key";
+    EXPECT_EQ(b->currentValue(), "ann@news.example");
+    EXPECT_EQ(c->currentValue(), "Lee");
+}
+
+TEST_F(FillTest, CardDataIsNeverFilled)
+{
+    // Values stored before the fields were known as secrets.
+    for (const char* key : {"ccNumber", "cvv2_number", "verification_code", "expirationMonth"})
+        Remember(key, "4");
+    Remember("notes", "4111 1111 1111 1111");
+    auto number = doc->addInput({.name = "ccNumber"});
+    auto cvv = doc->addInput({.name = "cvv2_number"});
+    auto otp = doc->addInput({.name = "verification_code"});
+    auto notes = doc->addTextArea({.name = "notes"});
+    auto month = doc->addSelect({.name = "expirationMonth", .options = {{"1", "1"}, {"4", "4"}}, .selected = 0});
+    Fill();
+    ASSERT_TRUE(errors.empty()) << errors.reports().front().first;
+    EXPECT_EQ(number->currentValue(), "");
+    EXPECT_EQ(cvv->currentValue(), "");
+    EXPECT_EQ(otp->currentValue(), "");
+    EXPECT_EQ(notes->currentValue(), "") << "a stored card number goes into no field";
+    EXPECT_EQ(month->currentIndex(), 0) << "an expiry beside a card number";
+}
+
+// Fields that appear after the load: each filled once by the load's rules (numbered among the
+// document's fields, the fallback, secrets), the others left as they are, without the load's
+// status texts and auto-jump.
+TEST_F(FillTest, FieldsAddedAfterTheLoadAreFilledByTheLoadsRulesWithoutStatusOrJump)
+{
+    Remember("email", "first@example.org");
+    Remember("email (2)", "second@example.org");
+    Remember("town", "Rome", "http://elsewhere.example/");
+    Remember("ccNumber", "4111 1111 1111 1111");
+    auto first = doc->addInput({.name = "email"});
+    host.autoJump = 1;
+    Fill();
+    ASSERT_EQ(first->currentValue(), "first@example.org");
+    first->setValue("changed by the user");
+    host.statuses.clear();
+    const auto scrolled = doc->scrolls().size();
+
+    auto second = doc->addInput({.name = "email"});
+    auto town = doc->addInput({.name = "town", .value = "as shown"});
+    auto card = doc->addInput({.name = "ccNumber"});
+    auto notes = doc->addTextArea({.name = "notes"});
+    form.IEHolder_FieldsAdded(doc, {second, town, card, notes});
+    ASSERT_TRUE(errors.empty()) << errors.reports().front().first;
+    EXPECT_EQ(second->currentValue(), "second@example.org") << "numbered among the document's fields";
+    EXPECT_EQ(first->currentValue(), "changed by the user") << "a field not added is left alone";
+    EXPECT_EQ(town->currentValue(), "Rome") << "the fallback";
+    EXPECT_EQ(card->currentValue(), "");
+    EXPECT_EQ(notes->currentValue(), "") << "nothing remembered: the value stays";
+    EXPECT_TRUE(host.statuses.empty()) << host.statuses.front();
+    EXPECT_EQ(doc->scrolls().size(), scrolled) << "no auto-jump";
+
+    host.paused = true;
+    auto late = doc->addInput({.name = "town"});
+    form.IEHolder_FieldsAdded(doc, {late});
+    EXPECT_EQ(late->currentValue(), "") << "paused: nothing is filled";
+}
+
+// A field the user cannot see gets nothing from the fallback; its own page's value it gets.
+TEST_F(FillTest, OnlyAFieldTheUserCanSeeGetsTheFallback)
+{
+    for (const char* key : {"town", "hiddenTown", "news_yes", "state", "why"})
+        Remember(key, key == std::string("state") ? "NY" : key == std::string("news_yes") ? "True" : "elsewhere",
+                 "http://elsewhere.example/");
+    Remember("own", "this page's own");
+    auto town = doc->addInput({.name = "town"});
+    auto hiddenTown = doc->addInput({.name = "hiddenTown"});
+    auto own = doc->addInput({.name = "own"});
+    auto news = doc->addInput({.type = "checkbox", .name = "news", .value = "yes"});
+    auto why = doc->addTextArea({.name = "why"});
+    auto state = doc->addSelect({.name = "state", .options = {{"Ohio", "OH"}, {"New York", "NY"}}, .selected = 0});
+    for (const auto& e : {hiddenTown, own, news, why, state})
+        e->setVisible(false);
+    Fill();
+    ASSERT_TRUE(errors.empty()) << errors.reports().front().first;
+    EXPECT_EQ(town->currentValue(), "elsewhere");
+    EXPECT_EQ(hiddenTown->currentValue(), "");
+    EXPECT_EQ(own->currentValue(), "this page's own");
+    EXPECT_FALSE(news->isChecked());
+    EXPECT_EQ(why->currentValue(), "");
+    EXPECT_EQ(state->currentIndex(), 0);
 }

@@ -32,6 +32,10 @@ struct RecordingEvents : watch::HTMLHolderEvents {
     void HTMLHolder_HTMLGotFocus(int, const platform::DocumentPtr&) override { log.push_back({"HTMLGotFocus", {}, {}}); }
     void HTMLHolder_DocComplete(int, const platform::DocumentPtr&) override { log.push_back({"DocComplete", {}, {}}); }
     void HTMLHolder_DocVisited(int, const platform::DocumentPtr&) override { log.push_back({"DocVisited", {}, {}}); }
+    void HTMLHolder_FieldsAdded(int, const platform::DocumentPtr&, const std::vector<platform::ElementPtr>&) override
+    {
+        log.push_back({"FieldsAdded", {}, {}});
+    }
     int count(const std::string& event) const
     {
         return static_cast<int>(std::ranges::count_if(log, [&](const Recorded& r) { return r.event == event; }));

@@ -22,6 +22,7 @@ struct RecordingEvents : watch::IEHolderEvents {
     void IEHolder_HTMLGotFocus(int, const platform::DocumentPtr& d) override { focused.push_back(d); }
     void IEHolder_UpdateShortcut(int i, const std::string& url) override { updates.emplace_back(i, url); }
     void IEHolder_SetStatus(int, const std::string& s) override { statuses.push_back(s); }
+    void IEHolder_FieldsAdded(int, const platform::DocumentPtr&, const std::vector<platform::ElementPtr>&) override {}
 
     std::vector<platform::DocumentPtr> newDocs;
     std::vector<platform::ElementPtr> changed;

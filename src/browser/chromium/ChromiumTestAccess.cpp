@@ -68,8 +68,9 @@ void ChromiumTestAccess::ClickForTests(std::int32_t hwnd, const std::string& sel
 {
     const char* member = "ClickForTests";
     std::string where = EvaluateForTests(
-        hwnd, "(() => { const e = document.querySelector(" + Json(selector).dump() +
-                  "); if (!e) return null; e.scrollIntoView({block: 'center', inline: 'center'});"
+        hwnd, "(() => { let e = document; for (const part of " + Json(selector).dump() + ".split(' >>> '))"
+                  " e = e && (e.shadowRoot || e).querySelector(part); if (!e) return null;"
+                  " e.scrollIntoView({block: 'center', inline: 'center'});"
                   " const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()");
     Json point = Json::parse(where);
     if (!point.is_array())

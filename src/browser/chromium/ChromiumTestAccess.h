@@ -7,7 +7,8 @@
 //   CallBrowserForTests(method, paramsJson) a raw protocol call to the browser itself;
 //   EvaluateForTests(hwnd, expression)     the value of a page-world expression, as JSON text;
 //   ClickForTests(hwnd, selector, count)   a real mouse click (count 2: a double click) on the
-//                                          centre of the first element matching the selector;
+//                                          centre of the first element matching the selector
+//                                          ("host >>> field" looks in the host's shadow root);
 //                                          it, InsertTextForTests and PressKeyForTests first bring
 //                                          the window's tab to the front, as a person's action
 //                                          in a tab does;

@@ -244,8 +244,22 @@ void Driver::bindingCalled(const Event& event)
         document->takeLoaded(payload, m_notifications.holds(*document));
         return;
     }
-    if (kind == "change" || kind == "focusin")
+    if (kind == "change" || kind == "focusin" || kind == "added")
         document->currency().takeNotified(payload);
+    if (kind == "added") {
+        const auto& currency = document->currency();
+        const Moment arrived{0, currency.answeredWrites(), currency.epoch()};
+        std::weak_ptr<ChromeDocument> weak = document;
+        m_notifications.enqueue([weak, arrived, records = payload.value("recs", Json::array())] {
+            auto d = weak.lock();
+            if (!d || !d->alive)
+                return;
+            const auto fields = d->notifiedElements(records, arrived);
+            if (!fields.empty())
+                d->listeners().each([&](HTMLDocumentEvents& sink) { sink.onfieldsadded(fields); });
+        }, weak);
+        return;
+    }
     if (kind == "change") {
         // Each change names its element with the record taken then; its delivery reads nothing else.
         const auto left = payload.find("left");

@@ -9,9 +9,13 @@
 // "left" when the focus left it.
 //
 // Element records (__vx.rec): [id, tagName, kind, type, name, value, checked, selectedIndex,
-// autocomplete, formIndex, options], kind being "i" (input), "s" (select), "t" (text area) or
-// "o"; options: a select's option values (null for other kinds and for a select with more than
-// 100 options). Element reads answer [[URL, title, readyState], record or records]. The
+// autocomplete, formIndex, options, id, label, placeholder, seen], kind being "i" (input), "s"
+// (select), "t" (text area) or "o"; options: a select's option values (null for other kinds and
+// for a select with more than 100 options); label: the text of the field's label elements, else
+// its aria-label, else the text of the elements its aria-labelledby names; seen: whether a person
+// can see the field (HTMLElement::visibleToUser), false in the records a write compares. Element reads and the
+// active element reach into open shadow roots (nested too), in document order. Element reads
+// answer [[URL, title, readyState], record or records]. The
 // notifications of a change or a focus move carry the records of the elements they concern
 // (and a change the same document members), taken once the page's own handlers of the event
 // have run: {doc, recs, act}, act being the id of the active element (-1 for none). Writes

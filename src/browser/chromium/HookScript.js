@@ -37,18 +37,156 @@
   const formIndex = (el) => el.form ? Array.prototype.indexOf.call(document.forms, el.form) : -1;
   const auto = (el) => el.getAttribute('autocomplete') || '';
   const options = (el) => el.options.length > 100 ? null : Array.from(el.options, o => o.value);
-  vx.rec = (el) => {
+  // The text a person reads in a label: its text nodes, leaving out fields inside it (a select's
+  // options, a text area's text) and scripts.
+  const SKIP = new Set(['SELECT', 'TEXTAREA', 'OPTION', 'SCRIPT', 'STYLE', 'TEMPLATE']);
+  const textOf = (node) => {
+    let t = '';
+    for (const c of node.childNodes) {
+      if (c.nodeType === Node.TEXT_NODE) t += c.data;
+      else if (c.nodeType === Node.ELEMENT_NODE && !SKIP.has(c.tagName)) t += ' ' + textOf(c) + ' ';
+    }
+    return t;
+  };
+  const clean = (t) => t.replace(/\s+/g, ' ').trim().slice(0, 200);
+  // The label texts of the fields of one read, found by walking the labels once (a field's own
+  // list of labels walks them all each time); a field's labels in document order, as its own
+  // list has them.
+  const labelMap = (roots) => {
+    const texts = new Map();
+    for (const root of roots)
+      for (const l of root.querySelectorAll('label')) {
+        const c = l.control;
+        if (!c) continue;
+        const t = texts.get(c);
+        if (t) t.push(textOf(l)); else texts.set(c, [textOf(l)]);
+      }
+    const map = new Map();
+    for (const [c, t] of texts) map.set(c, clean(t.join(' ')));
+    return map;
+  };
+  // The open shadow roots of the document, nested ones too, in document order.
+  const shadowRoots = () => {
+    const roots = [];
+    const find = (root) => {
+      for (const e of root.querySelectorAll('*'))
+        if (e.shadowRoot) { roots.push(e.shadowRoot); find(e.shadowRoot); }
+    };
+    find(document);
+    return roots;
+  };
+  // The elements of a tag in the document and in its open shadow roots, in document order: a
+  // shadow root's elements come right after its host.
+  const deepTags = (tag, roots) => {
+    if (!roots.length) return Array.from(document.getElementsByTagName(tag));
+    const upper = tag.toUpperCase(), out = [];
+    const walk = (root) => {
+      const w = document.createTreeWalker(root, NodeFilter.SHOW_ELEMENT);
+      for (let n = w.nextNode(); n; n = w.nextNode()) {
+        if (n.tagName.toUpperCase() === upper) out.push(n);
+        if (n.shadowRoot) walk(n.shadowRoot);
+      }
+    };
+    walk(document);
+    return out;
+  };
+  // The focused element, inside open shadow roots too.
+  const deepActive = () => {
+    let a = document.activeElement;
+    while (a && a.shadowRoot && a.shadowRoot.activeElement) a = a.shadowRoot.activeElement;
+    return a;
+  };
+  // An event's own target, inside an open shadow root too (the window sees its host).
+  const targetOf = (e) => { const p = e.composedPath(); return p.length ? p[0] : e.target; };
+  const labelOf = (el, map) => {
+    let t = map ? (map.get(el) || '') : clean(Array.from(el.labels || [], textOf).join(' '));
+    if (!t) t = clean(el.getAttribute('aria-label') || '');
+    const by = !t && el.getAttribute('aria-labelledby');
+    if (by) {
+      const root = el.getRootNode();
+      t = clean(by.split(/\s+/).map(i => {
+        const r = root.getElementById ? root.getElementById(i) : document.getElementById(i);
+        return r ? textOf(r) : '';
+      }).join(' '));
+    }
+    return t;
+  };
+  // Whether a person can see the field: rendered, at least 4 by 4 pixels, not hidden, not
+  // transparent (opacity above 0.1 along its ancestors), not clipped away (clip-path, clip, an
+  // ancestor's overflow), inside the document's scrollable area, not in a closed details, and
+  // its frame seen by the same rules, up to the top. A frame whose parent is of another site
+  // cannot be looked at from inside: its fields count as unseen.
+  const MIN = 4;
+  const parentOf = (e) => e.parentElement || (e.parentNode instanceof ShadowRoot ? e.parentNode.host : null);
+  const overlap = (a, b) => Math.min(a.right, b.right) - Math.max(a.left, b.left) >= MIN &&
+                            Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) >= MIN;
+  const clipsAway = (cs, w) => {
+    const c = cs.clipPath;
+    if (c && c !== 'none') {
+      const inset = /^inset\(([^)]*)\)$/.exec(c);
+      // A small inset (rounded corners) leaves the field to be seen; any other shape does not.
+      if (!inset) return true;
+      const parts = inset[1].split(' round ')[0].trim().split(/\s+/);
+      if (parts.some(v => v.endsWith('%') ? parseFloat(v) >= 50 : parseFloat(v) > 0)) return true;
+    }
+    const clip = /^rect\(([^)]*)\)$/.exec(cs.clip || '');
+    if (clip && (cs.position === 'absolute' || cs.position === 'fixed')) {
+      const [t, r, b, l] = clip[1].split(/[\s,]+/).map(parseFloat);
+      if (!(r - l >= MIN && b - t >= MIN)) return true;
+    }
+    return false;
+  };
+  const seenIn = (el, w) => {
+    if (!el.getClientRects().length) return false;
+    const rect = el.getBoundingClientRect();
+    if (rect.width < MIN || rect.height < MIN) return false;
+    const cs = w.getComputedStyle(el);
+    if (cs.visibility !== 'visible') return false;
+    const d = el.closest('details:not([open])');
+    if (d && !(d.querySelector(':scope > summary') || {contains: () => false}).contains(el)) return false;
+    let opacity = 1, fixed = cs.position === 'fixed';
+    for (let a = el; a; a = parentOf(a)) {
+      const s = a === el ? cs : w.getComputedStyle(a);
+      opacity *= parseFloat(s.opacity);
+      if (opacity <= 0.1 || clipsAway(s, w)) return false;
+      if (a !== el && (s.overflowX !== 'visible' || s.overflowY !== 'visible') && !overlap(rect, a.getBoundingClientRect()))
+        return false;
+      if (s.position === 'fixed') fixed = true;
+    }
+    const doc = w.document.documentElement;
+    const area = fixed ? {left: 0, top: 0, right: w.innerWidth, bottom: w.innerHeight}
+                       : {left: -w.scrollX, top: -w.scrollY, right: Math.max(doc.scrollWidth, w.innerWidth) - w.scrollX,
+                          bottom: Math.max(doc.scrollHeight, w.innerHeight) - w.scrollY};
+    return overlap(rect, area);
+  };
+  const seen = (el) => {
+    if (el instanceof HTMLInputElement && el.type === 'hidden') return false;
+    let e = el, w = window;
+    for (;;) {
+      if (!seenIn(e, w)) return false;
+      if (w === w.top) return true;
+      let f = null;
+      try { f = w.frameElement; } catch (x) {}
+      if (!f) return false;
+      e = f;
+      w = f.ownerDocument.defaultView;
+    }
+  };
+  const UNLABELLED = new Map();  // for records compared, not kept: their labels are left out
+  const named = (el, map) => [el.id, map === UNLABELLED ? '' : labelOf(el, map), el.getAttribute('placeholder') || '',
+                              map === UNLABELLED ? false : seen(el)];
+  vx.rec = (el, map) => {
     if (!el || !(el instanceof Element)) return null;
     const id = vx.id(el), tag = String(el.tagName);
     if (el instanceof HTMLInputElement)
       return [id, tag, 'i', KNOWN.has(el.type) ? el.type : 'text', el.name, el.value, el.checked, -1,
-              auto(el), formIndex(el), null];
+              auto(el), formIndex(el), null, ...named(el, map)];
     if (el instanceof HTMLSelectElement)
       return [id, tag, 's', '', el.name, el.value, false, el.selectedIndex, auto(el), formIndex(el),
-              options(el)];
+              options(el), ...named(el, map)];
     if (el instanceof HTMLTextAreaElement)
-      return [id, tag, 't', '', el.name, el.value, false, -1, auto(el), formIndex(el), null];
-    return [id, tag, 'o', '', '', '', false, -1, '', -1, null];
+      return [id, tag, 't', '', el.name, el.value, false, -1, auto(el), formIndex(el), null, ...named(el, map)];
+    return [id, tag, 'o', '', '', '', false, -1, '', -1, null, '', '', '', false];
   };
   const el = (id) => {
     const ref = vx.els.get(id);
@@ -61,15 +199,19 @@
   const withDoc = (v) => [docMembers(), v];
   // What a notification of a change or a focus move brings along.
   const fresh = (...els) => {
-    const act = document.activeElement;
+    const act = deepActive();
     const recs = [];
     for (const e of [...els, act])
       if (e instanceof Element && !recs.some(r => r[0] === vx.ids.get(e))) recs.push(vx.rec(e));
     return {doc: docMembers(), recs: recs, act: act instanceof Element ? vx.id(act) : -1};
   };
-  vx.tags = (tag) => withDoc(Array.from(document.getElementsByTagName(tag), vx.rec));
+  vx.tags = (tag) => {
+    const roots = shadowRoots();
+    const map = labelMap([document, ...roots]);
+    return withDoc(deepTags(tag, roots).map(e => vx.rec(e, map)));
+  };
   vx.info = (id) => withDoc(vx.rec(el(id)));
-  vx.active = () => withDoc(vx.rec(document.activeElement));
+  vx.active = () => withDoc(vx.rec(deepActive()));
   vx.doc = () => withDoc(null);
   vx.text = (id) => { const e = el(id); return e instanceof HTMLTextAreaElement ? e.value : e.innerText; };
 
@@ -80,6 +222,7 @@
                        : HTMLInputElement.prototype;
   vx.set = (id, prop, v) => {
     const e = el(id);
+    if (addedByUser.has(e)) return;
     const desc = Object.getOwnPropertyDescriptor(protoOf(e), prop);
     if (!desc || !desc.set) throw new Error('the element has no ' + prop);
     const before = desc.get.call(e);
@@ -94,6 +237,7 @@
   };
   vx.setText = (id, v) => {
     const e = el(id);
+    if (addedByUser.has(e)) return;
     if (e instanceof HTMLTextAreaElement) return vx.set(id, 'value', v);
     vx.writing++;
     try { e.innerText = v; } finally { vx.writing--; }
@@ -109,7 +253,7 @@
     const parts = [docMembers()];
     for (const i of ids) {
       const r = vx.els.get(i), e = r && r.deref();
-      const rec = e && e !== written ? vx.rec(e) : null;
+      const rec = e && e !== written ? vx.rec(e, UNLABELLED) : null;
       // A radio button of the written one's group: its state is the browser's rule, not the page.
       if (rec && group && e instanceof HTMLInputElement && e.type === 'radio' &&
           e.name === group.name && e.form === group.form) rec[6] = null;
@@ -164,7 +308,14 @@
   const touched = new WeakSet();
   const reported = new WeakMap();
   const stateOf = (t) => [t.value, t.checked, t.selectedIndex].join('\u0000');
-  function touch(e) { if (e.isTrusted && isField(e.target)) touched.add(e.target); }
+  function touch(e) { if (e.isTrusted && isField(targetOf(e))) byUser(targetOf(e)); }
+  // A field the user changes is touched, and never announced as added afterwards; one that was
+  // announced is no longer written by the fill of added fields.
+  function byUser(t) {
+    touched.add(t);
+    known.add(t);
+    if (addedFresh.has(t)) { addedFresh.delete(t); addedByUser.add(t); }
+  }
   for (const type of ['keydown', 'paste', 'cut', 'drop']) on(type, touch);
   // A change or a focus move is announced once the page's own handlers of the event have run,
   // with the records as they left them: from the window, where the event ends its way, or from
@@ -187,7 +338,7 @@
   const sendFocus = (els) => {
     const now = performance.now();
     if (now - focusSentAt < 50) {
-      if (!focusTimer) focusTimer = setTimeout(() => { focusTimer = 0; sendFocus([document.activeElement]); },
+      if (!focusTimer) focusTimer = setTimeout(() => { focusTimer = 0; sendFocus([deepActive()]); },
                                                50 - (now - focusSentAt));
       return;
     }
@@ -213,18 +364,33 @@
     }
     queued.push([k, els]);
   };
-  on('focusin', e => { if (e.isTrusted) announce('focusin', [e.target, e.relatedTarget]); });
+  const changed = (e) => {
+    const t = targetOf(e);
+    if (!e.isTrusted || vx.writing || !isField(t)) return;
+    byUser(t);
+    announce('change', [t]);
+  };
+  // A change event does not leave a shadow root: the root of a field that gets the focus is
+  // listened to as well (the user focuses a field before changing it).
+  const roots = new WeakSet();
+  const listenToRoot = (t) => {
+    const root = t instanceof Node ? t.getRootNode() : null;
+    if (root instanceof ShadowRoot && !roots.has(root)) {
+      roots.add(root);
+      root.addEventListener('change', changed, true);
+    }
+  };
+  on('focusin', e => {
+    if (!e.isTrusted) return;
+    listenToRoot(targetOf(e));
+    announce('focusin', [targetOf(e), e.relatedTarget]);
+  });
   // Also when the focus leaves the page (a Tab out of its last field, another window).
-  on('focusout', e => { if (e.isTrusted && isField(e.target)) announce('left', [e.target]); });
+  on('focusout', e => { if (e.isTrusted && isField(targetOf(e))) announce('left', [targetOf(e)]); });
   on('focus', e => { if (e.isTrusted && e.target === window) send('activate'); });
   document.addEventListener('visibilitychange', e => {
     if (e.isTrusted && document.visibilityState === 'visible') send('activate');
   }, true);
-  const changed = (e) => {
-    if (!e.isTrusted || vx.writing || !isField(e.target)) return;
-    touched.add(e.target);
-    announce('change', [e.target]);
-  };
   on('input', changed);
   on('change', changed);
   // Ready states come from the browser's own lifecycle: events a page dispatches are not
@@ -256,11 +422,78 @@
   on('pageshow', e => {
     if (!e.isTrusted || loadedTold || document.readyState !== 'complete') return;
     loadedTold = true;
+    // The same collections as the element reads: open shadow roots included, in document order.
     const TAGS = ['input', 'textarea', 'select'];
-    const lists = TAGS.map(t => document.getElementsByTagName(t));
+    const roots = shadowRoots();
+    const lists = TAGS.map(t => deepTags(t, roots));
     const forms = lists.reduce((n, l) => n + l.length, 0) <= 500 ? {} : null;
-    if (forms) TAGS.forEach((t, i) => { forms[t.toUpperCase()] = Array.from(lists[i], vx.rec); });
+    if (forms) {
+      const map = labelMap([document, ...roots]);
+      TAGS.forEach((t, i) => { forms[t.toUpperCase()] = lists[i].map(e => vx.rec(e, map)); });
+    }
     send('loaded', {doc: docMembers(), forms: forms});
   });
+
+  // Fields that appear once the document has loaded: added by the page's scripts, or shown (a
+  // step's display: none lifted). Each is announced once, when it is first rendered; the fields
+  // of one burst (what the page changed up to the next microtask checkpoint) come in one
+  // notification {doc, recs}, in document order: inputs, then text areas, then selects. The
+  // fields rendered at load belong to the load's fill.
+  const FIELD_TAGS = ['input', 'textarea', 'select'];
+  const FIELDS = FIELD_TAGS.join(',');
+  const WATCHED = {childList: true, subtree: true, attributes: true,
+                   attributeFilter: ['style', 'class', 'hidden', 'open', 'type']};
+  const known = new WeakSet();
+  const addedFresh = new WeakSet();   // announced, not changed by the user since
+  const addedByUser = new WeakSet();  // announced, then changed by the user: not written again
+  const rendered = (e) => e.getClientRects().length > 0;
+  const observedRoots = new WeakSet();
+  let observer = null;
+  const observe = (root) => {
+    if (observedRoots.has(root)) return;
+    observedRoots.add(root);
+    observer.observe(root, WATCHED);
+  };
+  // The fields in and under node `n`, in open shadow roots too (which are watched from then on).
+  const gather = (n, out) => {
+    // A node the page removed again before the next checkpoint shows nothing.
+    if (!(n instanceof Element) || !n.isConnected) return;
+    if (isField(n)) out.add(n);
+    if (!n.firstElementChild && !n.shadowRoot) return;
+    for (const f of n.querySelectorAll(FIELDS)) out.add(f);
+    const hosts = n.shadowRoot ? [n] : [];
+    for (const e of n.querySelectorAll('*')) if (e.shadowRoot) hosts.push(e);
+    for (const h of hosts) {
+      observe(h.shadowRoot);
+      for (const c of h.shadowRoot.children) gather(c, out);
+    }
+  };
+  const announceAdded = (records) => {
+    const candidates = new Set();
+    for (const r of records) {
+      if (r.type === 'childList') for (const n of r.addedNodes) gather(n, candidates);
+      else gather(r.target, candidates);
+    }
+    const shown = new Set();
+    for (const f of candidates)
+      if (!known.has(f) && f.isConnected && rendered(f)) { known.add(f); addedFresh.add(f); shown.add(f); }
+    if (!shown.size) return;
+    const roots = shadowRoots();
+    let order = [];
+    if (shown.size === 1) order = [...shown];
+    else for (const tag of FIELD_TAGS) for (const f of deepTags(tag, roots)) if (shown.has(f)) order.push(f);
+    const map = order.length > 20 ? labelMap([document, ...roots]) : undefined;
+    send('added', {doc: docMembers(), recs: order.map(f => vx.rec(f, map))});
+  };
+  const watchAdded = () => {
+    if (observer) return;
+    const roots = shadowRoots();
+    for (const tag of FIELD_TAGS) for (const f of deepTags(tag, roots)) if (rendered(f)) known.add(f);
+    observer = new MutationObserver(announceAdded);
+    observe(document);
+    for (const r of roots) observe(r);
+  };
+  if (document.readyState === 'complete') watchAdded();
+  else document.addEventListener('readystatechange', () => { if (document.readyState === 'complete') watchAdded(); }, true);
   send('hello', {rs: document.readyState, href: location.href});
 })();

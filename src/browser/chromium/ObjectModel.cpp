@@ -47,6 +47,8 @@ struct ElementRecord {
     std::string autocomplete;
     std::int32_t formIndex = -1;
     std::optional<std::vector<std::string>> options;  // a select's option values, when they came along
+    FieldLabels labels;
+    bool visible = false;
 
     bool operator==(const ElementRecord&) const = default;
     bool isRadio() const { return kind == 'i' && type == "radio"; }
@@ -74,6 +76,9 @@ ElementRecord ParseRecord(const Json& r, const char* member)
             for (const auto& option : r[10])
                 e.options->push_back(AsText(option));
         }
+        if (r.size() > 13)
+            e.labels = {AsText(r[11]), AsText(r[12]), AsText(r[13])};
+        e.visible = r.size() > 14 && r[14] == true;
         return e;
     } catch (const Json::exception&) {
         Fail(member, "the element cannot be read");
@@ -207,6 +212,8 @@ public:
     }
     std::string autocomplete() override { return of("HTMLElement.autocomplete", "ist").autocomplete; }
     std::int32_t formIndex() override { return of("HTMLElement.formIndex", "ist").formIndex; }
+    FieldLabels labels() override { return of("HTMLElement.labels", "ist").labels; }
+    bool visibleToUser() override { return of("HTMLElement.visibleToUser", "ist").visible; }
 
     bool isSameElement(const HTMLElement& other) const override
     {
@@ -349,18 +356,17 @@ private:
     std::size_t m_index;
 };
 
-// The elements of one read, in its order, read in round `generation` and reflecting the writes
-// up to stamp `writes`. The records are the newest the program has of these elements, so they
-// replace what any other object holds of them.
+// The elements of one read, in its order, read at moment `at`. The records are the newest the
+// program has of these elements, so they replace what any other object holds of them.
 std::vector<ElementPtr> Elements(const std::shared_ptr<ChromeDocument>& document, const Json& records,
-                                 std::uint64_t generation, std::uint64_t writes, const char* member)
+                                 const Moment& at, const char* member)
 {
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->entries.reserve(records.size());
     for (const auto& r : records) {
         ElementRecord record = ParseRecord(r, member);
         auto entry = document->entryFor(record.id);
-        *entry = {std::move(record), {generation, writes, document->currency().epoch()}};
+        *entry = {std::move(record), at};
         snapshot->entries.push_back(std::move(entry));
     }
     std::vector<ElementPtr> elements;
@@ -380,12 +386,12 @@ public:
         Moment told;
         m_document->takeAnswers();
         if (const auto fields = m_document->takeLoadedFields(TextRules::FoldCase(tagName), told))
-            return Elements(m_document, *fields, told.generation, told.writes, member);
+            return Elements(m_document, *fields, told, member);
         const Moment at = m_document->currency().now();
         Json records = m_document->read("__vx.tags(" + Quoted(tagName) + ")", member);
         if (!records.is_array())
             Fail(member, "the elements cannot be read");
-        return Elements(m_document, records, at.generation, at.writes, member);
+        return Elements(m_document, records, {at.generation, at.writes, m_document->currency().epoch()}, member);
     }
 
 private:
@@ -560,7 +566,7 @@ ElementPtr ChromeDocument::activeElement()
     }
     if (record.is_null())
         return nullptr;
-    return Elements(shared_from_this(), Json::array({record}), generation, writes, member).front();
+    return Elements(shared_from_this(), Json::array({record}), {generation, writes, m_currency.epoch()}, member).front();
 }
 
 Json ChromeDocument::read(const std::string& expression, const char* member)
@@ -629,6 +635,19 @@ ElementPtr ChromeDocument::notifiedElement(const Json& payload)
         }
     }
     return nullptr;
+}
+
+std::vector<ElementPtr> ChromeDocument::notifiedElements(const Json& records, const Moment& arrived)
+{
+    const char* member = "HTMLDocument.onfieldsadded";
+    if (!records.is_array())
+        return {};
+    try {
+        // Current for the round that delivers them, unless the page reacted since they arrived.
+        return Elements(shared_from_this(), records, {m_currency.generation(), arrived.writes, arrived.epoch}, member);
+    } catch (const Failure&) {
+        return {};
+    }
 }
 
 std::shared_ptr<ElementEntry> ChromeDocument::entryFor(int id)

@@ -99,6 +99,9 @@ public:
     // The element a change notification names ("el"), answering its members as the notification's
     // record has them; nullptr when it names none.
     ElementPtr notifiedElement(const Json& payload);
+    // The elements of an added-fields notification's records, which arrived at `arrived`: live
+    // elements, answering from those records for the round that delivers them.
+    std::vector<ElementPtr> notifiedElements(const Json& records, const Moment& arrived);
 
     // The one entry of element `id` (a new, empty one when the program holds none).
     std::shared_ptr<ElementEntry> entryFor(int id);

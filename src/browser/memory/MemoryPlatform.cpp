@@ -221,6 +221,18 @@ std::int32_t MemoryElement::formIndex()
     return m_form;
 }
 
+FieldLabels MemoryElement::labels()
+{
+    enter("labels", {Kind::Input, Kind::Select, Kind::TextArea});
+    return m_labels;
+}
+
+bool MemoryElement::visibleToUser()
+{
+    enter("visibleToUser", {Kind::Input, Kind::Select, Kind::TextArea});
+    return m_visible && LowerAscii(m_type) != "hidden";
+}
+
 bool MemoryElement::isSameElement(const HTMLElement& other) const
 {
     return this == &other;
@@ -409,6 +421,7 @@ MemoryElementPtr MemoryDocument::addInput(InputSpec spec)
     e->m_value = std::move(spec.value);
     e->m_autocomplete = std::move(spec.autocomplete);
     e->m_form = spec.form;
+    e->m_labels = std::move(spec.labels);
     add(e);
     e->assignChecked(spec.checked);
     return e;
@@ -422,6 +435,7 @@ MemoryElementPtr MemoryDocument::addSelect(SelectSpec spec)
     e->m_selected = e->m_options.empty() ? -1 : spec.selected;
     e->m_autocomplete = std::move(spec.autocomplete);
     e->m_form = spec.form;
+    e->m_labels = std::move(spec.labels);
     return add(e);
 }
 
@@ -432,6 +446,7 @@ MemoryElementPtr MemoryDocument::addTextArea(TextAreaSpec spec)
     e->m_value = std::move(spec.text);
     e->m_autocomplete = std::move(spec.autocomplete);
     e->m_form = spec.form;
+    e->m_labels = std::move(spec.labels);
     return add(e);
 }
 
@@ -508,6 +523,19 @@ void MemoryDocument::setReadyState(std::string state, Delivery delivery)
 {
     m_readyState = std::move(state);
     send(DocEvent::ReadyStateChange, delivery);
+}
+
+void MemoryDocument::announceAdded(std::vector<ElementPtr> fields, Delivery delivery)
+{
+    auto tell = [weak = weak_from_this(), fields = std::move(fields)] {
+        auto doc = weak.lock();
+        if (doc && doc->m_loaded)
+            doc->m_sinks.each([&](HTMLDocumentEvents& sink) { sink.onfieldsadded(fields); });
+    };
+    if (delivery == Delivery::Now)
+        tell();
+    else
+        m_hub->post(std::move(tell));
 }
 
 void MemoryDocument::unload()

@@ -85,6 +85,7 @@ struct InputSpec {
     std::string value{};
     bool checked = false;
     std::string autocomplete{};
+    FieldLabels labels{};
     std::int32_t form = 0;            // -1: outside every form
     std::string tag = "INPUT";
 };
@@ -94,6 +95,7 @@ struct SelectSpec {
     std::vector<Option> options{};
     std::int32_t selected = 0;        // -1: none
     std::string autocomplete{};
+    FieldLabels labels{};
     std::int32_t form = 0;
     std::string tag = "SELECT";
 };
@@ -102,6 +104,7 @@ struct TextAreaSpec {
     std::string name{};
     std::string text{};
     std::string autocomplete{};
+    FieldLabels labels{};
     std::int32_t form = 0;
     std::string tag = "TEXTAREA";
 };
@@ -126,6 +129,8 @@ public:
     void setSelectedIndex(std::int32_t index) override;
     std::string autocomplete() override;
     std::int32_t formIndex() override;
+    FieldLabels labels() override;
+    bool visibleToUser() override;
     bool isSameElement(const HTMLElement& other) const override;
 
     // The state as the page holds it, for the test (no failures, no counting).
@@ -140,6 +145,8 @@ public:
     void assign(const std::string& value) { m_value = value; }
     void assignChecked(bool checked);
     void assignIndex(std::int32_t index) { m_selected = index; }
+    // Whether a person can see the field (fields are seen unless the test hides them).
+    void setVisible(bool visible) { m_visible = visible; }
 
     // The user's actions, with the notifications the browser sends for them.
     void userFocus(Delivery delivery = Delivery::Queued);
@@ -166,6 +173,8 @@ private:
     std::int32_t m_selected = -1;
     std::string m_autocomplete;
     std::int32_t m_form = 0;
+    FieldLabels m_labels;
+    bool m_visible = true;
 };
 
 // --- Documents -----------------------------------------------------------------------
@@ -205,6 +214,8 @@ public:
     void post(DocEvent event, PropertyChange change = {});
     void send(DocEvent event, Delivery delivery, PropertyChange change = {});
     void setReadyState(std::string state, Delivery delivery = Delivery::Queued);
+    // Fields the page added (or showed) after the load, told as one burst.
+    void announceAdded(std::vector<ElementPtr> fields, Delivery delivery = Delivery::Queued);
     // Answers of queued click and double-click notifications, in delivery order.
     const std::vector<bool>& answers() const { return m_answers; }
 

@@ -63,6 +63,12 @@ struct DocumentEvents : platform::HTMLDocumentEvents {
     }
     std::vector<platform::ElementPtr> changed;  // the elements the changes named, in order
     void onreadystatechange() override { seen.push_back("readystatechange"); }
+    void onfieldsadded(const std::vector<platform::ElementPtr>& fields) override
+    {
+        seen.push_back("fieldsadded");
+        added.push_back(fields);
+    }
+    std::vector<std::vector<platform::ElementPtr>> added;  // each notification's fields
     int count(const std::string& kind) const { return static_cast<int>(std::count(seen.begin(), seen.end(), kind)); }
 };
 

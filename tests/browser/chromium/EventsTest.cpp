@@ -307,5 +307,66 @@ TEST_F(Events, ALoadInTheTabInFrontActivatesItsDocument)
     EXPECT_EQ(watcher.events.count("activate"), 0) << "loaded behind the tab in front";
 }
 
+// Fields that appear after the load: told once each, when first rendered, a burst in one
+// notification; fields of the load, hidden ones, unrelated elements and the user's own field
+// are not told.
+TEST_F(Events, FieldsAppearingAfterTheLoadAreToldOnceEachWhenFirstRendered)
+{
+    server().set("/later.html", "<html><body><input name=atload><div id=step style='display:none'>"
+                                "<input name=shown><select name=pick><option>a</option></select></div>"
+                                "<div id=host></div><div id=box></div></body></html>");
+    auto browser = open(server().url("/later.html"));
+    auto doc = browser->Document();
+    DocumentEvents events;
+    auto subscription = doc->listen(events);
+    const auto names = [&](std::size_t i) {
+        std::vector<std::string> n;
+        for (const auto& e : events.added.at(i))
+            n.push_back(e->name());
+        return n;
+    };
+
+    eval(browser, "for (let i = 0; i < 1000; ++i) { const e = document.createElement('input');"
+                  " e.name = 'f' + i; document.getElementById('box').append(e); } 0");
+    ASSERT_TRUE(pump([&] { return events.count("fieldsadded") >= 1; }));
+    pump([] { return false; }, 300ms);
+    ASSERT_EQ(events.count("fieldsadded"), 1) << "one task's fields come in one notification";
+    ASSERT_EQ(events.added[0].size(), 1000u);
+    EXPECT_EQ(events.added[0].front()->name(), "f0");
+    EXPECT_EQ(events.added[0].back()->name(), "f999");
+
+    // Hidden when added, told when shown; shown again after hiding, not told again.
+    eval(browser, "document.getElementById('box').insertAdjacentHTML('beforeend', \"<input name=hid style='display:none'>"
+                  "<input type=hidden name=never>\"); 0");
+    eval(browser, "for (let i = 0; i < 500; ++i) document.getElementById('box').append(document.createElement('p')); 0");
+    pump([] { return false; }, 300ms);
+    EXPECT_EQ(events.count("fieldsadded"), 1) << "a hidden field, a hidden input and other elements are not told";
+    eval(browser, "document.getElementById('step').style.display = 'block'; document.querySelector('[name=hid]').style.display = ''; 0");
+    ASSERT_TRUE(pump([&] { return events.count("fieldsadded") == 2; }));
+    EXPECT_EQ(names(1), (std::vector<std::string>{"shown", "hid", "pick"})) << "inputs, then selects, in document order";
+    eval(browser, "const s = document.getElementById('step'); s.style.display = 'none';"
+                  " setTimeout(() => { s.style.display = 'block'; }, 50); 0");
+
+    // A field in an open shadow root added later; the user's own field moved by the page is not told.
+    eval(browser, "const h = document.createElement('div'); h.attachShadow({mode: 'open'}).innerHTML = '<p></p>';"
+                  " document.getElementById('host').append(h); setTimeout(() => { h.shadowRoot.firstChild.innerHTML ="
+                  " '<input name=inshadow>'; }, 50); 0");
+    ASSERT_TRUE(pump([&] { return events.count("fieldsadded") == 3; }));
+    EXPECT_EQ(names(2), (std::vector<std::string>{"inshadow"})) << "a shadow root added with its host is watched";
+    eval(browser, "const b = document.getElementById('box'); const u = document.createElement('input'); u.id = 'mine';"
+                  " u.name = 'mine'; u.style.display = 'none'; b.prepend(u); 0");
+    eval(browser, "document.getElementById('mine').style.display = ''; 0");
+    ASSERT_TRUE(pump([&] { return events.count("fieldsadded") == 4; }));
+    ChromiumTestAccess(platform()).ClickForTests(browser->HWND(), "#mine");
+    ChromiumTestAccess(platform()).InsertTextForTests(browser->HWND(), "typed");
+    ASSERT_TRUE(pump([&] { return !events.changed.empty(); }));
+    eval(browser, "document.body.append(document.getElementById('mine')); 0");
+    pump([] { return false; }, 300ms);
+    EXPECT_EQ(events.count("fieldsadded"), 4) << "a field shown again or moved is told once only";
+    events.added.back().front()->setValue("by the program");
+    EXPECT_EQ(eval(browser, "document.getElementById('mine').value"), "typed")
+        << "an added field the user has changed is not written";
+}
+
 }  // namespace
 }  // namespace chromiumtest

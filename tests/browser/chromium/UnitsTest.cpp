@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -181,21 +182,67 @@ TEST(Transport, AWriteToAPipeWithoutReaderClosesTheTransportInsteadOfEndingThePr
     ::close(fromPeer[1]);
 }
 
-TEST(DecodePercentRuns, DecodesValidRunsAndKeepsTheRest)
+TEST(DecodePercentRuns, DecodesCharactersAndKeepsEveryOtherEscape)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"http://h/caf%C3%A9%20page.html?x=a%2Fb%26c&y=%41", "http://h/café page.html?x=a/b&c&y=A"},
         {"?bad=%E0%A4%A", "?bad=%E0%A4%A"},
         {"%E0%A4%A4%ZZ", "\xE0\xA4\xA4%ZZ"},
-        {"%C0%AF", "%C0%AF"},          // an overlong form is no text
-        {"%ED%A0%80", "%ED%A0%80"},    // nor is a surrogate
-        {"%41%C3", "%41%C3"},          // a run is decoded as a whole
+        {"/any/%C0%AF", "/any/%C0%AF"},             // an overlong form is no text
+        {"/any/%25C0%25AF", "/any/%25C0%25AF"},     // ... and the escaped '%' that spells it stays apart
+        {"%ED%A0%80", "%ED%A0%80"},                 // nor is a surrogate
+        {"%41%C3", "A%C3"},                         // a run is decoded character by character
+        {"%C3%A9%FF%C3%A9", "é%FFé"},
+        {"?q=%23tag", "?q=%23tag"},                 // a decoded '#' would start a fragment
+        {"/a%0Ab%09", "/a%0Ab%09"},                 // control characters
+        {"/a%20b%20", "/a b%20"},                   // a space at the end would be trimmed away
+        {"/%%321", "/%2521"},                       // a bare '%' before decoded hex digits
         {"100%", "100%"},
         {"%4", "%4"},
         {"plain", "plain"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(DecodePercentRuns(in), out) << in;
+}
+
+// Every escape read as its byte: two addresses with the same bytes name the same characters.
+std::string DecodeEveryEscape(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1]))
+            && std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+TEST(DecodePercentRuns, TwoAddressesDecodeAlikeOnlyWhenTheyNameTheSameBytes)
+{
+    // Every text of up to six characters from an alphabet of escapes and digits: the decoded
+    // text, read back escape by escape, gives the bytes the address stood for.
+    const std::string alphabet = "%25CAF03";
+    std::string text;
+    std::size_t checked = 0;
+    const auto check = [&](auto&& self, std::size_t length) -> void {
+        if (length == 0) {
+            ++checked;
+            ASSERT_EQ(DecodeEveryEscape(DecodePercentRuns(text)), DecodeEveryEscape(text)) << text;
+            return;
+        }
+        for (char c : alphabet) {
+            text.push_back(c);
+            self(self, length - 1);
+            text.pop_back();
+        }
+    };
+    for (std::size_t length = 1; length <= 6; ++length)
+        check(check, length);
+    EXPECT_GT(checked, 200000u);
 }
 
 TEST(ParseBrowserVersion, MajorDotMinor)

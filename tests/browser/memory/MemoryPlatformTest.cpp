@@ -17,6 +17,7 @@ struct CountingDoc : HTMLDocumentEvents {
     void onfocusin() override { ++focus; }
     void onpropertychange(const platform::PropertyChange&) override { ++changes; }
     void onreadystatechange() override {}
+    void onfieldsadded(const std::vector<platform::ElementPtr>&) override {}
 };
 
 struct CountingShell : ShellWindowsEvents {

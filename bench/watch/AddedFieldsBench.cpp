@@ -1,0 +1,145 @@
+// Fields a loaded page adds, on a real headless Chromium: the time from the page adding them to
+// the last one filled (timed by the page), for one field and for a step of 20, beside the page's
+// own time to add them; and what watching for added fields costs a page that adds and removes
+// 10,000 unrelated elements, beside the same work on an element outside the document (which is
+// not rendered either: the difference bounds the cost from above).
+//
+//   bench_added_fields [samples]     prints medians in milliseconds
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "chromium/ChromiumPlatform.h"
+#include "chromium/ChromiumTestAccess.h"
+#include "support/HeadlessChromium.h"
+#include "support/TestHttpServer.h"
+#include "support/TestSupport.h"
+#include "BrowserWatch.h"
+#include "IEHolder.h"
+#include "watch/WatchTestSupport.h"
+
+namespace {
+
+using platform::chromium::ChromiumTestAccess;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// addStep(n, run): adds n fields at once and notes when the last of them has its value;
+// churn(where): 100 tasks, each adding 100 unrelated elements to `where` (a document's body, or an
+// element outside the document, which no observer of the document sees) and removing them.
+const char* const kPage = R"(<!doctype html><title>Later</title><div id=box></div><script>
+window.addStep = (n, run) => {
+  window.__filled = null;
+  const t0 = performance.now();
+  let left = n;
+  const box = document.getElementById('box');
+  for (let i = 0; i < n; ++i) {
+    const e = document.createElement('input');
+    e.name = 'r' + run + '_' + i;
+    e.addEventListener('input', () => { if (--left === 0) window.__filled = performance.now() - t0; });
+    box.append(e);
+  }
+  window.__own = performance.now() - t0;
+};
+window.churn = (doc) => new Promise(done => {
+  const t0 = performance.now();
+  const where = doc.nodeType === 1 ? doc : doc.body || doc.documentElement;
+  doc = doc.ownerDocument || doc;
+  let tasks = 0;
+  const step = () => {
+    const made = [];
+    for (let i = 0; i < 100; ++i) { const d = doc.createElement('div'); d.textContent = 'x'; where.append(d); made.push(d); }
+    for (const d of made) d.remove();
+    if (++tasks < 100) setTimeout(step, 0); else setTimeout(() => done(performance.now() - t0), 0);
+  };
+  step();
+});
+</script>)";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int samples = argc > 1 ? std::max(3, std::atoi(argv[1])) : 20;
+    testsupport::DataFolder data;
+    testsupport::ErrorRecorder errors;
+    testsupport::TempDir profile;
+    testsupport::TestHttpServer server;
+    platform::chromium::ChromiumPlatform browser(testsupport::HeadlessOptions(profile.path()));
+    watchtest::TestHost host(browser);
+    watch::BrowserWatch watch(host, browser);
+    watch.CreateShellWindows();
+    watch.ResetIEs();
+    ChromiumTestAccess access(browser);
+
+    server.set("/later.html", kPage);
+    const std::string url = server.url("/later.html");
+    for (int run = 0; run < 2 * samples; ++run)
+        for (int i = 0; i < 20; ++i)
+            MMain::SetValue(url, "r" + std::to_string(run) + "_" + std::to_string(i), "kept " + std::to_string(i));
+    MMain::FlushValues();
+    browser.OpenAddress(url);
+    std::int32_t hwnd = 0;
+    access.PumpUntil([&] {
+        for (std::size_t i = 1; i < watch.HolderCount(); ++i) {
+            const auto& ie = watch.Holder(i).InternetExplorer();
+            try {
+                if (ie && ie->HWND() != 0 && ie->LocationURL() == url && watch.Holder(i).HTMLHolderCount() > 1)
+                    hwnd = ie->HWND();
+            } catch (const Failure&) {
+            }
+        }
+        return hwnd != 0;
+    }, std::chrono::seconds(20));
+    if (!hwnd) {
+        std::fprintf(stderr, "the page was not hooked\n");
+        return 1;
+    }
+    access.PumpUntil([] { return false; }, std::chrono::milliseconds(1000));
+
+    const auto eval = [&](const std::string& expression) {
+        return nlohmann::json::parse(access.EvaluateForTests(hwnd, expression));
+    };
+    int run = 0;
+    const auto step = [&](int n, std::vector<double>& filled, std::vector<double>& own) {
+        eval("addStep(" + std::to_string(n) + ", " + std::to_string(run++) + "), 0");
+        // The program waits in its event loop, as between a person's key strokes.
+        access.PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+        const auto t = eval("[window.__filled, window.__own]");
+        if (!t[0].is_number()) {
+            std::fprintf(stderr, "the added fields were not filled\n");
+            std::exit(1);
+        }
+        filled.push_back(t[0].get<double>());
+        own.push_back(t[1].get<double>());
+    };
+    std::vector<double> one, oneOwn, twenty, twentyOwn, watched, unwatched;
+    for (int i = 0; i < samples; ++i) {
+        step(1, one, oneOwn);
+        step(20, twenty, twentyOwn);
+    }
+    for (int i = 0; i < std::max(3, samples / 4); ++i) {
+        watched.push_back(eval("churn(document)").get<double>());
+        unwatched.push_back(eval("churn(document.createElement('div'))").get<double>());
+    }
+    std::printf("medians of %d samples\n", samples);
+    std::printf("one field added -> filled: %.2f ms (target <= 20 ms); the page's own time to add it: %.2f ms\n",
+                Median(one), Median(oneOwn));
+    std::printf("a step of 20 fields added -> the last filled: %.2f ms (target <= 20 ms); the page's own time: %.2f ms\n",
+                Median(twenty), Median(twentyOwn));
+    const double cost = Median(watched) / Median(unwatched) - 1;
+    std::printf("10,000 unrelated elements added and removed in 100 tasks: %.2f ms in the document, %.2f ms"
+                " outside it: +%.1f %% (target <= 10 %%)\n", Median(watched), Median(unwatched), 100 * cost);
+    if (!errors.empty())
+        std::fprintf(stderr, "reported: %s\n", errors.reports().front().first.c_str());
+    return errors.empty() ? 0 : 1;
+}
