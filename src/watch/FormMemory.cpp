@@ -105,6 +105,26 @@ bool ToTruthValue(const std::string& text)
 
 // --- Capture ---------------------------------------------------------------------------
 
+namespace {
+
+bool IsField(platform::HTMLElement& element)
+{
+    const std::string tag = LowerAscii(element.tagName());
+    return tag == "input" || tag == "select" || tag == "textarea";
+}
+
+// What capture stores for a field: a box's state, a text area's text, any other's value.
+std::string CapturedText(platform::HTMLElement& element)
+{
+    const std::string tag = LowerAscii(element.tagName());
+    const std::string type = tag == "input" ? LowerAscii(element.type()) : "";
+    if (type == "radio" || type == "checkbox")
+        return TruthText(element.checked());
+    return tag == "textarea" ? element.innerText() : element.value();
+}
+
+}  // namespace
+
 void FormMemory::IEHolder_DocChanged(const platform::DocumentPtr& a_odoc, const platform::ElementPtr& a_oElement)
 {
     try {
@@ -117,6 +137,7 @@ void FormMemory::IEHolder_DocChanged(const platform::DocumentPtr& a_odoc, const 
         if (ChangedWhilePaused(a_odoc, *a_oElement))
             return;
         Capture(*a_odoc, *a_oElement);
+        NoteCaptured(a_odoc, a_oElement);
     } catch (const std::exception& e) {
         MMain::ReportError(MMain::ToFailure(e), "IEHolder_DocChanged");
     }
@@ -132,8 +153,25 @@ void FormMemory::NotePausedChange(const platform::DocumentPtr& doc, const platfo
     for (const auto& f : m_pausedFields)
         if (f.doc.lock() == doc && f.element->isSameElement(*element))
             return;
+    if (!IsField(*element))
+        return;
+    for (const auto& f : m_capturedFields)
+        if (f.doc.lock() == doc && f.element->isSameElement(*element) && f.value == CapturedText(*element))
+            return;  // it holds what was captured before Pause: nothing typed since
     if (m_pausedFields.size() < kMaxPausedFields)
-        m_pausedFields.push_back({doc, element});
+        m_pausedFields.push_back({doc, element, {}});
+}
+
+void FormMemory::NoteCaptured(const platform::DocumentPtr& doc, const platform::ElementPtr& element)
+{
+    if (!IsField(*element))
+        return;
+    std::erase_if(m_capturedFields, [&](const PausedField& f) {
+        return f.doc.expired() || (f.doc.lock() == doc && f.element->isSameElement(*element));
+    });
+    if (m_capturedFields.size() >= kMaxPausedFields)
+        m_capturedFields.erase(m_capturedFields.begin());
+    m_capturedFields.push_back({doc, element, CapturedText(*element)});
 }
 
 bool FormMemory::ChangedWhilePaused(const platform::DocumentPtr& doc, platform::HTMLElement& element)
@@ -217,7 +255,7 @@ void FormMemory::Capture(platform::HTMLDocument& doc, platform::HTMLElement& ele
     if (plain.empty() || IsSecretAutocomplete(element.autocomplete()))
         return;
     const bool box = type == "radio" || type == "checkbox";
-    const std::string value = box ? TruthText(element.checked()) : tag == "textarea" ? element.innerText() : element.value();
+    const std::string value = CapturedText(element);
     if (IsSecretField(texts, box ? "" : value, false)
         || (SaysExpiry(texts) && CardForms(doc.all()->tags("input"), doc.all()->tags("select")).contains(element.formIndex())))
         return;

@@ -72,13 +72,18 @@ private:
     FillSources m_sources;
 
     WatchHost& m_host;
-    // Fields the user changed while paused, per document.
+    // Fields the user changed while paused, per document; and what each field held when it was
+    // last captured, so that a notification while paused that brings nothing typed then (the
+    // focus leaving a field typed into before Pause) does not count as a change.
     struct PausedField {
         std::weak_ptr<platform::HTMLDocument> doc;
         platform::ElementPtr element;
+        std::string value;
     };
     std::vector<PausedField> m_pausedFields;
+    std::vector<PausedField> m_capturedFields;
     static constexpr std::size_t kMaxPausedFields = 1024;
+    void NoteCaptured(const platform::DocumentPtr& doc, const platform::ElementPtr& element);
     // The last fill that ran to its end: its document's address and its end on the
     // monotonic clock (a time of day would misjudge fills around midnight).
     std::string m_sLastURL;

@@ -96,6 +96,32 @@ TEST_F(CaptureTest, PausedCaptureStoresAndShowsNothing)
     EXPECT_EQ(Stored("email"), "<missing>");
 }
 
+// What was typed during a pause stays out after Resume; what was typed before it does not
+// make the field a paused one when the focus leaves it during the pause.
+TEST_F(CaptureTest, AfterResumeOnlyFieldsTypedIntoDuringThePauseStayOut)
+{
+    auto before = doc->addInput({.name = "city", .value = "Paris"});
+    auto during = doc->addInput({.name = "phone", .value = ""});
+    Capture(before);
+    host.paused = true;
+    Capture(before);  // the focus leaves it while paused: its change brings nothing new
+    during->assign("555 0100");
+    Capture(during);
+    host.paused = false;
+
+    before->assign("Paris France");
+    Capture(before);
+    EXPECT_EQ(Stored("city"), "Paris France") << "typed before and after the pause";
+    during->assign("555 0100 22");
+    Capture(during);
+    EXPECT_EQ(Stored("phone"), "<missing>") << "it still holds what was typed while paused";
+    during->assign("");
+    Capture(during);
+    during->assign("777");
+    Capture(during);
+    EXPECT_EQ(Stored("phone"), "777") << "emptied and typed anew";
+}
+
 TEST_F(CaptureTest, SelectPositionOnlyBeyondTheFirstOption)
 {
     auto state = doc->addSelect({.name = "state", .options = {{"Ohio", "OH"}, {"New York", "NY"}}, .selected = 1});
