@@ -199,6 +199,9 @@ int main(int argc, char** argv)
     const std::string journal = b.data.file(".vandrix-journal");
     ChromiumTestAccess(b.browser).ClickForTests(hwnd, "#f");
     ChromiumTestAccess(b.browser).InsertTextForTests(hwnd, "a");
+    // The user leaves the field (its change event fires now, not when the form's page opens
+    // while the watch is paused below: a field changed while paused is not captured after).
+    ChromiumTestAccess(b.browser).PressKeyForTests(hwnd, "Tab");
     ChromiumTestAccess(b.browser).PumpUntil([] { return false; }, std::chrono::milliseconds(300));
     MMain::FlushValues();
     std::vector<double> visible;
