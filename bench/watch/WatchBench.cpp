@@ -334,7 +334,7 @@ int main(int argc, char** argv)
         steps.answer.push_back(b.host.end - b.host.lastField);
     };
     // The floor: the same writes, with the same events, made by one call into the page.
-    const std::string writes =
+    const std::string fillWrites =
         " const set = (e, p, v) => { const d = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(e), p);"
         "   d.set.call(e, v); e.dispatchEvent(new Event('input', {bubbles: true}));"
         "   e.dispatchEvent(new Event('change', {bubbles: true})); };"
@@ -345,13 +345,13 @@ int main(int argc, char** argv)
         " for (let i = 0; i < 10; ++i) set(by('a' + i)[0], 'value', 'text ' + i + '\\nsecond line');"
         " for (let i = 0; i < 10; ++i) set(by('s' + i)[0], 'value', 'o2');";
     const std::string oneCall = "(() => { const f = document.forms[0]; f.reset(); const t0 = performance.now();" +
-                                writes + " return performance.now() - t0; })()";
+                                fillWrites + " return performance.now() - t0; })()";
     // The floor at load: the same writes in one Runtime.evaluate sent, without waiting, the
     // moment the program hears that the page has loaded (where the fill starts), on a fresh
     // copy of the page, timed by the page as the fill is. It pays what the fill pays before
     // its first write (the page telling it has loaded, the turn of the event loop, the page's
     // own work right after its load) and leaves out only the program's own part.
-    const std::string atLoadWrites = "(() => {" + writes + " return 0; })()";
+    const std::string atLoadWrites = "(() => {" + fillWrites + " return 0; })()";
     std::vector<double> floorAtLoad;
     int atLoadOpened = 0;
     auto timeOneCallAtLoad = [&] {
