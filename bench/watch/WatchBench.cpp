@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -114,6 +115,8 @@ struct TimedHost : watchtest::TestHost {
     {
         if (!start)
             start = WallMs();
+        if (paused && atFillStart)
+            std::exchange(atFillStart, nullptr)();
         return paused;
     }
     void SetStatus(const std::string& status) override
@@ -134,6 +137,8 @@ struct TimedHost : watchtest::TestHost {
     double firstField = 0;
     double lastField = 0;
     mutable double end = 0;
+    // Run once, instead of the fill, where a paused watch's fill would start.
+    mutable std::function<void()> atFillStart;
 };
 
 struct Bench {
@@ -199,6 +204,9 @@ int main(int argc, char** argv)
     const std::string journal = b.data.file(".vandrix-journal");
     ChromiumTestAccess(b.browser).ClickForTests(hwnd, "#f");
     ChromiumTestAccess(b.browser).InsertTextForTests(hwnd, "a");
+    // The user leaves the field (its change event fires now, not when the form's page opens
+    // while the watch is paused below: a field changed while paused is not captured after).
+    ChromiumTestAccess(b.browser).PressKeyForTests(hwnd, "Tab");
     ChromiumTestAccess(b.browser).PumpUntil([] { return false; }, std::chrono::milliseconds(300));
     MMain::FlushValues();
     std::vector<double> visible;
@@ -326,8 +334,7 @@ int main(int argc, char** argv)
         steps.answer.push_back(b.host.end - b.host.lastField);
     };
     // The floor: the same writes, with the same events, made by one call into the page.
-    const std::string oneCall =
-        "(() => { const f = document.forms[0]; f.reset(); const t0 = performance.now();"
+    const std::string fillWrites =
         " const set = (e, p, v) => { const d = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(e), p);"
         "   d.set.call(e, v); e.dispatchEvent(new Event('input', {bubbles: true}));"
         "   e.dispatchEvent(new Event('change', {bubbles: true})); };"
@@ -336,8 +343,45 @@ int main(int argc, char** argv)
         " for (let i = 0; i < 20; ++i) set(by('c' + i)[0], 'checked', true);"
         " for (let i = 0; i < 10; ++i) { set(by('r' + i)[0], 'checked', false); set(by('r' + i)[1], 'checked', true); }"
         " for (let i = 0; i < 10; ++i) set(by('a' + i)[0], 'value', 'text ' + i + '\\nsecond line');"
-        " for (let i = 0; i < 10; ++i) set(by('s' + i)[0], 'value', 'o2');"
-        " return performance.now() - t0; })()";
+        " for (let i = 0; i < 10; ++i) set(by('s' + i)[0], 'value', 'o2');";
+    const std::string oneCall = "(() => { const f = document.forms[0]; f.reset(); const t0 = performance.now();" +
+                                fillWrites + " return performance.now() - t0; })()";
+    // The floor at load: the same writes in one Runtime.evaluate sent, without waiting, the
+    // moment the program hears that the page has loaded (where the fill starts), on a fresh
+    // copy of the page, timed by the page as the fill is. It pays what the fill pays before
+    // its first write (the page telling it has loaded, the turn of the event loop, the page's
+    // own work right after its load) and leaves out only the program's own part.
+    const std::string atLoadWrites = "(() => {" + fillWrites + " return 0; })()";
+    std::vector<double> floorAtLoad;
+    int atLoadOpened = 0;
+    auto timeOneCallAtLoad = [&] {
+        b.host.reset();
+        b.host.paused = true;
+        bool sent = false;
+        b.host.atFillStart = [&] {
+            sent = true;
+            ChromiumTestAccess(b.browser).PostForTests(formHwnd, "Runtime.evaluate",
+                                                       nlohmann::json{{"expression", atLoadWrites}}.dump());
+        };
+        const std::string url = b.server.url("/timed.html?floor=" + std::to_string(atLoadOpened++));
+        ChromiumTestAccess(b.browser).CallForTests(formHwnd, "Page.navigate", nlohmann::json{{"url", url}}.dump());
+        nlohmann::json t;
+        const bool done = ChromiumTestAccess(b.browser).PumpUntil([&] {
+            if (!sent)
+                return false;
+            t = nlohmann::json::parse(ChromiumTestAccess(b.browser).EvaluateForTests(formHwnd, doneExpr));
+            return t.is_array();
+        }, std::chrono::seconds(10));
+        b.host.atFillStart = nullptr;
+        b.host.paused = false;
+        if (!done) {
+            std::fprintf(stderr, "the writes at load did not reach %s\n", url.c_str());
+            std::exit(1);
+        }
+        ChromiumTestAccess(b.browser).PumpUntil([] { return false; }, std::chrono::milliseconds(30));
+        t = nlohmann::json::parse(ChromiumTestAccess(b.browser).EvaluateForTests(formHwnd, doneExpr));
+        floorAtLoad.push_back(t[2].get<double>() - t[0].get<double>());
+    };
     std::vector<double> floorCall, floorInPage;
     auto timeOneCall = [&] {
         const auto t0 = Clock::now();
@@ -362,6 +406,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < runs; ++i) {
             timeFillFromLoad();
             timeOneCall();
+            timeOneCallAtLoad();
         }
     }
 
@@ -382,6 +427,9 @@ int main(int argc, char** argv)
     std::printf("fill of 100 fields opened, page's load event -> last input event of the fill: %.2f ms\n", fromLoad);
     std::printf("  floor, the same writes in one Runtime.evaluate: %.2f ms (in the page %.2f ms); ratio %.2fx"
                 " (target <= 3x)\n", floor, Median(floorInPage), fromLoad / floor);
+    const double atLoad = Median(floorAtLoad);
+    std::printf("  floor at load, the same writes in one Runtime.evaluate sent when the program hears the page"
+                " has loaded, page's load event -> last input event: %.2f ms; ratio %.2fx\n", atLoad, fromLoad / atLoad);
     std::printf("  where it goes: load -> fill starts %.2f ms; reading the form %.2f ms; the fields read and"
                 " written %.2f ms; the last answers %.2f ms\n", Median(steps.notice), Median(steps.read),
                 Median(steps.queue), Median(steps.answer));

@@ -46,6 +46,12 @@ std::string ChromiumTestAccess::CallForTests(std::int32_t hwnd, const std::strin
     return m_driver.sessionCall(session, method, ParseParams(paramsJson, member), member, true).dump();
 }
 
+void ChromiumTestAccess::PostForTests(std::int32_t hwnd, const std::string& method, const std::string& paramsJson)
+{
+    const char* member = "PostForTests";
+    m_driver.postRaw(PageSession(m_driver, hwnd, member), method, ParseParams(paramsJson, member));
+}
+
 std::string ChromiumTestAccess::CallBrowserForTests(const std::string& method, const std::string& paramsJson)
 {
     const char* member = "CallBrowserForTests";

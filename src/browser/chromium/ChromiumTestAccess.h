@@ -4,6 +4,7 @@
 //   CallForTests(hwnd, method, paramsJson)  a raw protocol call on the window's page session,
 //                                          answering the result as JSON text (Input.*, Page.*,
 //                                          Page.handleJavaScriptDialog while a dialog is open);
+//   PostForTests(hwnd, method, paramsJson)  the same call sent without waiting for its answer;
 //   CallBrowserForTests(method, paramsJson) a raw protocol call to the browser itself;
 //   EvaluateForTests(hwnd, expression)     the value of a page-world expression, as JSON text;
 //   ClickForTests(hwnd, selector, count)   a real mouse click (count 2: a double click) on the
@@ -35,6 +36,7 @@ public:
     explicit ChromiumTestAccess(ChromiumPlatform& platform);
 
     std::string CallForTests(std::int32_t hwnd, const std::string& method, const std::string& paramsJson = "{}");
+    void PostForTests(std::int32_t hwnd, const std::string& method, const std::string& paramsJson = "{}");
     std::string CallBrowserForTests(const std::string& method, const std::string& paramsJson = "{}");
     std::string EvaluateForTests(std::int32_t hwnd, const std::string& expression);
     void ClickForTests(std::int32_t hwnd, const std::string& selector, int clickCount = 1);

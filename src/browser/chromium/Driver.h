@@ -155,6 +155,10 @@ private:
     void revokeTab(const std::shared_ptr<TabState>& tab);
     void scriptsRan(const TabState& tab);
     void activateIfInFront(TabState& tab);
+    // A frame's completion, and for the top-level one whether the page is in front now.
+    enum class Announce { Complete, InFront, Both };
+    void announceComplete(const std::shared_ptr<TabState>& tab, const std::string& frameId, Announce what);
+    void pageLoaded(SessionState& session, const std::shared_ptr<ChromeDocument>& document, const std::string& url);
     void crashed(SessionState& session);
     void notifyDocument(const std::shared_ptr<ChromeDocument>& document, const std::string& kind,
                         PropertyChange change = {});

@@ -4,6 +4,7 @@
 // missing or of another type (it reads as empty).
 
 #include <unordered_map>
+#include <utility>
 
 #include "chromium/Driver.h"
 #include "chromium/HookScript.h"
@@ -242,6 +243,8 @@ void Driver::bindingCalled(const Event& event)
     }
     if (kind == "loaded") {
         document->takeLoaded(payload, m_notifications.holds(*document));
+        const Json& members = payload.contains("doc") ? payload["doc"] : Json();
+        pageLoaded(s, document, members.is_array() && !members.empty() && members[0].is_string() ? members[0].get<std::string>() : "");
         return;
     }
     if (kind == "change" || kind == "focusin" || kind == "added")
@@ -336,17 +339,26 @@ void Driver::frameNavigated(const Event& event)
 
 void Driver::frameDetached(const Event& event)
 {
-    if (Text(event.params, "reason", "remove") == "remove")
+    if (Text(event.params, "reason", "remove") == "remove") {
+        event.tab->framesLoading.erase(Text(event.params, "frameId"));
         m_registry.frameDetached(*event.tab, Text(event.params, "frameId"));
+    }
 }
 
 void Driver::frameStartedLoading(const Event& event)
 {
     TabState& tab = *event.tab;
-    if (event.session->isPage && Text(event.params, "frameId") == tab.targetId) {
+    if (!event.session->isPage)
+        return;
+    const std::string frameId = Text(event.params, "frameId");
+    if (frameId == tab.targetId) {
         tab.loading = true;
+        tab.framesLoading.clear();
+        tab.completeTold.reset();
         tab.requestsStarted.clear();
         tab.requestsEnded.clear();
+    } else if (!frameId.empty()) {
+        tab.framesLoading.insert(frameId);
     }
 }
 
@@ -359,22 +371,58 @@ void Driver::frameStoppedLoading(const Event& event)
     const std::string frameId = Text(event.params, "frameId");
     if (frameId.empty())
         return;
-    const bool top = frameId == tab.targetId;
-    if (top)
+    tab.framesLoading.erase(frameId);
+    if (frameId == tab.targetId) {
         tab.loading = false;
-    auto frame = tab.frames.find(frameId);
-    std::string url = frame != tab.frames.end() ? frame->second.url : std::string();
+        const auto told = std::exchange(tab.completeTold, {}).lock();
+        auto frame = tab.frames.find(frameId);
+        if (told && frame != tab.frames.end() && frame->second.document.lock() == told) {
+            // Its completion was announced when the page told it had loaded; whether it is the
+            // page in front is asked now, as for any page.
+            if (auto t = event.session->tab.lock())
+                announceComplete(t, frameId, Announce::InFront);
+            return;
+        }
+    }
+    if (auto t = event.session->tab.lock())
+        announceComplete(t, frameId, Announce::Both);
+}
+
+// The page's top-level document has loaded, as its own hook tells once the page's load handlers
+// have run: its completion is announced now, a moment before the browser's stop-loading event
+// would announce it, unless that has come already or a frame of the page is still loading (its
+// completion comes first).
+void Driver::pageLoaded(SessionState& session, const std::shared_ptr<ChromeDocument>& document, const std::string& url)
+{
+    auto tab = session.tab.lock();
+    if (!session.isPage || !tab || !tab->loading || !tab->framesLoading.empty() || !tab->completeTold.expired() ||
+        document->frameId() != tab->targetId)
+        return;
+    auto frame = tab->frames.find(tab->targetId);
+    // (The page's first, empty document, still shown while the address loads, is not it.)
+    if (frame == tab->frames.end() || frame->second.document.lock() != document || frame->second.url != url)
+        return;
+    tab->completeTold = document;
+    announceComplete(tab, tab->targetId, Announce::Complete);
+}
+
+void Driver::announceComplete(const std::shared_ptr<TabState>& tab, const std::string& frameId, Announce what)
+{
+    const bool top = frameId == tab->targetId;
+    auto frame = tab->frames.find(frameId);
+    std::string url = frame != tab->frames.end() ? frame->second.url : std::string();
     if (url.empty() && top)
-        url = tab.url;
-    std::weak_ptr<TabState> weakTab = event.session->tab;
+        url = tab->url;
+    std::weak_ptr<TabState> weakTab = tab;
     std::weak_ptr<Driver> self = weak_from_this();
-    m_notifications.enqueue([weakTab, self, frameId, url, top] {
+    m_notifications.enqueue([weakTab, self, frameId, url, top, what] {
         auto t = weakTab.lock();
         if (!t || !t->alive)
             return;
         WebBrowserPtr pDisp = top ? WebBrowserPtr(t->browser) : std::make_shared<FrameBrowser>(self, t, frameId);
-        t->listeners.each([&](WebBrowserEvents& sink) { sink.DocumentComplete(pDisp, url); });
-        if (auto driver = self.lock(); driver && top && t->alive)
+        if (what != Announce::InFront)
+            t->listeners.each([&](WebBrowserEvents& sink) { sink.DocumentComplete(pDisp, url); });
+        if (auto driver = self.lock(); driver && top && t->alive && what != Announce::Complete)
             driver->activateIfInFront(*t);
     });
 }

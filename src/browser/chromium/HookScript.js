@@ -248,27 +248,72 @@
   // element's record once the write's events have run, whether the page changed anything else
   // meanwhile: a watched element (apart from a radio group's own clearing) or the document's
   // members]], or [false, why it failed]; a failed write does not stop the others.
-  const look = (ids, written) => {
-    const group = written instanceof HTMLInputElement && written.type === 'radio' && written.name ? written : null;
-    const parts = [docMembers()];
-    for (const i of ids) {
-      const r = vx.els.get(i), e = r && r.deref();
-      const rec = e && e !== written ? vx.rec(e, UNLABELLED) : null;
-      // A radio button of the written one's group: its state is the browser's rule, not the page.
-      if (rec && group && e instanceof HTMLInputElement && e.type === 'radio' &&
-          e.name === group.name && e.form === group.form) rec[6] = null;
-      parts.push(rec);
+  // The watched elements are looked at once before the batch and once after it, and each
+  // written one just before and after its write, rather than every watched one around every
+  // write: a change the page made is told by the write it shows at (a written element changed
+  // before its write) or by the last write that succeeded (anything else), and each of them
+  // makes the program read every record anew.
+  const radioOf = (e) => e instanceof HTMLInputElement && e.type === 'radio' && e.name ? e : null;
+  const sameRecord = (a, b, ignoreChecked) => {
+    if (a === null || b === null) return a === b;
+    for (let i = 0; i < a.length; ++i) {
+      if (i === 6 && ignoreChecked) continue;
+      const x = a[i], y = b[i];
+      if (Array.isArray(x) && Array.isArray(y)) {
+        if (x.length !== y.length || x.some((v, j) => v !== y[j])) return false;
+      } else if (x !== y) return false;
     }
-    return JSON.stringify(parts);
+    return true;
   };
-  vx.batch = (writes) => writes.map(([op, args, ids]) => {
-    try {
-      const e = el(args[0]);
-      const before = look(ids, e);
-      vx[op](...args);
-      return [true, [vx.rec(e), look(ids, e) !== before]];
-    } catch (x) { return [false, String(x)]; }
-  });
+  const sameDoc = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
+  vx.batch = (writes) => {
+    const startDoc = docMembers();
+    const watched = new Map();  // id -> [element or null, its record before the batch]
+    for (const w of writes)
+      for (const i of (Array.isArray(w[2]) ? w[2] : []))
+        if (!watched.has(i)) {
+          const r = vx.els.get(i), e = r && r.deref();
+          watched.set(i, e ? [e, vx.rec(e, UNLABELLED)] : [null, null]);
+        }
+    // Radio buttons written, in order: [write index, element]. A radio button of the same group
+    // written between two looks at one explains a change of its state (the browser's rule).
+    const radios = [];
+    const clearedBetween = (e, from, to) => {
+      const g = radioOf(e);
+      return !!g && radios.some(([n, r]) => n > from && n < to && r !== e && r.name === g.name && r.form === g.form);
+    };
+    const after = new Map();  // id of a written element -> [write index, its record after it]
+    let lastDone = -1;
+    const answers = writes.map(([op, args], n) => {
+      try {
+        const e = el(args[0]);
+        const id = vx.id(e);
+        const since = after.get(id) || (watched.has(id) ? [-1, watched.get(id)[1]] : null);
+        const reacted = !!since && !sameRecord(since[1], vx.rec(e, UNLABELLED), clearedBetween(e, since[0], n));
+        vx[op](...args);
+        const rec = vx.rec(e);
+        after.set(id, [n, vx.rec(e, UNLABELLED)]);
+        if (radioOf(e)) radios.push([n, e]);
+        lastDone = n;
+        return [true, [rec, reacted]];
+      } catch (x) { return [false, String(x)]; }
+    });
+    if (lastDone < 0) return answers;
+    const end = writes.length;
+    let reacted = !sameDoc(startDoc, docMembers());
+    for (const [i, [e, rec]] of watched) {
+      if (reacted) break;
+      if (after.has(i)) continue;
+      reacted = !!e && !sameRecord(rec, vx.rec(e, UNLABELLED), clearedBetween(e, -1, end));
+    }
+    for (const [i, [n, rec]] of after) {
+      if (reacted) break;
+      const r = vx.els.get(i), e = r && r.deref();
+      reacted = !e || !sameRecord(rec, vx.rec(e, UNLABELLED), clearedBetween(e, n, end));
+    }
+    if (reacted) answers[lastDone][1][1] = true;
+    return answers;
+  };
   vx.frame = (j) => {
     if (j < 0 || j >= window.frames.length) throw new RangeError('no frame at ' + j);
     const w = window.frames[j];

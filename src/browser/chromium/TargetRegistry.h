@@ -53,6 +53,12 @@ struct TabState {
     std::map<std::string, FrameState> frames;
     // progress of the current load of the top-level document
     bool loading = false;
+    // The page's other frames (of its own session) that started loading and have not stopped.
+    std::set<std::string> framesLoading;
+    // The top-level document whose page told that it had loaded (its load handlers have run)
+    // before the browser's stop-loading event came: its completion was announced then, and
+    // that event announces nothing.
+    std::weak_ptr<ChromeDocument> completeTold;
     bool progressQueued = false;
     std::set<std::string> requestsStarted;
     std::set<std::string> requestsEnded;

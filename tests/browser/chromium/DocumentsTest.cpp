@@ -275,6 +275,33 @@ TEST_F(Documents, WhatThePageDidWithAWriteShowsOnceTheWriteIsAnswered)
     EXPECT_EQ(doc->title(), "Title two");
 }
 
+TEST_F(Documents, WhatALaterWriteOfTheSameBatchDidToAnEarlierOneShows)
+{
+    // The page answers a write of b by changing a, written just before it in the same batch.
+    server().set("/later.html", R"(<html><body><input name=a value=a0><input name=b value=b0>
+<input type=radio name=r value=x checked><input type=radio name=r value=y>
+<input type=radio name=q value=x><input type=radio name=q value=y checked>
+<script>
+  const q = (s) => document.querySelector(s);
+  q('[name=b]').addEventListener('input', () => { q('[name=a]').value = 'b changed a'; });
+</script></body></html>)");
+    auto browser = open(server().url("/later.html"));
+    auto doc = browser->Document();
+    auto inputs = doc->all()->tags("input");
+    ASSERT_EQ(inputs.size(), 6u);
+    // Radio buttons written in the batch clear their group's others: no change of the page.
+    inputs[4]->setChecked(true);
+    inputs[0]->setValue("one");
+    inputs[1]->setValue("two");
+    doc->awaitWrites();
+    EXPECT_EQ(inputs[0]->value(), "b changed a") << "an element written earlier in the batch, as the page left it";
+    EXPECT_EQ(inputs[1]->value(), "two");
+    EXPECT_TRUE(inputs[2]->checked()) << "an element no write touched";
+    EXPECT_FALSE(inputs[3]->checked());
+    EXPECT_TRUE(inputs[4]->checked()) << "the written radio button";
+    EXPECT_FALSE(inputs[5]->checked()) << "its group, cleared by the browser";
+}
+
 TEST_F(Documents, AWriteOfTheValueReadLeavesANewerValueOfThePage)
 {
     server().set("/keep.html", "<html><body><input name=a value=read><input type=checkbox name=c>"

@@ -284,6 +284,49 @@ TEST_F(Events, OpeningAnAddressAddsATabInFrontToTheWindowInUse)
             << "only the newest tab is in front: tab " << i + 1;
 }
 
+TEST_F(Events, EachLoadCompletesOnceAfterThePageLoadHandlersFramesFirst)
+{
+    // Each completion notes whether the page's own load handler had run, and in which order
+    // the page and its frame completed.
+    server().set("/plain.html", "<html><head><title>Plain</title></head><body>"
+                                "<script>addEventListener('load', () => { window.__loaded = 1; });</script></body></html>");
+    server().set("/inner.html", "<html><body>inner</body></html>");
+    server().set("/framed.html", "<html><head><title>Framed</title></head><body><iframe src=/inner.html></iframe>"
+                                 "<script>addEventListener('load', () => { window.__loaded = 1; });</script></body></html>");
+    auto front = open(server().url("/plain.html"));
+    pump([] { return false; }, 300ms);  // its own completion
+    struct Completions : platform::WebBrowserEvents {
+        void DocumentComplete(const WebBrowserPtr& pDisp, const std::string&) override
+        {
+            order.push_back(pDisp == browser ? "top" : "frame");
+            if (pDisp == browser)
+                loaded.push_back(EvaluateLoaded());
+        }
+        void ProgressChange(std::int32_t, std::int32_t) override {}
+        void StatusTextChange(const std::string&) override {}
+        std::function<std::string()> EvaluateLoaded;
+        WebBrowserPtr browser;
+        std::vector<std::string> order, loaded;
+    } completions;
+    completions.browser = front;
+    completions.EvaluateLoaded = [&] { return ChromiumTestAccess(platform()).EvaluateForTests(front->HWND(), "window.__loaded"); };
+    auto subscription = front->listen(completions);
+    const auto load = [&](const std::string& path) {
+        ChromiumTestAccess(platform()).CallForTests(front->HWND(), "Page.navigate",
+                                                     nlohmann::json{{"url", server().url(path)}}.dump());
+        EXPECT_TRUE(pump([&] { return !completions.loaded.empty(); }, 5s)) << path;
+        pump([] { return false; }, 300ms);  // a second completion would come meanwhile
+    };
+    load("/framed.html");
+    EXPECT_EQ(completions.order, (std::vector<std::string>{"frame", "top"})) << "the frame first, the page once";
+    EXPECT_EQ(completions.loaded, std::vector<std::string>{"1"}) << "after the page's own load handler";
+    completions.order.clear();
+    completions.loaded.clear();
+    load("/plain.html");
+    EXPECT_EQ(completions.order, std::vector<std::string>{"top"});
+    EXPECT_EQ(completions.loaded, std::vector<std::string>{"1"});
+}
+
 TEST_F(Events, ALoadInTheTabInFrontActivatesItsDocument)
 {
     server().set("/front1.html", "<html><head><title>One</title></head><body><a id=next href=/front2.html>on</a></body></html>");
