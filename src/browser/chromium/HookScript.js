@@ -291,14 +291,17 @@
         const since = after.get(id) || (watched.has(id) ? [-1, watched.get(id)[1]] : null);
         const reacted = !!since && !sameRecord(since[1], vx.rec(e, UNLABELLED), clearedBetween(e, since[0], n));
         vx[op](...args);
-        const rec = vx.rec(e);
         after.set(id, [n, vx.rec(e, UNLABELLED)]);
         if (radioOf(e)) radios.push([n, e]);
         lastDone = n;
-        return [true, [rec, reacted]];
+        return [true, [e, reacted]];
       } catch (x) { return [false, String(x)]; }
     });
     if (lastDone < 0) return answers;
+    // The written elements' whole records (labels and visibility, which need the page laid out)
+    // are taken once all writes are made: one layout for the batch, not one per write.
+    const map = lastDone > 20 ? labelMap([document, ...shadowRoots()]) : undefined;
+    for (const a of answers) if (a[0]) a[1][0] = vx.rec(a[1][0], map);
     const end = writes.length;
     let reacted = !sameDoc(startDoc, docMembers());
     for (const [i, [e, rec]] of watched) {
