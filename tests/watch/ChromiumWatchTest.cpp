@@ -504,8 +504,9 @@ TEST_F(ChromiumWatchTest, FramesRemovedRightAfterTheyLoadNeverHoldUpTheUsersTypi
         ChromiumTestAccess(browser).ClickForTests(w, "#nick");
         ChromiumTestAccess(browser).EvaluateForTests(w, "document.getElementById('nick').select()");
         ChromiumTestAccess(browser).InsertTextForTests(w, text);
-        ChromiumTestAccess(browser).ClickForTests(w, "body");
-        ASSERT_TRUE(Pump([&] { return PageValue(data, url, "nick") == text; }, ms(8000))) << Reports();
+        ChromiumTestAccess(browser).PressKeyForTests(w, "Tab");  // leaves the field (a click might meet a frame)
+        ASSERT_TRUE(Pump([&] { return PageValue(data, url, "nick") == text; }, ms(8000)))
+            << "round " << round << ": " << EvalText(w, "document.getElementById('nick').value") << Reports();
         EXPECT_LT(std::chrono::steady_clock::now() - typed, ms(2500))
             << "round " << round << ": the capture waited for a frame that had gone";
     }
