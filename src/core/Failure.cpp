@@ -15,6 +15,7 @@ std::string Failure::StandardDescription(std::int32_t number)
     case ObjectRequired: return "Object required";
     case NotSupported: return "Object doesn't support this property or method";
     case Automation: return "Automation error";
+    case Disconnected: return "The object invoked has disconnected from its clients";
     default: return "Application-defined or object-defined error";
     }
 }

@@ -23,6 +23,10 @@ public:
         ObjectRequired = 424,     // "Object required"
         NotSupported = 438,       // "Object doesn't support this property or method"
         Automation = 440,         // "Automation error"
+        // The page, frame, window or browser a call was made to has gone away (closed,
+        // navigated, removed by its page). No fault of the program's or the user's: those
+        // who report failures leave it unsaid.
+        Disconnected = -2147417848,  // "The object invoked has disconnected from its clients"
     };
 
     Failure(std::int32_t number, std::string description)

@@ -146,6 +146,10 @@ std::string ErrorReportText(const Failure& failure, std::string_view procedure)
 
 void ReportError(const Failure& failure, std::string_view procedure)
 {
+    // A page, frame or window that went away while the program worked on it (the user closed
+    // it, its page removed it) is nothing the user needs to hear of.
+    if (failure.number() == Failure::Disconnected)
+        return;
     const std::string text = ErrorReportText(failure, procedure);
     if (const auto& box = ReportBox())
         box(text, "Vandrix");

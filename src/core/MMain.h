@@ -28,6 +28,7 @@ void SetReportErrorBox(MessageBoxOperation box);
 
 // "An error occured in procedure <name>.\r\n\r\n<number> <description>"
 std::string ErrorReportText(const Failure& failure, std::string_view procedure);
+// Shows the failure, except one of a page that went away (Failure::Disconnected).
 void ReportError(const Failure& failure, std::string_view procedure);
 
 // Any exception as a Failure (a Failure passes through unchanged).

@@ -236,8 +236,7 @@ TEST_F(BrowserWatchTest, WindowClosedWhileItsFillIsBusy)
             p.shell().close(window);
     };
     Start();
-    EXPECT_EQ(errors.count(), 1u) << "the fill that lost its page reports once";
-    EXPECT_TRUE(errors.reported("IEHolder_NewDoc"));
+    EXPECT_TRUE(errors.empty()) << "the fill that lost its page ends unreported";
     host.onDoEvents = nullptr;
     EXPECT_EQ(watch.HolderCount(), 2u);
     auto next = p.shell().open(Page("http://next.example/"));

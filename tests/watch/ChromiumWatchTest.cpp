@@ -1,6 +1,8 @@
 // The form memory as a person uses it, on a real headless Chromium driven by real input events.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ChromiumWatchSupport.h"
 #include "FieldRules.h"
 
@@ -468,7 +470,7 @@ TEST_F(ChromiumWatchTest, TabClosedWhileItsFillIsBusy)
     ASSERT_TRUE(Pump([&] { return hwnd != 0 && WindowOf(url) == 0; }, 20s)) << "the tab closed during its fill";
     host.onDoEvents = nullptr;
     Settle();
-    EXPECT_LE(errors.count(), 1u);
+    EXPECT_TRUE(errors.empty()) << "a window that went away is not reported" << Reports();
 
     errors.clear();
     server.set("/after.html", "<title>After</title><input id=n name=n>");
@@ -476,6 +478,70 @@ TEST_F(ChromiumWatchTest, TabClosedWhileItsFillIsBusy)
     const auto w = Open(server.url("/after.html"));
     EXPECT_EQ(EvalText(w, "document.getElementById('n').value"), "fine");
     EXPECT_TRUE(errors.empty());
+}
+
+// Widgets (ads, chat, consent) add a frame and remove it as soon as it has loaded, again and
+// again: the program never waits for such a frame's document, so what the user types in the
+// page meanwhile is captured as it is typed, and nothing is reported.
+TEST_F(ChromiumWatchTest, FramesRemovedRightAfterTheyLoadNeverHoldUpTheUsersTyping)
+{
+    server.set("/widget.html", "<title>Widget</title><input name=w>");
+    server.set("/widgets.html",
+               "<title>Widgets</title><input id=nick name=nick>"
+               "<script>let removed = 0; const churn = () => { if (document.body.dataset.stop) return;"
+               "  const f = document.createElement('iframe'); f.src = '/widget.html?' + removed;"
+               "  f.onload = () => { f.remove(); document.body.dataset.removed = ++removed; setTimeout(churn, 30); };"
+               "  document.body.appendChild(f); };"
+               "addEventListener('load', churn);</script>");
+    const std::string url = server.url("/widgets.html");
+    browser.OpenAddress(url);
+    std::int32_t w = 0;
+    ASSERT_TRUE(Pump([&] { return (w = WindowOf(url)) != 0; })) << "the page is hooked";
+    ASSERT_TRUE(Pump([&] { return Eval(w, "Number(document.body.dataset.removed || 0)").get<int>() >= 3; })) << "the page churns its frames";
+    for (int round = 0; round < 3; ++round) {
+        const std::string text = "typed" + std::to_string(round);
+        const auto typed = std::chrono::steady_clock::now();
+        ChromiumTestAccess(browser).ClickForTests(w, "#nick");
+        ChromiumTestAccess(browser).EvaluateForTests(w, "document.getElementById('nick').select()");
+        ChromiumTestAccess(browser).InsertTextForTests(w, text);
+        ChromiumTestAccess(browser).PressKeyForTests(w, "Tab");  // leaves the field (a click might meet a frame)
+        ASSERT_TRUE(Pump([&] { return PageValue(data, url, "nick") == text; }, ms(8000)))
+            << "round " << round << ": " << EvalText(w, "document.getElementById('nick').value") << Reports();
+        EXPECT_LT(std::chrono::steady_clock::now() - typed, ms(2500))
+            << "round " << round << ": the capture waited for a frame that had gone";
+    }
+    Eval(w, "document.body.dataset.stop = 'yes'");
+    EXPECT_EQ(EvalText(w, "String(document.getElementById('nick').value)"), "typed2");
+    Settle();
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
+
+// Ten tabs closed by the user right after they loaded, each while its first fill runs: no box.
+TEST_F(ChromiumWatchTest, TabsClosedRightAfterLoadingShowNoBox)
+{
+    std::vector<std::string> urls;
+    for (int i = 0; i < 10; ++i) {
+        const std::string path = "/closed" + std::to_string(i) + ".html";
+        urls.push_back(server.url(path));
+        server.set(path, RememberedForm(urls.back(), 200));
+    }
+    std::set<std::string> closed;
+    host.onDoEvents = [&](int) {
+        for (const auto& url : urls)
+            if (!closed.count(url))
+                if (const auto hwnd = WindowOf(url)) {
+                    closed.insert(url);
+                    ChromiumTestAccess(browser).CallForTests(hwnd, "Page.close");
+                }
+    };
+    for (const auto& url : urls) {
+        browser.OpenAddress(url);
+        ASSERT_TRUE(Pump([&] { return closed.count(url) == 1; }, 20s)) << url << " closed during its fill";
+    }
+    ASSERT_TRUE(Pump([&] { return WindowOf(urls.back()) == 0; }, 10s));
+    host.onDoEvents = nullptr;
+    Settle(1500ms);
+    EXPECT_TRUE(errors.empty()) << Reports();
 }
 
 TEST_F(ChromiumWatchTest, TwoDoubleClicksRefillThePageAndSelectNoWord)

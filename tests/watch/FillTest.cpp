@@ -275,7 +275,7 @@ TEST_F(FillTest, FailingFillsOfOneDocumentAreReportedOnceUntilAFillSucceeds)
     EXPECT_EQ(errors.count(), 4u) << "a fill of another document that ran to its end changes nothing";
 }
 
-TEST_F(FillTest, PageNavigatingAwayMidFillIsReportedOnce)
+TEST_F(FillTest, PageNavigatingAwayMidFillEndsTheFillUnreported)
 {
     auto window = p.shell().open(doc, Delivery::Now);
     for (int i = 0; i < 20; ++i) {
@@ -287,9 +287,8 @@ TEST_F(FillTest, PageNavigatingAwayMidFillIsReportedOnce)
             window->navigate(p.newDocument("http://elsewhere.example/"));
     };
     Fill();
-    EXPECT_EQ(errors.count(), 1u) << "one report, then the fill ends";
-    EXPECT_TRUE(errors.reported("IEHolder_NewDoc"));
-    EXPECT_EQ(host.doEvents, 5);
+    EXPECT_TRUE(errors.empty()) << "a page that went away is not reported";
+    EXPECT_EQ(host.doEvents, 5) << "the fill ends";
 }
 
 TEST_F(FillTest, TenThousandFieldsFinishWhileEventsKeepRunning)

@@ -21,6 +21,11 @@ void Fail(const char* member, const std::string& why, std::int32_t number)
     throw Failure(number, std::string(member) + ": " + why);
 }
 
+void FailGone(const char* member, const std::string& why)
+{
+    Fail(member, why, Failure::Disconnected);
+}
+
 bool IsHtmlAddress(const std::string& url)
 {
     auto colon = url.find(':');
@@ -138,9 +143,9 @@ void Driver::drain()
 void Driver::checkUsable(const SessionState& s, const char* member, bool raw) const
 {
     if (!running())
-        Fail(member, "the browser has closed");
+        FailGone(member, "the browser has closed");
     if (s.detached)
-        Fail(member, s.isPage ? "the window has been closed" : "the frame has gone away");
+        FailGone(member, s.isPage ? "the window has been closed" : "the frame has gone away");
     if (s.crashed)
         Fail(member, "the page has crashed");
     if (raw)
@@ -181,6 +186,11 @@ Json Driver::sessionCall(SessionState& s, const std::string& method, const Json&
                 m_connection->post("Runtime.terminateExecution", Json::object(), s.id);
             Fail(member, "the page did not answer within " + Seconds(m_settings.callTimeout));
         }
+        // An answer refused because the page went meanwhile (its session ended, the browser
+        // closed) tells of a page gone, whatever its words.
+        drain();
+        if (e.kind() == CallError::Kind::Closed || s.detached)
+            FailGone(member, e.what());
         Fail(member, e.what());
     }
     return result;
@@ -189,7 +199,7 @@ Json Driver::sessionCall(SessionState& s, const std::string& method, const Json&
 Json Driver::browserCall(const std::string& method, const Json& params, const char* member)
 {
     if (!running())
-        Fail(member, "the browser has closed");
+        FailGone(member, "the browser has closed");
     try {
         return m_connection->call(method, params, "", Clock::now() + m_settings.callTimeout);
     } catch (const CallError& e) {
@@ -207,13 +217,26 @@ void Driver::postRaw(SessionState& s, const std::string& method, const Json& par
 Json Driver::evaluate(ChromeDocument& document, const std::string& expression, const char* member)
 {
     if (!document.alive)
-        Fail(member, "the document has gone away");
-    Json r = sessionCall(document.session(), "Runtime.evaluate",
-                         {{"expression", expression}, {"contextId", document.contextId()}, {"returnByValue", true}},
-                         member);
+        FailGone(member, "the document has gone away");
+    Json r;
+    try {
+        r = sessionCall(document.session(), "Runtime.evaluate",
+                        {{"expression", expression}, {"contextId", document.contextId()}, {"returnByValue", true}},
+                        member);
+    } catch (const Failure& failure) {
+        // A context destroyed under the call (the frame removed, the page navigated) fails it
+        // with the protocol's words: the document has gone away all the same.
+        if (failure.number() != Failure::Disconnected && !document.alive)
+            FailGone(member, "the document has gone away");
+        throw;
+    }
     document.throwWriteFailure();
-    if (auto details = r.find("exceptionDetails"); details != r.end())
+    if (auto details = r.find("exceptionDetails"); details != r.end()) {
+        drain();
+        if (!document.alive)
+            FailGone(member, "the document has gone away");
         Fail(member, ExceptionText(*details));
+    }
     auto value = r.find("result");
     if (value == r.end() || !value->is_object() || !value->contains("value"))
         return Json();
@@ -232,7 +255,7 @@ void Driver::checkWrite(ChromeDocument& document, const char* member)
 {
     drain();  // answers of earlier writes
     if (!document.alive)
-        Fail(member, "the document has gone away");
+        FailGone(member, "the document has gone away");
     checkUsable(document.session(), member, false);
     document.throwWriteFailure();
 }
@@ -372,14 +395,19 @@ DocumentPtr Driver::documentOf(const std::shared_ptr<TabState>& tab, const std::
     const auto deadline = Clock::now() + m_settings.callTimeout;
     for (;;) {
         if (!tab->alive)
-            Fail(member, "the window has been closed");
+            FailGone(member, "the window has been closed");
         std::shared_ptr<ChromeDocument> document;
         std::string url;
+        const bool top = frameId == tab->targetId;
         if (auto it = tab->frames.find(frameId); it != tab->frames.end()) {
             document = it->second.document.lock();
             url = it->second.url;
+        } else if (!top) {
+            // A frame is known from its navigation on: one no longer known was removed by its
+            // page (as widgets remove theirs right after they load), and no document comes.
+            FailGone(member, "the frame has gone away");
         }
-        if (url.empty() && frameId == tab->targetId)
+        if (url.empty() && top)
             url = tab->url;
         if (document && document->alive) {
             if (document->href.empty()) {
@@ -400,7 +428,7 @@ DocumentPtr Driver::documentOf(const std::shared_ptr<TabState>& tab, const std::
                     return true;
                 auto it = tab->frames.find(frameId);
                 if (it == tab->frames.end())
-                    return false;
+                    return frameId != tab->targetId;
                 auto document = it->second.document.lock();
                 return document && document->alive;
             },
@@ -415,6 +443,8 @@ DocumentPtr Driver::frameDocument(ChromeDocument& parent, std::int32_t index, co
         Json r = evaluate(parent, "__vx.frame(" + std::to_string(index) + ")", member);
         if (!r.is_object())
             Fail(member, "the frame cannot be read");
+        if (r.contains("gone"))
+            FailGone(member, "the frame has gone away");
         if (r.contains("refused"))
             Fail(member, "Permission denied", Failure::PermissionDenied);
         const std::string href = fields::Text(r, "href");
@@ -426,7 +456,10 @@ DocumentPtr Driver::frameDocument(ChromeDocument& parent, std::int32_t index, co
                     document->href = href;
                 return document;
             }
-            m_connection->pumpUntil([&] { return m_registry.documentByToken(token) != nullptr; }, deadline);
+            // Waited for in short turns, each followed by a new look at the frame: a frame its
+            // page removes meanwhile never announces its document, and fails at once.
+            m_connection->pumpUntil([&] { return m_registry.documentByToken(token) != nullptr; },
+                                    std::min(deadline, Clock::now() + std::chrono::milliseconds(50)));
             if (auto document = m_registry.documentByToken(token))
                 return document;
         }

@@ -31,6 +31,9 @@ namespace platform::chromium {
 class ChromeDocument;
 
 [[noreturn]] void Fail(const char* member, const std::string& why, std::int32_t number = 440);
+// Fails because what the call was made to (a document, frame, window, the browser) has gone
+// away: a failure nobody reports (Failure::Disconnected).
+[[noreturn]] void FailGone(const char* member, const std::string& why);
 
 // http, https and file addresses hold the documents the program works on; the browser's own
 // pages (new tab, about:blank, chrome://...) do not.

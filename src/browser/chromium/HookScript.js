@@ -318,7 +318,8 @@
     return answers;
   };
   vx.frame = (j) => {
-    if (j < 0 || j >= window.frames.length) throw new RangeError('no frame at ' + j);
+    // A frame asked for by its index after its page removed it is no longer there.
+    if (j < 0 || j >= window.frames.length) return {gone: true};
     const w = window.frames[j];
     let href;
     try { href = w.location.href; void w.document; } catch (e) { return {refused: String(e && e.message)}; }

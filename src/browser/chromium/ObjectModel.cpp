@@ -30,7 +30,7 @@ std::shared_ptr<Driver> LockDriver(const std::weak_ptr<Driver>& driver, const ch
 {
     auto e = driver.lock();
     if (!e)
-        Fail(member, "the browser has closed");
+        FailGone(member, "the browser has closed");
     return e;
 }
 
@@ -242,7 +242,7 @@ private:
     {
         auto driver = m_document->driver(member);
         if (!m_document->alive)
-            Fail(member, "the document has gone away");
+            FailGone(member, "the document has gone away");
         auto& e = entry();
         if (!fresh || e.frozen)
             return e.record;
@@ -452,7 +452,7 @@ DocumentPtr DocumentOfFrame(const std::weak_ptr<Driver>& weakDriver, const std::
     auto driver = LockDriver(weakDriver, member);
     auto tab = weakTab.lock();
     if (!tab)
-        Fail(member, "the window has been closed");
+        FailGone(member, "the window has been closed");
     return driver->documentOf(tab, frameId ? *frameId : tab->targetId, member);
 }
 
@@ -465,7 +465,7 @@ std::shared_ptr<TabState> OpenTab(const std::weak_ptr<Driver>& weakDriver, const
     driver->drain();
     auto tab = weakTab.lock();
     if (!tab || !tab->alive)
-        Fail(member, "the window has been closed");
+        FailGone(member, "the window has been closed");
     return tab;
 }
 
@@ -483,7 +483,7 @@ void TabBrowser::Refresh()
     auto driver = LockDriver(m_driver, member);
     auto tab = m_tab.lock();
     if (!tab || !tab->alive || !tab->page)
-        Fail(member, "the window has been closed");
+        FailGone(member, "the window has been closed");
     driver->sessionCall(*tab->page, "Page.reload", Json::object(), member);
 }
 
@@ -505,7 +505,7 @@ std::string FrameBrowser::LocationURL()
     const auto tab = OpenTab(m_driver, m_tab, member);
     auto it = tab->frames.find(m_frameId);
     if (it == tab->frames.end())
-        Fail(member, "the frame has gone away");
+        FailGone(member, "the frame has gone away");
     return it->second.url;
 }
 
@@ -545,7 +545,7 @@ std::shared_ptr<HTMLElementCollection> ChromeDocument::all()
 {
     driver("HTMLDocument.all");
     if (!alive)
-        Fail("HTMLDocument.all", "the document has gone away");
+        FailGone("HTMLDocument.all", "the document has gone away");
     return std::make_shared<ChromeCollection>(shared_from_this());
 }
 
@@ -554,7 +554,7 @@ ElementPtr ChromeDocument::activeElement()
     const char* member = "HTMLDocument.activeElement";
     driver(member);  // fails once the browser has closed
     if (!alive)
-        Fail(member, "the document has gone away");
+        FailGone(member, "the document has gone away");
     auto generation = m_currency.generation();
     std::uint64_t writes = 0;
     Json record;
@@ -719,7 +719,7 @@ const std::array<std::string, 3>& ChromeDocument::members(const char* member)
 {
     driver(member);  // fails once the browser has closed
     if (!alive)
-        Fail(member, "the document has gone away");
+        FailGone(member, "the document has gone away");
     takeAnswers();
     if (alive && m_haveMembers && m_currency.isCurrent(m_membersRead))
         return m_members;
@@ -737,7 +737,7 @@ std::shared_ptr<FramesCollection> ChromeDocument::frames()
 {
     driver("HTMLDocument.frames");
     if (!alive)
-        Fail("HTMLDocument.frames", "the document has gone away");
+        FailGone("HTMLDocument.frames", "the document has gone away");
     return std::make_shared<ChromeFrames>(shared_from_this());
 }
 

@@ -93,7 +93,7 @@ MemoryDocument& MemoryElement::enter(const char* member) const
     Faults::enter(member);
     auto doc = m_doc.lock();
     if (!doc || !doc->loaded())
-        throw failure(member, Failure::Automation, "the document has gone away");
+        throw failure(member, Failure::Disconnected, "the document has gone away");
     return *doc;
 }
 
@@ -346,7 +346,7 @@ void MemoryDocument::enter(const char* member) const
 {
     Faults::enter(member);
     if (!m_loaded)
-        throw failure(member, Failure::Automation, "the document has gone away");
+        throw failure(member, Failure::Disconnected, "the document has gone away");
 }
 
 std::shared_ptr<HTMLElementCollection> MemoryDocument::all()
@@ -559,7 +559,7 @@ DocumentPtr MemoryFrame::document()
     if (m_refused)
         throw failure("document", Failure::PermissionDenied, Failure::StandardDescription(Failure::PermissionDenied));
     if (!m_doc->loaded())
-        throw failure("document", Failure::Automation, "the document has gone away");
+        throw failure("document", Failure::Disconnected, "the document has gone away");
     return m_doc;
 }
 
@@ -576,7 +576,7 @@ void MemoryBrowser::enter(const char* member) const
 {
     Faults::enter(member);
     if (!m_open)
-        throw failure(member, Failure::Automation, "the window has closed");
+        throw failure(member, Failure::Disconnected, "the window has closed");
 }
 
 std::int32_t MemoryBrowser::HWND()
