@@ -7,17 +7,17 @@
 // Run: build/bench/platform/bench_chromium [rounds]
 
 #include <algorithm>
-#include <filesystem>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Failure.h"
 #include "chromium/ChromiumPlatform.h"
 #include "chromium/ChromiumTestAccess.h"
-#include "Failure.h"
 #include "support/HeadlessChromium.h"
 #include "support/TestHttpServer.h"
 
@@ -95,7 +95,8 @@ int main(int argc, char** argv)
                 }
             }
             return doc != nullptr;
-        }, std::chrono::seconds(30));
+        },
+                                               std::chrono::seconds(30));
         const auto documented = Clock::now();
         if (!doc) {
             std::fprintf(stderr, "the page's document never came\n");

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "ShortcutsFile.h"
 #include "DateTime.h"
 #include "MMain.h"
+#include "ShortcutsFile.h"
 
 namespace bench {
 
@@ -30,8 +30,7 @@ inline void WriteBenchList(const std::string& dataHome)
     DateTime::SetClockForTests([today] { return today - 1 + 0.5; });  // the visits: yesterday noon
     for (int n = 1; n <= kShortcuts; ++n) {
         const std::string url = "http://contest" + std::to_string(n) + ".example/enter?id=" + std::to_string(n);
-        Shortcuts::SaveShortcut(file, n, {"Contest number " + std::to_string(n), url, "1", start, "",
-                                          "never", "bench", ""});
+        Shortcuts::SaveShortcut(file, n, {"Contest number " + std::to_string(n), url, "1", start, "", "never", "bench", ""});
         MMain::SetLastVisit(url);
     }
     DateTime::SetClockForTests(nullptr);

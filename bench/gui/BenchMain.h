@@ -10,9 +10,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "bench/gui/BenchList.h"
 #include "MessageBoxes.h"
 #include "Resources.h"
+#include "bench/gui/BenchList.h"
 
 namespace bench {
 

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "bench/gui/BenchMain.h"
 #include "MessageBoxes.h"
 #include "Resources.h"
+#include "bench/gui/BenchMain.h"
 #include "frmMain.h"
 #include "memory/MemoryPlatform.h"
 

@@ -15,9 +15,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "bench/gui/BenchMain.h"
 #include "MessageBoxes.h"
 #include "Resources.h"
+#include "bench/gui/BenchMain.h"
 #include "frmMain.h"
 #include "memory/MemoryPlatform.h"
 

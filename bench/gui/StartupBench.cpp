@@ -19,10 +19,10 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/gui/BenchList.h"
 #include "DueWatch.h"
 #include "MessageBoxes.h"
 #include "Resources.h"
+#include "bench/gui/BenchList.h"
 #include "frmMain.h"
 #include "tests/gui/UserFolders.h"
 

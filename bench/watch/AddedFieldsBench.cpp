@@ -14,13 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BrowserWatch.h"
+#include "IEHolder.h"
 #include "chromium/ChromiumPlatform.h"
 #include "chromium/ChromiumTestAccess.h"
 #include "support/HeadlessChromium.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
-#include "BrowserWatch.h"
-#include "IEHolder.h"
 #include "watch/WatchTestSupport.h"
 
 namespace {
@@ -99,7 +99,8 @@ int main(int argc, char** argv)
             }
         }
         return hwnd != 0;
-    }, std::chrono::seconds(20));
+    },
+                     std::chrono::seconds(20));
     if (!hwnd) {
         std::fprintf(stderr, "the page was not hooked\n");
         return 1;
@@ -138,7 +139,8 @@ int main(int argc, char** argv)
                 Median(twenty), Median(twentyOwn));
     const double cost = Median(watched) / Median(unwatched) - 1;
     std::printf("10,000 unrelated elements added and removed in 100 tasks: %.2f ms in the document, %.2f ms"
-                " outside it: +%.1f %% (target <= 10 %%)\n", Median(watched), Median(unwatched), 100 * cost);
+                " outside it: +%.1f %% (target <= 10 %%)\n",
+                Median(watched), Median(unwatched), 100 * cost);
     if (!errors.empty())
         std::fprintf(stderr, "reported: %s\n", errors.reports().front().first.c_str());
     return errors.empty() ? 0 : 1;

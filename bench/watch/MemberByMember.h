@@ -40,7 +40,10 @@ public:
     std::string readyState() override { return Text("document.readyState"); }
     std::shared_ptr<platform::FramesCollection> frames() override { return nullptr; }
     std::string cookie() override { return Text("document.cookie"); }
-    platform::Subscription listen(platform::HTMLDocumentEvents&) override { return platform::Subscription([] {}); }
+    platform::Subscription listen(platform::HTMLDocumentEvents&) override
+    {
+        return platform::Subscription([] {});
+    }
 
 private:
     platform::chromium::ChromiumPlatform& m_browser;
@@ -77,7 +80,8 @@ private:
     {
         m_doc->Eval("(e => { const d = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(e), '" + property +
                     "'); d.set.call(e, " + jsValue + "); e.dispatchEvent(new Event('input', {bubbles: true}));"
-                    " e.dispatchEvent(new Event('change', {bubbles: true})); })(" + m_ref + ")");
+                                                     " e.dispatchEvent(new Event('change', {bubbles: true})); })(" +
+                    m_ref + ")");
     }
 
     std::shared_ptr<MemberByMemberDocument> m_doc;

@@ -18,17 +18,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BrowserWatch.h"
+#include "FormMemory.h"
+#include "IEHolder.h"
+#include "MMain.h"
 #include "MemberByMember.h"
+#include "WriteBehind.h"
 #include "chromium/ChromiumPlatform.h"
 #include "chromium/ChromiumTestAccess.h"
 #include "support/HeadlessChromium.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
-#include "BrowserWatch.h"
-#include "FormMemory.h"
-#include "IEHolder.h"
-#include "MMain.h"
-#include "WriteBehind.h"
 #include "watch/WatchTestSupport.h"
 
 namespace {
@@ -156,7 +156,6 @@ struct Bench {
         watch.ResetIEs();
     }
 
-
     // The holder that watches the page, once its document is hooked.
     const watch::IEHolder* Open(const std::string& url)
     {
@@ -172,7 +171,8 @@ struct Bench {
                 }
             }
             return found != nullptr;
-        }, std::chrono::seconds(20));
+        },
+                                              std::chrono::seconds(20));
         ChromiumTestAccess(browser).PumpUntil([] { return false; }, std::chrono::milliseconds(1000));
         if (!found) {
             std::fprintf(stderr, "the page %s was not hooked\n", url.c_str());
@@ -317,7 +317,8 @@ int main(int argc, char** argv)
                     return false;
                 t = nlohmann::json::parse(ChromiumTestAccess(b.browser).EvaluateForTests(formHwnd, doneExpr));
                 return t.is_array();
-            }, std::chrono::seconds(10))) {
+            },
+                                                     std::chrono::seconds(10))) {
             std::fprintf(stderr, "the opened page %s was not filled\n", url.c_str());
             std::exit(1);
         }
@@ -371,7 +372,8 @@ int main(int argc, char** argv)
                 return false;
             t = nlohmann::json::parse(ChromiumTestAccess(b.browser).EvaluateForTests(formHwnd, doneExpr));
             return t.is_array();
-        }, std::chrono::seconds(10));
+        },
+                                                                  std::chrono::seconds(10));
         b.host.atFillStart = nullptr;
         b.host.paused = false;
         if (!done) {
@@ -417,7 +419,8 @@ int main(int argc, char** argv)
     std::printf("capture, the page's input event -> value seen by GetValue: %.2f ms (target <= 1 ms)\n",
                 Median(visible));
     std::printf("capture, the page's input event -> value on disk (the journal): %.2f ms (target <= 250 ms +"
-                " floor)\n", Median(journaled));
+                " floor)\n",
+                Median(journaled));
     std::printf("  floor, the two files written raw (temporary file, fsync, rename): %.3f ms\n", Median(writes));
     std::printf("fill of 100 fields, NewDoc -> last field set: %.2f ms (target <= 30 ms)\n", fill);
     std::printf("  member-by-member object model (%d samples): %.2f ms; ratio %.1fx\n", rounds, Median(baseline),
@@ -426,12 +429,15 @@ int main(int argc, char** argv)
     const double floor = Median(floorCall);
     std::printf("fill of 100 fields opened, page's load event -> last input event of the fill: %.2f ms\n", fromLoad);
     std::printf("  floor, the same writes in one Runtime.evaluate: %.2f ms (in the page %.2f ms); ratio %.2fx"
-                " (target <= 3x)\n", floor, Median(floorInPage), fromLoad / floor);
+                " (target <= 3x)\n",
+                floor, Median(floorInPage), fromLoad / floor);
     const double atLoad = Median(floorAtLoad);
     std::printf("  floor at load, the same writes in one Runtime.evaluate sent when the program hears the page"
-                " has loaded, page's load event -> last input event: %.2f ms; ratio %.2fx\n", atLoad, fromLoad / atLoad);
+                " has loaded, page's load event -> last input event: %.2f ms; ratio %.2fx\n",
+                atLoad, fromLoad / atLoad);
     std::printf("  where it goes: load -> fill starts %.2f ms; reading the form %.2f ms; the fields read and"
-                " written %.2f ms; the last answers %.2f ms\n", Median(steps.notice), Median(steps.read),
+                " written %.2f ms; the last answers %.2f ms\n",
+                Median(steps.notice), Median(steps.read),
                 Median(steps.queue), Median(steps.answer));
     std::printf("  as the page sees it: load -> first input event %.2f ms; first -> last input event %.2f ms\n",
                 Median(steps.firstInput), Median(steps.pageWrites));

@@ -7,9 +7,9 @@
 #include "Docking.h"
 #include "DueWatch.h"
 #include "Lifetime.h"
+#include "MMain.h"
 #include "MessageBoxes.h"
 #include "Resources.h"
-#include "MMain.h"
 #include "frmMain.h"
 
 int main(int argc, char** argv)

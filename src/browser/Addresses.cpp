@@ -34,8 +34,7 @@ std::string DecodePercentRuns(const std::string& text)
     std::string out;
     out.reserve(text.size());
     const auto escapeAt = [&](std::size_t at) {
-        return at + 2 < text.size() && text[at] == '%' && TextRules::HexValue(text[at + 1]) >= 0
-               && TextRules::HexValue(text[at + 2]) >= 0;
+        return at + 2 < text.size() && text[at] == '%' && TextRules::HexValue(text[at + 1]) >= 0 && TextRules::HexValue(text[at + 2]) >= 0;
     };
     // Positions in `out` of '%' characters that began no escape in the text.
     std::vector<std::size_t> barePercents;
@@ -59,8 +58,7 @@ std::string DecodePercentRuns(const std::string& text)
             const auto byte = static_cast<unsigned char>(bytes[k]);
             const std::size_t length = SequenceLength(byte);
             const bool lastOfText = k + 1 == bytes.size() && i == text.size();
-            if (length > 0 && k + length <= bytes.size() && !StaysEscaped(byte)
-                && !(byte == ' ' && lastOfText) && TextRules::IsValidUtf8(std::string_view(bytes).substr(k, length))) {
+            if (length > 0 && k + length <= bytes.size() && !StaysEscaped(byte) && !(byte == ' ' && lastOfText) && TextRules::IsValidUtf8(std::string_view(bytes).substr(k, length))) {
                 out.append(bytes, k, length);
                 k += length;
             } else {

@@ -57,9 +57,9 @@ private:
 
 // What names a field besides its name, as the page shows it; "" for each one it lacks.
 struct FieldLabels {
-    std::string id{};           // the id attribute
-    std::string label{};        // its label element's text, else aria-label, else the text of
-                                // the elements aria-labelledby names
+    std::string id{};     // the id attribute
+    std::string label{};  // its label element's text, else aria-label, else the text of
+                          // the elements aria-labelledby names
     std::string placeholder{};
 
     bool operator==(const FieldLabels&) const = default;
@@ -72,24 +72,24 @@ public:
     virtual ~HTMLElement() = default;
 
     // every element
-    virtual std::string tagName() = 0;            // as the browser reports it (often upper case)
-    virtual std::string innerText() = 0;          // a text area: its current text, line breaks included
+    virtual std::string tagName() = 0;    // as the browser reports it (often upper case)
+    virtual std::string innerText() = 0;  // a text area: its current text, line breaks included
     virtual void setInnerText(const std::string& text) = 0;
-    virtual void scrollIntoView() = 0;            // element at the top of the view
+    virtual void scrollIntoView() = 0;  // element at the top of the view
 
     // input elements: "text" for every text-like type the classic browser did not know
     // (email, tel, url, search, number, date, ...); the known types read as themselves.
     virtual std::string type() = 0;
     virtual bool checked() = 0;
-    virtual void setChecked(bool checked) = 0;    // ticking a radio button clears its group
+    virtual void setChecked(bool checked) = 0;  // ticking a radio button clears its group
 
     // input, select and text area
     virtual std::string name() = 0;
-    virtual std::string value() = 0;              // select: the selected option's value, "" for none
+    virtual std::string value() = 0;  // select: the selected option's value, "" for none
     virtual void setValue(const std::string& value) = 0;
 
     // select elements
-    virtual std::int32_t selectedIndex() = 0;     // -1 for none
+    virtual std::int32_t selectedIndex() = 0;  // -1 for none
     virtual void setSelectedIndex(std::int32_t index) = 0;
 
     // input, select, text area: the autocomplete attribute as written ("" when absent), and
@@ -174,7 +174,7 @@ public:
     virtual std::string URLUnencoded() = 0;  // escapes decoded run by run
     virtual std::string readyState() = 0;    // "loading", "interactive", "complete"
     virtual std::shared_ptr<FramesCollection> frames() = 0;
-    virtual std::string cookie() = 0;        // "a=1; b=2"
+    virtual std::string cookie() = 0;  // "a=1; b=2"
     virtual Subscription listen(HTMLDocumentEvents& sink) = 0;
     // Returns once every write made to the document so far has been carried out by the page;
     // a write that failed is reported here. An object model whose writes are made at once has
@@ -196,7 +196,7 @@ protected:
 
 class WebBrowser : public DocumentOwner {
 public:
-    virtual std::int32_t HWND() = 0;   // equal handles: the same window; 0 once it is gone
+    virtual std::int32_t HWND() = 0;  // equal handles: the same window; 0 once it is gone
     virtual DocumentPtr Document() = 0;
     virtual std::string LocationURL() = 0;
     virtual void Refresh() = 0;
@@ -222,11 +222,11 @@ public:
 
 // How the start-up checks name the browser.
 struct BrowserIdentity {
-    std::string fullName;         // "Microsoft Internet Explorer" / "Chromium"
-    std::string name;             // "Internet Explorer" / "Chromium"
-    std::string executableMarker; // "iexplor" / "chrom"
-    double lowestVersion;         // 5.0 / 100.0
-    std::string lowestVersionText;// "5.0" / "100.0"
+    std::string fullName;           // "Microsoft Internet Explorer" / "Chromium"
+    std::string name;               // "Internet Explorer" / "Chromium"
+    std::string executableMarker;   // "iexplor" / "chrom"
+    double lowestVersion;           // 5.0 / 100.0
+    std::string lowestVersionText;  // "5.0" / "100.0"
 };
 
 // The shell services around the browser, and the event-loop integration.
@@ -235,8 +235,8 @@ public:
     virtual ~BrowserPlatform() = default;
     virtual BrowserIdentity Identity() const = 0;
     virtual std::shared_ptr<ShellWindows> CreateShellWindows() = 0;
-    virtual double GetBrowserVersion() = 0;                          // major.minor; 0 when unknown
-    virtual std::string FindExecutable(const std::string& a_sFile) = 0; // program that opens it; "" when none
+    virtual double GetBrowserVersion() = 0;                              // major.minor; 0 when unknown
+    virtual std::string FindExecutable(const std::string& a_sFile) = 0;  // program that opens it; "" when none
     // Opens the address in a new tab in front, in the browser's most recently active window (a
     // new maximized window when there is none). An address without a scheme is a web address;
     // which schemes may be opened at all is the caller's to check (Shortcuts::CheckAddress).

@@ -73,8 +73,7 @@ void WriteEntry(archive* a, const std::string& name, const struct stat* st, cons
     if (st)
         archive_entry_set_mtime(entry.get(), st->st_mtim.tv_sec, st->st_mtim.tv_nsec);
     archive_entry_set_size(entry.get(), bytes ? static_cast<la_int64_t>(bytes->size()) : 0);
-    if (archive_write_header(a, entry.get()) != ARCHIVE_OK
-        || (bytes && !bytes->empty() && archive_write_data(a, bytes->data(), bytes->size()) < 0))
+    if (archive_write_header(a, entry.get()) != ARCHIVE_OK || (bytes && !bytes->empty() && archive_write_data(a, bytes->data(), bytes->size()) < 0))
         Fail(std::string("The back-up cannot be written: ") + archive_error_string(a));
 }
 
@@ -140,9 +139,7 @@ std::vector<Item> ReadArchive(const std::string& archivePath)
         } else if (name + "/" == kDataFolder && item.folder) {
         } else if (name.starts_with(kDataFolder) && IsSafeRelative(name.substr(kDataFolder.size()))) {
             item.name = name.substr(kDataFolder.size());
-        } else if (name.starts_with(kSettingsFolder) && !item.folder
-                   && name.find('/', kSettingsFolder.size()) == std::string::npos
-                   && IsSafeRelative(name.substr(kSettingsFolder.size()))) {
+        } else if (name.starts_with(kSettingsFolder) && !item.folder && name.find('/', kSettingsFolder.size()) == std::string::npos && IsSafeRelative(name.substr(kSettingsFolder.size()))) {
             item.name = name.substr(kSettingsFolder.size());
             item.settings = true;
         } else {
@@ -206,9 +203,7 @@ Contents ContentsOf(const std::vector<Item>& items)
             std::set<std::string> numbered;
             for (const auto& entry : doc.Entries()) {
                 const std::string folded = TextRules::FoldCase(entry.section);
-                if (folded.size() > 8 && folded.starts_with("SHORTCUT")
-                    && std::ranges::all_of(folded.substr(8), [](char c) { return c >= '0' && c <= '9'; })
-                    && !TextRules::TrimBlanks(entry.value).empty())
+                if (folded.size() > 8 && folded.starts_with("SHORTCUT") && std::ranges::all_of(folded.substr(8), [](char c) { return c >= '0' && c <= '9'; }) && !TextRules::TrimBlanks(entry.value).empty())
                     numbered.insert(folded);
             }
             contents.shortcuts += static_cast<int>(numbered.size());
@@ -367,8 +362,8 @@ Contents RestoreBackup(const std::string& archivePath, const std::string& dataFo
     // The old folder goes to the fresh one's place in the same step as the fresh one to its.
     const bool hadFolder = fs::exists(dataFolder, ec);
     const bool swapped = hadFolder
-        ? ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, dataFolder.c_str(), RENAME_EXCHANGE) == 0
-        : ::rename(fresh.c_str(), dataFolder.c_str()) == 0;
+                             ? ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, dataFolder.c_str(), RENAME_EXCHANGE) == 0
+                             : ::rename(fresh.c_str(), dataFolder.c_str()) == 0;
     if (!swapped) {
         const std::string reason = std::strerror(errno);
         fs::remove_all(fresh, ec);

@@ -113,12 +113,31 @@ void ReadDateFormat(std::string_view fmt, Regional& r)
         const char field = fmt[++i];
         char kind = 0;
         switch (field) {
-        case 'd': kind = 'D'; r.padDay = !unpadded; break;
-        case 'e': kind = 'D'; r.padDay = false; break;
-        case 'm': kind = 'M'; r.padMonth = !unpadded; break;
-        case 'y': case 'Y': case 'C': kind = 'Y'; break;
-        case 'F': order = "YMD"; separator = "-"; r.padDay = r.padMonth = true; break;
-        case 'D': order = "MDY"; separator = "/"; r.padDay = r.padMonth = true; break;
+        case 'd':
+            kind = 'D';
+            r.padDay = !unpadded;
+            break;
+        case 'e':
+            kind = 'D';
+            r.padDay = false;
+            break;
+        case 'm':
+            kind = 'M';
+            r.padMonth = !unpadded;
+            break;
+        case 'y':
+        case 'Y':
+        case 'C': kind = 'Y'; break;
+        case 'F':
+            order = "YMD";
+            separator = "-";
+            r.padDay = r.padMonth = true;
+            break;
+        case 'D':
+            order = "MDY";
+            separator = "/";
+            r.padDay = r.padMonth = true;
+            break;
         default: break;
         }
         if (kind && order.find(kind) == std::string::npos) {
@@ -142,8 +161,7 @@ void ReadDateFormat(std::string_view fmt, Regional& r)
 
 Regional LoadRegional(const std::string& name)
 {
-    if (name.empty() || name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0
-        || name.rfind("en_US", 0) == 0)
+    if (name.empty() || name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0 || name.rfind("en_US", 0) == 0)
         return UnitedStates();
     // The character set of the names belongs to LC_CTYPE: without it the names read as ASCII.
     locale_t loc = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(nullptr));
@@ -152,8 +170,7 @@ Regional LoadRegional(const std::string& name)
     Regional r;
     ReadDateFormat(nl_langinfo_l(D_FMT, loc), r);
     const std::string timeFormat = nl_langinfo_l(T_FMT, loc);
-    if (const std::size_t at = timeFormat.find_first_not_of("%-_0EOHIlkMSTrp"); at != std::string::npos
-        && timeFormat[at] != ' ')
+    if (const std::size_t at = timeFormat.find_first_not_of("%-_0EOHIlkMSTrp"); at != std::string::npos && timeFormat[at] != ' ')
         r.timeSeparator = std::string(1, timeFormat[at]);
     const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, loc), "UTF-8") == 0;
     if (utf8) {
@@ -246,7 +263,11 @@ int DesignatorOfWord(std::string_view word, const Regional& r)
 }
 
 struct Token {
-    enum Kind { Number, Word, Separator, Colon, Point } kind;
+    enum Kind { Number,
+                Word,
+                Separator,
+                Colon,
+                Point } kind;
     std::string_view text;
     long value = 0;  // numbers
 };
@@ -325,8 +346,7 @@ std::optional<long> ReadClock(const std::vector<Token>& tokens, std::size_t& at,
             return std::nullopt;
         parts.push_back(tokens[at].value);
         ++at;
-        if (parts.size() < 3 && at + 1 < tokens.size() && tokens[at].kind == Token::Colon
-            && tokens[at + 1].kind == Token::Number) {
+        if (parts.size() < 3 && at + 1 < tokens.size() && tokens[at].kind == Token::Colon && tokens[at + 1].kind == Token::Number) {
             ++at;
             continue;
         }
@@ -334,8 +354,7 @@ std::optional<long> ReadClock(const std::vector<Token>& tokens, std::size_t& at,
     }
     if (parts.size() < 2)
         return std::nullopt;
-    if (parts.size() == 3 && at + 1 < tokens.size() && tokens[at].kind == Token::Point
-        && tokens[at + 1].kind == Token::Number)
+    if (parts.size() == 3 && at + 1 < tokens.size() && tokens[at].kind == Token::Point && tokens[at + 1].kind == Token::Number)
         at += 2;
     long hour = parts[0];
     const long minute = parts[1];
@@ -390,9 +409,7 @@ std::optional<Date> ParseTokens(const std::vector<Token>& tokens, const Regional
             if (time.present)
                 return std::nullopt;
             std::size_t end = i;
-            while (end < tokens.size()
-                   && (tokens[end].kind == Token::Number || tokens[end].kind == Token::Colon
-                       || tokens[end].kind == Token::Point))
+            while (end < tokens.size() && (tokens[end].kind == Token::Number || tokens[end].kind == Token::Colon || tokens[end].kind == Token::Point))
                 ++end;
             // A designator may follow the clock, after blanks.
             std::size_t word = end;
@@ -590,7 +607,6 @@ std::string FormatHMMAMPM(Date d)
     const int hour12 = p.hour % 12 == 0 ? 12 : p.hour % 12;
     return std::to_string(hour12) + r.timeSeparator + TwoDigits(p.minute) + " " + (p.hour < 12 ? r.am : r.pm);
 }
-
 
 const Regional& CurrentRegional()
 {

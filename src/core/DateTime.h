@@ -25,7 +25,9 @@ void SetMonotonicClockForTests(std::function<double()> seconds);
 
 // Building and taking apart.
 Date FromParts(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
-struct Parts { int year, month, day, hour, minute, second; };
+struct Parts {
+    int year, month, day, hour, minute, second;
+};
 Parts ToParts(Date d);
 long WholeDay(Date d);  // the day number without the time of day
 
@@ -38,9 +40,9 @@ Date AddMonths(Date d, long months);
 std::optional<Date> Parse(std::string_view text);
 
 // Writing.
-std::string ToStorageText(Date d);   // "2026-12-18 15:07:00", or "2026-12-18" at midnight
-std::string FormatShortDate(Date d); // regional short date, four-digit year
-std::string FormatHMMAMPM(Date d);   // "3:07 PM", "12:30 AM" (regional designators)
+std::string ToStorageText(Date d);    // "2026-12-18 15:07:00", or "2026-12-18" at midnight
+std::string FormatShortDate(Date d);  // regional short date, four-digit year
+std::string FormatHMMAMPM(Date d);    // "3:07 PM", "12:30 AM" (regional designators)
 
 // Regional settings, read from LC_TIME at first use (and again when the process locale
 // changes); tests may set another locale name (empty: the process locale again). A locale that
@@ -49,7 +51,9 @@ void SetLocaleForTests(const std::string& localeName);
 
 // The regional settings that the readers and writers use.
 struct Regional {
-    enum class Order { MDY, DMY, YMD };
+    enum class Order { MDY,
+                       DMY,
+                       YMD };
     Order order = Order::MDY;
     std::string dateSeparator = "/";
     bool padDay = false, padMonth = false;

@@ -11,18 +11,18 @@ class Failure : public std::exception {
 public:
     // The numbers the program raises itself.
     enum Number : std::int32_t {
-        InvalidCall = 5,          // "Invalid procedure call or argument"
-        Overflow = 6,             // "Overflow"
-        SubscriptOutOfRange = 9,  // "Subscript out of range"
-        TypeMismatch = 13,        // "Type mismatch"
-        FileNotFound = 53,        // "File not found"
-        PermissionDenied = 70,    // "Permission denied"
-        PathFileAccess = 75,      // "Path/File access error"
-        ObjectNotSet = 91,        // "Object variable or With block variable not set"
+        InvalidCall = 5,             // "Invalid procedure call or argument"
+        Overflow = 6,                // "Overflow"
+        SubscriptOutOfRange = 9,     // "Subscript out of range"
+        TypeMismatch = 13,           // "Type mismatch"
+        FileNotFound = 53,           // "File not found"
+        PermissionDenied = 70,       // "Permission denied"
+        PathFileAccess = 75,         // "Path/File access error"
+        ObjectNotSet = 91,           // "Object variable or With block variable not set"
         InvalidPropertyValue = 380,  // "Invalid property value"
-        ObjectRequired = 424,     // "Object required"
-        NotSupported = 438,       // "Object doesn't support this property or method"
-        Automation = 440,         // "Automation error"
+        ObjectRequired = 424,        // "Object required"
+        NotSupported = 438,          // "Object doesn't support this property or method"
+        Automation = 440,            // "Automation error"
         // The page, frame, window or browser a call was made to has gone away (closed,
         // navigated, removed by its page). No fault of the program's or the user's: those
         // who report failures leave it unsaid.

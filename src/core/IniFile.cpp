@@ -127,8 +127,7 @@ bool ReadsAsEscape(std::string_view name, std::size_t percentAt) noexcept
     if (hi < 0 || lo < 0)
         return false;
     const int code = hi * 16 + lo;
-    return IsControl(static_cast<unsigned char>(code)) || code == '=' || code == '['
-           || code == ';' || code == '%';
+    return IsControl(static_cast<unsigned char>(code)) || code == '=' || code == '[' || code == ';' || code == '%';
 }
 
 std::string Escape(std::string_view name, bool isKey)
@@ -200,7 +199,7 @@ std::string_view Document::lineEnd() const noexcept
     if (m_text[at] == '\n')
         return "\n";
     return (at + 1 < m_text.size() && m_text[at + 1] == '\n') ? std::string_view("\r\n")
-                                                               : std::string_view("\r");
+                                                              : std::string_view("\r");
 }
 
 std::size_t Document::firstLine() const noexcept
@@ -215,7 +214,7 @@ std::optional<std::string_view> Document::sectionName(const Line& line) const no
         return std::nullopt;
     const std::size_t close = content.rfind(']');
     const std::string_view inner = close == 0 || close == std::string_view::npos ? content.substr(1)
-                                                                                  : content.substr(1, close - 1);
+                                                                                 : content.substr(1, close - 1);
     return TextRules::TrimBlanks(inner);
 }
 
@@ -237,8 +236,7 @@ Document::Location Document::locate(std::string_view foldedSection, std::string_
     if (!where.sectionFound)
         return where;
 #if defined(__SSE2__)
-    if (!wantInsertPoint && !foldedKey.empty() && static_cast<unsigned char>(foldedKey.front()) < 0x80
-        && static_cast<unsigned char>(foldedKey.back()) < 0x80)
+    if (!wantInsertPoint && !foldedKey.empty() && static_cast<unsigned char>(foldedKey.front()) < 0x80 && static_cast<unsigned char>(foldedKey.back()) < 0x80)
         return locateKeyBySearch(lines.position(), foldedKey, where);
 #endif
     // Its first key of the name: the trimmed text before the first '=' on a line.
@@ -251,8 +249,7 @@ Document::Location Document::locate(std::string_view foldedSection, std::string_
             continue;
         if (base[b] == '[')
             break;  // the next section
-        if (line.end - b > foldedKey.size() && (line.end - b < 8 || prefix.mayMatch(base + b))
-            && TextRules::EqualsFolded(std::string_view(base + b, foldedKey.size()), foldedKey)) {
+        if (line.end - b > foldedKey.size() && (line.end - b < 8 || prefix.mayMatch(base + b)) && TextRules::EqualsFolded(std::string_view(base + b, foldedKey.size()), foldedKey)) {
             std::size_t q = b + foldedKey.size();
             while (q < line.end && TextRules::IsBlank(base[q]))
                 ++q;
@@ -293,8 +290,7 @@ Document::Location Document::locateKeyBySearch(std::size_t bodyStart, std::strin
     const __m128i last16 = _mm_set1_epi8(caseless(foldedKey.back()));
 
     const auto keyAt = [&](std::size_t p) -> bool {
-        if (!startsLine(p, bodyStart)
-            || !TextRules::EqualsFolded(std::string_view(base + p, foldedKey.size()), foldedKey))
+        if (!startsLine(p, bodyStart) || !TextRules::EqualsFolded(std::string_view(base + p, foldedKey.size()), foldedKey))
             return false;
         std::size_t q = p + foldedKey.size();
         while (q < size && base[q] != '\r' && base[q] != '\n' && TextRules::IsBlank(base[q]))
@@ -334,8 +330,7 @@ Document::Location Document::locateKeyBySearch(std::size_t bodyStart, std::strin
             break;
     }
     for (; p + last < size; ++p)
-        if (caseless(base[p]) == caseless(foldedKey.front()) && caseless(base[p + last]) == caseless(foldedKey.back())
-            && keyAt(p))
+        if (caseless(base[p]) == caseless(foldedKey.front()) && caseless(base[p + last]) == caseless(foldedKey.back()) && keyAt(p))
             return where;
     return where;
 }

@@ -118,7 +118,9 @@ private:
 // otherwise. What the program wrote itself is trusted as it stands; a file another program
 // wrote is confirmed against its bytes while its time stamp is younger than the file system's
 // time stamp granularity (it could change again without its time changing).
-enum class FileState { Missing, Unreadable, Read };
+enum class FileState { Missing,
+                       Unreadable,
+                       Read };
 struct LoadResult {
     FileState state = FileState::Missing;
     std::shared_ptr<const Document> doc;  // set when state is Read

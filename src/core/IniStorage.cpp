@@ -143,7 +143,9 @@ private:
     int m_fd;
 };
 
-enum class ReadOutcome { Missing, Unreadable, Read };
+enum class ReadOutcome { Missing,
+                         Unreadable,
+                         Read };
 
 // Reads a regular file whole. O_NONBLOCK keeps a FIFO planted under a data file's name from
 // blocking the program; anything but a regular file counts as unreadable.
@@ -209,8 +211,7 @@ LoadResult Load(const std::string& path)
             const std::int64_t readAt = RealNowNs();
             std::string bytes;
             Identity identity;
-            if (ReadWhole(path, bytes, identity) == ReadOutcome::Read && identity == entry->identity
-                && bytes == entry->doc->originalBytes()) {
+            if (ReadWhole(path, bytes, identity) == ReadOutcome::Read && identity == entry->identity && bytes == entry->doc->originalBytes()) {
                 entry->readAt = readAt;
                 return {FileState::Read, entry->doc};
             }
@@ -262,9 +263,7 @@ bool Save(const std::string& path, std::string text, std::string* why)
     if (fd.get() < 0)
         return fail(nullptr);
     struct stat written {};
-    const bool ok = (!exists || ::fchmod(fd.get(), st.st_mode & 07777) == 0)
-                    && WriteAll(fd.get(), text) && ::fsync(fd.get()) == 0
-                    && ::fstat(fd.get(), &written) == 0;
+    const bool ok = (!exists || ::fchmod(fd.get(), st.st_mode & 07777) == 0) && WriteAll(fd.get(), text) && ::fsync(fd.get()) == 0 && ::fstat(fd.get(), &written) == 0;
     const int error = errno;
     const int raw = fd.release();
     const bool closed = ::close(raw) == 0;

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <new>
@@ -68,8 +68,7 @@ std::string ReplaceMarker(const std::string& text, std::string_view marker, char
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        if (text.size() - i >= marker.size()
-            && TextRules::EqualsFolded(std::string_view(text).substr(i, marker.size()), marker)) {
+        if (text.size() - i >= marker.size() && TextRules::EqualsFolded(std::string_view(text).substr(i, marker.size()), marker)) {
             out += replacement;
             i += marker.size();
         } else {
@@ -140,8 +139,7 @@ void SetReportErrorBox(MessageBoxOperation box) { ReportBox() = std::move(box); 
 
 std::string ErrorReportText(const Failure& failure, std::string_view procedure)
 {
-    return "An error occured in procedure " + std::string(procedure) + ".\r\n\r\n"
-           + std::to_string(failure.number()) + " " + failure.description();
+    return "An error occured in procedure " + std::string(procedure) + ".\r\n\r\n" + std::to_string(failure.number()) + " " + failure.description();
 }
 
 void ReportError(const Failure& failure, std::string_view procedure)

@@ -127,8 +127,7 @@ bool SiteMatches(std::string_view site, std::string_view address)
     if (siteHost.empty())
         return false;
     const auto [host, path] = HostAndPath(address);
-    const bool hostMatches = host == siteHost
-        || (host.size() > siteHost.size() && host.ends_with(siteHost) && host[host.size() - siteHost.size() - 1] == '.');
+    const bool hostMatches = host == siteHost || (host.size() > siteHost.size() && host.ends_with(siteHost) && host[host.size() - siteHost.size() - 1] == '.');
     if (!hostMatches)
         return false;
     if (slash == std::string::npos)
@@ -198,8 +197,7 @@ bool IsPageFileName(std::string_view name, std::string_view prefix)
     if (prefix.empty() || !name.starts_with(prefix) || !name.ends_with(".ini"))
         return false;
     const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-    return middle.size() <= 40 - prefix.size()
-           && std::ranges::all_of(middle, [](char c) { return kKept.find(c) != std::string_view::npos; });
+    return middle.size() <= 40 - prefix.size() && std::ranges::all_of(middle, [](char c) { return kKept.find(c) != std::string_view::npos; });
 }
 
 std::vector<std::string> ListPageFiles(const std::string& folder, std::string_view prefix)

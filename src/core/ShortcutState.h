@@ -19,17 +19,20 @@ enum class StateImage : int {
 };
 
 // Remind values: 1 every day, 2 every week, 3 every month (0 never).
-enum ReminderPeriod : std::int32_t { Never = 0, EveryDay = 1, EveryWeek = 2, EveryMonth = 3 };
+enum ReminderPeriod : std::int32_t { Never = 0,
+                                     EveryDay = 1,
+                                     EveryWeek = 2,
+                                     EveryMonth = 3 };
 
 // The most reminder days a state scan looks at.
 inline constexpr int kMaxReminderSteps = 10000;
 
 struct StateInput {
-    std::string StartDate;  // stored "StartDate" text
-    std::string LastVisit;  // MMain::GetLastVisit of the shortcut's URL ("never", or a date)
-    std::string Expires;    // stored "Expires" text
-    std::string Remind;     // stored "Remind" text
-    long today = 0;         // today's whole day number
+    std::string StartDate;                  // stored "StartDate" text
+    std::string LastVisit;                  // MMain::GetLastVisit of the shortcut's URL ("never", or a date)
+    std::string Expires;                    // stored "Expires" text
+    std::string Remind;                     // stored "Remind" text
+    long today = 0;                         // today's whole day number
     StateImage current = StateImage::None;  // the row's image now
 };
 

@@ -34,8 +34,7 @@ std::set<std::int32_t> SectionNumbers(const std::string& file)
             continue;
         const std::string_view digits = name.substr(kSectionPrefix.size());
         // Only the plain decimal form names a shortcut's section ("Shortcut007" is another one).
-        if (digits.size() > 10 || digits.front() == '0'
-            || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (digits.size() > 10 || digits.front() == '0' || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
         std::int64_t n = 0;
         for (char c : digits)
@@ -111,9 +110,14 @@ void SaveShortcut(const std::string& file, std::int32_t number, const Fields& fi
 {
     const std::string section = SectionName(number);
     const std::pair<std::string_view, const std::string&> keys[] = {
-        {"Title", fields.Title},         {"URL", fields.URL},           {"Remind", fields.Remind},
-        {"StartDate", fields.StartDate}, {"Expires", fields.Expires},   {"LastVisit", fields.LastVisit},
-        {"Source", fields.Source},       {"Notes", fields.Notes},
+        {"Title", fields.Title},
+        {"URL", fields.URL},
+        {"Remind", fields.Remind},
+        {"StartDate", fields.StartDate},
+        {"Expires", fields.Expires},
+        {"LastVisit", fields.LastVisit},
+        {"Source", fields.Source},
+        {"Notes", fields.Notes},
     };
     for (const auto& [key, value] : keys)
         MGeneric::WriteINI(section, key, value, file);
@@ -208,10 +212,7 @@ CheckedAddress CheckAddress(std::string_view typed)
     std::size_t end = 0;
     while (end < text.size() && isSchemeChar(text[end]))
         ++end;
-    const bool hasScheme = end > 0 && end < text.size() && text[end] == ':'
-                           && std::isalpha(static_cast<unsigned char>(text[0]))
-                           && text.substr(0, end).find('.') == std::string_view::npos
-                           && !(end + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[end + 1])));
+    const bool hasScheme = end > 0 && end < text.size() && text[end] == ':' && std::isalpha(static_cast<unsigned char>(text[0])) && text.substr(0, end).find('.') == std::string_view::npos && !(end + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[end + 1])));
     if (!hasScheme) {
         checked.url = (text.starts_with("//") ? "http:" : "http://") + checked.url;
         return checked;
@@ -219,8 +220,7 @@ CheckedAddress CheckAddress(std::string_view typed)
     std::string scheme(text.substr(0, end));
     std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
     if (scheme != "http" && scheme != "https" && scheme != "file")
-        checked.refusal = "The address " + checked.url + " cannot be opened: it begins with \"" + scheme
-                          + ":\", and only http, https and file addresses are opened.";
+        checked.refusal = "The address " + checked.url + " cannot be opened: it begins with \"" + scheme + ":\", and only http, https and file addresses are opened.";
     return checked;
 }
 

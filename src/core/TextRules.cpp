@@ -89,8 +89,7 @@ inline std::size_t FoldAt(std::string_view text, std::size_t i, char out[2]) noe
         out[0] = (b >= 'a' && b <= 'z') ? static_cast<char>(b - 32) : static_cast<char>(b);
         return 1;
     }
-    if (b >= 0xC2 && b <= 0xDF && i + 1 < text.size()
-        && IsContinuation(static_cast<unsigned char>(text[i + 1]))) {
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < text.size() && IsContinuation(static_cast<unsigned char>(text[i + 1]))) {
         const char32_t c = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
         const char32_t u = UpperOfTwoByte(c);
         out[0] = static_cast<char>(0xC0 | (u >> 6));
@@ -143,8 +142,7 @@ std::size_t ValidSequenceAt(std::string_view bytes, std::size_t i) noexcept
         return 3;
     }
     if (b >= 0xF0 && b <= 0xF4) {
-        if (left < 4 || !IsContinuation(at(i + 1)) || !IsContinuation(at(i + 2))
-            || !IsContinuation(at(i + 3)))
+        if (left < 4 || !IsContinuation(at(i + 1)) || !IsContinuation(at(i + 2)) || !IsContinuation(at(i + 3)))
             return 0;
         if (b == 0xF0 && at(i + 1) < 0x90)
             return 0;  // overlong

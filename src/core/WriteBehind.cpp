@@ -38,14 +38,14 @@ struct Held {
 };
 
 struct State {
-    std::map<std::string, Held> files;                 // by path
+    std::map<std::string, Held> files;  // by path
     std::vector<std::pair<std::string, Edit>> unjournaled;
     std::optional<Clock::time_point> lastJournal;
-    std::optional<Clock::time_point> firstHeld;        // the oldest value not yet in its file
+    std::optional<Clock::time_point> firstHeld;  // the oldest value not yet in its file
     std::optional<Clock::time_point> scheduledFor;
-    std::set<std::string> journalFolders;              // folders whose journal holds something
+    std::set<std::string> journalFolders;  // folders whose journal holds something
     std::size_t journalBytes = 0;
-    std::set<std::string> failing;                     // files reported, until a write succeeds
+    std::set<std::string> failing;  // files reported, until a write succeeds
     bool journalFailing = false;
     std::function<void(std::chrono::milliseconds)> schedule;
     std::function<Clock::time_point()> now;
@@ -409,8 +409,7 @@ void Recover(const std::string& folder)
                 break;
             at = tab + 1;
         }
-        if (fields.size() != 4 || fields[0].empty() || fields[0].find('/') != std::string::npos
-            || fields[0] == "." || fields[0] == "..")
+        if (fields.size() != 4 || fields[0].empty() || fields[0].find('/') != std::string::npos || fields[0] == "." || fields[0] == "..")
             continue;
         Put(s.files[folder + "/" + fields[0]], fields[1], fields[2], fields[3]);
     }

@@ -231,8 +231,7 @@ void Widen(QWidget& window, APPBARDATA& abd, int clientWidth)
     // The window manager answers with a new work area; the strip is what it then leaves.
     RECT after = before;
     const auto deadline = std::chrono::steady_clock::now() + kWorkAreaWait;
-    while (desktop->HasWindowManager() && after.right == before.right
-           && std::chrono::steady_clock::now() < deadline) {
+    while (desktop->HasWindowManager() && after.right == before.right && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(kWorkAreaPoll);
         PumpMessages();
         ReadWorkArea(*desktop, after);

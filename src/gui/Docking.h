@@ -18,7 +18,7 @@ struct RECT {
 
 struct APPBARDATA {
     std::uint32_t cbSize = 0;
-    std::uintptr_t hWnd = 0;          // the native window id
+    std::uintptr_t hWnd = 0;  // the native window id
     std::uint32_t uCallbackMessage = 0;
     std::uint32_t uEdge = 0;
     RECT rc;

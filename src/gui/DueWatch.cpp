@@ -26,7 +26,8 @@ DueWatch::DueWatch(frmMain& bar, const QDBusConnection& session, const QDBusConn
     : QObject(&bar), m_bar(bar), m_day(TodayNumber())
 {
     m_tray = new TrayIcon(bar, this);
-    m_notifier = new DueNotifier(session, [this] { RaiseBar(m_bar); }, this);
+    m_notifier = new DueNotifier(
+        session, [this] { RaiseBar(m_bar); }, this);
 
     QAbstractItemModel* rows = m_bar.lvShortcuts->model();
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})

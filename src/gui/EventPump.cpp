@@ -15,10 +15,12 @@ EventPump::EventPump(BrowserPlatform& browser, QObject* parent)
         if (m_wakeQueued)
             return;
         m_wakeQueued = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_wakeQueued = false;
-            dispatch();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] {
+                m_wakeQueued = false;
+                dispatch();
+            },
+            Qt::QueuedConnection);
     });
 }
 

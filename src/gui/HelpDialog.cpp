@@ -11,8 +11,7 @@
 
 HelpDialog::HelpDialog(int helpTopic, int clientWidthTwips, int clientHeightTwips, QWidget* parent)
     : QDialog(parent,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                  | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
 {
     Help::InstallF1(this, helpTopic);
     setFont(Design::Font(9));

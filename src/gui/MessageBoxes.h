@@ -10,9 +10,15 @@ class QWidget;
 
 namespace MessageBoxes {
 
-enum class Buttons { OK, YesNo };
-enum class Icon { None, Exclamation, Critical, Question };
-enum class Answer { OK, Yes, No };
+enum class Buttons { OK,
+                     YesNo };
+enum class Icon { None,
+                  Exclamation,
+                  Critical,
+                  Question };
+enum class Answer { OK,
+                    Yes,
+                    No };
 
 inline constexpr const char* kTitle = "Vandrix";
 

@@ -41,7 +41,7 @@ QString ChooseFolder()
 // The user at the other end of a local connection is this one.
 bool PeerIsThisUser(qintptr descriptor)
 {
-    ucred peer {};
+    ucred peer{};
     socklen_t size = sizeof peer;
     return descriptor >= 0 &&
            ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&

@@ -13,24 +13,24 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QToolButton>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <algorithm>
 
 #include "AppSettings.h"
+#include "BrowserWatch.h"
 #include "DesignUnits.h"
+#include "EventPump.h"
 #include "Help.h"
+#include "MMain.h"
 #include "Resources.h"
 #include "SingleInstance.h"
-#include "EventPump.h"
-#include "MMain.h"
-#include "BrowserWatch.h"
 
 namespace {
 

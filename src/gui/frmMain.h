@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "Browser.h"
 #include "Docking.h"
 #include "ProfileNames.h"
-#include "Browser.h"
 #include "ShortcutsFile.h"
 #include "WatchHost.h"
 
@@ -173,7 +173,7 @@ public:
     QAction* mnuBar = nullptr;
     QMenu* mnuCopyToProfile = nullptr;
     std::array<QAction*, Profiles::kProfileCount> mnuProfile{};
-    QAction* actUndoRemove = nullptr;  // Ctrl+Z anywhere in the window
+    QAction* actUndoRemove = nullptr;    // Ctrl+Z anywhere in the window
     QAction* actFindShortcut = nullptr;  // Ctrl+F: to the filter
 
     // --- State ----------------------------------------------------------------------------
@@ -191,7 +191,7 @@ protected:
 
 private:
     void BuildControls();
-    void StretchControls();  // the controls follow the window's width
+    void StretchControls();         // the controls follow the window's width
     bool WidthGrip(QEvent* event);  // dragging the free edge changes the bar's width
     void BuildPopupMenu();
     void BuildSiteMenu();
@@ -211,13 +211,13 @@ private:
     std::unique_ptr<platform::EventPump> m_pump;
     std::unique_ptr<watch::BrowserWatch> m_watch;
     std::unique_ptr<SingleInstance> m_instance;
-    QFont m_textWidthFont;            // the window's own font for text widths (set to 7 points)
+    QFont m_textWidthFont;  // the window's own font for text widths (set to 7 points)
     // Widths already measured in that font (twips by text), so that a rebuild of the list
     // measures only titles it has not seen; emptied when the font changes.
     mutable QHash<QString, double> m_textWidths;
     mutable QString m_textWidthsFontKey;
-    double m_lastStatusSeconds = 0;   // monotonic time of the last status message
-    bool m_loaded = false;            // Form_Load finished; Form_Unload has work to do
+    double m_lastStatusSeconds = 0;  // monotonic time of the last status message
+    bool m_loaded = false;           // Form_Load finished; Form_Unload has work to do
     bool m_unloaded = false;
     int m_startupExitCode = 0;
     std::vector<Shortcuts::Removal> m_removals;  // what Ctrl+Z puts back, the last one last
@@ -229,7 +229,7 @@ private:
         bool moves;
     };
     std::vector<Stretching> m_stretching;
-    QWidget* fraWidthGrip = nullptr;  // the free (left) edge
+    QWidget* fraWidthGrip = nullptr;             // the free (left) edge
     int m_gripStartX = 0, m_gripStartWidth = 0;  // a drag: where it began, the width then
-    frmRemembered* m_remembered = nullptr;  // made when first opened
+    frmRemembered* m_remembered = nullptr;       // made when first opened
 };

@@ -5,11 +5,11 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 
-#include "frmProfiles.h"
 #include "AppSettings.h"
+#include "BrowserWatch.h"
 #include "MGeneric.h"
 #include "MMain.h"
-#include "BrowserWatch.h"
+#include "frmProfiles.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <QToolButton>
 
 #include "DesignUnits.h"
-#include "frmMain.h"
-#include "frmRemembered.h"
 #include "MMain.h"
 #include "Remembered.h"
+#include "frmMain.h"
+#include "frmRemembered.h"
 
 void frmMain::BuildSiteMenu()
 {

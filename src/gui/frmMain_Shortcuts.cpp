@@ -5,26 +5,26 @@
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QLabel>
 #include <QStyle>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <cmath>
 
-#include "frmShortcut.h"
 #include "AppSettings.h"
+#include "DateTime.h"
 #include "DesignUnits.h"
+#include "MGeneric.h"
+#include "MMain.h"
 #include "MessageBoxes.h"
+#include "PageAddress.h"
 #include "ShortcutState.h"
 #include "ShortcutsFile.h"
-#include "DateTime.h"
-#include "MGeneric.h"
-#include "PageAddress.h"
-#include "MMain.h"
+#include "frmShortcut.h"
 
 namespace {
 

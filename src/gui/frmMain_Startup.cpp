@@ -13,18 +13,18 @@
 
 #include <cstdio>
 
+#include "AppSettings.h"
+#include "BrowserWatch.h"
+#include "CreatePlatform.h"
+#include "DateTime.h"
+#include "EventPump.h"
 #include "Help.h"
+#include "MGeneric.h"
+#include "MMain.h"
 #include "MessageBoxes.h"
 #include "RaiseBar.h"
 #include "SingleInstance.h"
-#include "CreatePlatform.h"
-#include "EventPump.h"
-#include "AppSettings.h"
-#include "DateTime.h"
-#include "MGeneric.h"
-#include "MMain.h"
 #include "TextRules.h"
-#include "BrowserWatch.h"
 #include "WriteBehind.h"
 
 #define VANDRIX_TEXT_(x) #x
@@ -139,7 +139,8 @@ void frmMain::ReadAutoJumpSetting()
         MMain::ReportError(MMain::ToFailure(e), "frmMain.Form_Load");
         value = 1;
     }
-    chkAutoJump->setCheckState(value == 0 ? Qt::Unchecked : value == 1 ? Qt::Checked : Qt::PartiallyChecked);
+    chkAutoJump->setCheckState(value == 0 ? Qt::Unchecked : value == 1 ? Qt::Checked
+                                                                       : Qt::PartiallyChecked);
 }
 
 bool frmMain::Form_Load()

@@ -5,8 +5,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
-#include "Help.h"
 #include "DateTime.h"
+#include "Help.h"
 #include "MMain.h"
 #include "TextRules.h"
 

@@ -106,7 +106,7 @@ public:
         Identity identity;
         bool loaded = false;
         Remembered::PageSummary summary;
-        std::string folded;  // addresses, keys and values, for the search
+        std::string folded;             // addresses, keys and values, for the search
         std::vector<std::string> keys;  // folded
     };
 
@@ -671,7 +671,8 @@ void frmRemembered::ShowSelected()
 {
     const int row = lvPages->currentIndex().row();
     const PagesModel::Row* page = m_pages->rowAt(row);
-    const std::string path = row < 0 ? "" : page ? MMain::g_sUserFolder + "/" + page->file : FallbackFile();
+    const std::string path = row < 0 ? "" : page ? MMain::g_sUserFolder + "/" + page->file
+                                                 : FallbackFile();
     // The same file, unchanged (the list was only filtered again): no need to read it again.
     if (!path.empty() && path == m_fields->path && IdentityOf(path) == m_fields->identity)
         m_fields->filter(m_pages->query);
@@ -688,7 +689,8 @@ void frmRemembered::ShowRules()
     m_showingRules = true;
     const PagesModel::Row* page = m_pages->rowAt(lvPages->currentIndex().row());
     const std::string site = page && !page->summary.addresses.empty()
-                                 ? Remembered::SiteOfAddress(page->summary.addresses.front()) : "";
+                                 ? Remembered::SiteOfAddress(page->summary.addresses.front())
+                                 : "";
     const Remembered::SiteRule rule = site.empty() ? Remembered::SiteRule{} : Remembered::GetSiteRuleOf(site);
     lblSite->setText(site.empty() ? QStringLiteral("Site: (select a page)") : QStringLiteral("Site: ") + Q(site));
     for (auto [box, on] : {std::pair{chkNoRemember, rule.noRemember}, std::pair{chkNoFill, rule.noFill},
@@ -863,10 +865,8 @@ void frmRemembered::cmdReplace_Click()
         std::size_t pages = 0;
         for (std::size_t i = 0; i < changes.size(); ++i)
             pages += (i == 0 || changes[i].first != changes[i - 1].first) ? 1 : 0;
-        const std::string question = "Replace \"" + find + "\" by \"" + with + "\" in " + std::to_string(changes.size())
-                                     + " values of " + std::to_string(pages) + " files?";
-        if (MessageBoxes::Show(this, question, MessageBoxes::Buttons::YesNo, MessageBoxes::Icon::Question)
-            != MessageBoxes::Answer::Yes)
+        const std::string question = "Replace \"" + find + "\" by \"" + with + "\" in " + std::to_string(changes.size()) + " values of " + std::to_string(pages) + " files?";
+        if (MessageBoxes::Show(this, question, MessageBoxes::Buttons::YesNo, MessageBoxes::Icon::Question) != MessageBoxes::Answer::Yes)
             return;
         for (const auto& [path, field] : changes)
             Remembered::SetField(path, field);
@@ -909,13 +909,8 @@ void frmRemembered::cmdRestore_Click()
         return;
     try {
         const Backup::Contents contents = Backup::InspectBackup(path);
-        const std::string question = "The back-up holds " + std::to_string(contents.profiles) + " profiles, "
-                                     + std::to_string(contents.pages) + " remembered pages and "
-                                     + std::to_string(contents.shortcuts) + " shortcuts"
-                                     + (contents.hasSettings ? ", and the settings" : "")
-                                     + ".\r\n\r\nReplace everything Vandrix remembers now by it?";
-        if (MessageBoxes::Show(this, question, MessageBoxes::Buttons::YesNo, MessageBoxes::Icon::Question)
-            != MessageBoxes::Answer::Yes)
+        const std::string question = "The back-up holds " + std::to_string(contents.profiles) + " profiles, " + std::to_string(contents.pages) + " remembered pages and " + std::to_string(contents.shortcuts) + " shortcuts" + (contents.hasSettings ? ", and the settings" : "") + ".\r\n\r\nReplace everything Vandrix remembers now by it?";
+        if (MessageBoxes::Show(this, question, MessageBoxes::Buttons::YesNo, MessageBoxes::Icon::Question) != MessageBoxes::Answer::Yes)
             return;
         // Values still held belong to the folder being replaced: they go to it first, never
         // into the restored one.

@@ -6,14 +6,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QValidator>
 #include <QPushButton>
+#include <QValidator>
 
-
-#include "ShortcutsFile.h"
 #include "MGeneric.h"
-#include "MessageBoxes.h"
 #include "MMain.h"
+#include "MessageBoxes.h"
+#include "ShortcutsFile.h"
 
 namespace {
 
@@ -157,7 +156,7 @@ frmShortcut::frmShortcut(QWidget* parent) : HelpDialog(kHelpTopic, 5610, 5415, p
     cmdOK->setDefault(true);
 
     SetTabOrder({txtTitle, txtURL, txtSource, txtNotes, cboRemind, dtStartDate, dtExpires, txtLastVisit,
-                          txtTotalEntries, cmdOK, cmdCancel});
+                 txtTotalEntries, cmdOK, cmdCancel});
     connect(cmdOK, &QPushButton::clicked, this, &frmShortcut::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmShortcut::cmdCancel_Click);
 
@@ -257,10 +256,8 @@ void frmShortcut::cmdOK_Click()
         date->setFocus();
         return;
     }
-    if (dtExpires->date() < dtStartDate->date()
-        && MessageBoxes::Show(this, "The contest ends before it starts. Save it anyway?",
-                              MessageBoxes::Buttons::YesNo, MessageBoxes::Icon::Question)
-               != MessageBoxes::Answer::Yes) {
+    if (dtExpires->date() < dtStartDate->date() && MessageBoxes::Show(this, "The contest ends before it starts. Save it anyway?",
+                                                                      MessageBoxes::Buttons::YesNo, MessageBoxes::Icon::Question) != MessageBoxes::Answer::Yes) {
         dtExpires->setFocus();
         return;
     }

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "HelpDialog.h"
 #include "DateTime.h"
+#include "HelpDialog.h"
 
 class QComboBox;
 class QDateEdit;

@@ -3,10 +3,10 @@
 #include <exception>
 #include <vector>
 
-#include "MMain.h"
 #include "BrowserObjects.h"
 #include "FormMemory.h"
 #include "IEHolder.h"
+#include "MMain.h"
 
 namespace watch {
 

@@ -36,8 +36,7 @@ std::vector<std::string> Words(std::string_view text)
         if (!word.empty()) {
             const char before = word.back();
             const bool next = i + 1 < text.size() && IsAsciiLower(text[i + 1]);
-            if ((IsAsciiLower(before) && IsAsciiUpper(c)) || (IsDigit(before) != IsDigit(c))
-                || (IsAsciiUpper(before) && IsAsciiUpper(c) && next))
+            if ((IsAsciiLower(before) && IsAsciiUpper(c)) || (IsDigit(before) != IsDigit(c)) || (IsAsciiUpper(before) && IsAsciiUpper(c) && next))
                 flush();
         }
         word += c;
@@ -199,8 +198,7 @@ bool IsCardNumber(std::string_view value)
         const char c = text[i];
         if (IsDigit(c))
             digits.push_back(c - '0');
-        else if ((c != ' ' && c != '-') || i == 0 || !IsDigit(text[i - 1]) || i + 1 == text.size()
-                 || !IsDigit(text[i + 1]))
+        else if ((c != ' ' && c != '-') || i == 0 || !IsDigit(text[i - 1]) || i + 1 == text.size() || !IsDigit(text[i + 1]))
             return false;  // a separator stands alone between digits
     }
     if (digits.size() < 13 || digits.size() > 19)

@@ -256,8 +256,7 @@ void FormMemory::Capture(platform::HTMLDocument& doc, platform::HTMLElement& ele
         return;
     const bool box = type == "radio" || type == "checkbox";
     const std::string value = CapturedText(element);
-    if (IsSecretField(texts, box ? "" : value, false)
-        || (SaysExpiry(texts) && CardForms(doc.all()->tags("input"), doc.all()->tags("select")).contains(element.formIndex())))
+    if (IsSecretField(texts, box ? "" : value, false) || (SaysExpiry(texts) && CardForms(doc.all()->tags("input"), doc.all()->tags("select")).contains(element.formIndex())))
         return;
     std::string key = plain;
     EachKeyedField(doc, [&](const platform::ElementPtr& e, const std::string&, const std::string&, const std::string& k) {
@@ -296,8 +295,7 @@ void FormMemory::StoreRadioGroupUnchecked(platform::HTMLDocument& doc, const std
     EachKeyedField(doc, [&](const platform::ElementPtr& input, const std::string& type, const std::string& plain,
                             const std::string& key) {
         // A button with the chosen one's value shares its key, which keeps its "True".
-        if (type == "radio" && !input->isSameElement(checkedOne) && input->name() == name
-            && input->formIndex() == form && input->value() != chosen)
+        if (type == "radio" && !input->isSameElement(checkedOne) && input->name() == name && input->formIndex() == form && input->value() != chosen)
             MMain::SetValue(url, key, plain, "False");
         return true;
     });
@@ -416,7 +414,9 @@ void FormMemory::Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstCh
         kinds = 0;
         for (const auto& field : *only) {
             const std::string tag = LowerAscii(field->tagName());
-            kinds = std::max(kinds, tag == "input" ? 1 : tag == "textarea" ? 2 : tag == "select" ? 3 : 0);
+            kinds = std::max(kinds, tag == "input" ? 1 : tag == "textarea" ? 2
+                                                     : tag == "select"     ? 3
+                                                                           : 0);
         }
     }
     if (kinds >= 1)
@@ -476,7 +476,7 @@ void FormMemory::FillInput(platform::HTMLDocument& doc, const platform::ElementP
             }
         } else if (!IsSecret(doc, *input, texts, "", state)) {
             const std::string value = MMain::GetValue(doc.URLUnencoded(), key, plain, TruthText(input->checked()),
-                                                     m_sources.boxesFromOtherPages && input->visibleToUser());
+                                                      m_sources.boxesFromOtherPages && input->visibleToUser());
             input->setChecked(ToTruthValue(value));
         }
     } else if (!state.Takes(*input)) {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <exception>
 
-#include "MMain.h"
 #include "BrowserObjects.h"
+#include "MMain.h"
 
 namespace watch {
 namespace {

@@ -8,10 +8,10 @@ namespace watch {
 class WatchHost {
 public:
     virtual void SetStatus(const std::string& a_sStatus) = 0;
-    virtual bool IsPaused() const = 0;              // m_bPaused
-    virtual int AutoJumpValue() const = 0;          // chkAutoJump: 0 clear, 1 ticked, 2 grey
-    virtual void DoEvents() = 0;                    // let pending events run
-    virtual bool IsMainWindowVisible() const = 0;   // start-up is over once it is shown
+    virtual bool IsPaused() const = 0;             // m_bPaused
+    virtual int AutoJumpValue() const = 0;         // chkAutoJump: 0 clear, 1 ticked, 2 grey
+    virtual void DoEvents() = 0;                   // let pending events run
+    virtual bool IsMainWindowVisible() const = 0;  // start-up is over once it is shown
 
     // The active page boxes. Setting the title runs txtActive's change handler.
     virtual void SetActiveTitle(const std::string& text) = 0;

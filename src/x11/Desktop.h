@@ -25,7 +25,10 @@ struct FrameExtents {
     friend bool operator==(const FrameExtents&, const FrameExtents&) = default;
 };
 
-enum class Edge { Left, Top, Right, Bottom };
+enum class Edge { Left,
+                  Top,
+                  Right,
+                  Bottom };
 
 class Desktop {
 public:
@@ -70,8 +73,16 @@ public:
     FrameExtents Frame(xcb_window_t window) const;
 
 private:
-    enum Atom { WorkAreaAtom, CurrentDesktop, Strut, StrutPartial, FrameExtentsAtom,
-                RequestFrameExtents, SupportingWmCheck, WmState, WmStateAbove, AtomCount };
+    enum Atom { WorkAreaAtom,
+                CurrentDesktop,
+                Strut,
+                StrutPartial,
+                FrameExtentsAtom,
+                RequestFrameExtents,
+                SupportingWmCheck,
+                WmState,
+                WmStateAbove,
+                AtomCount };
 
     std::optional<FrameExtents> ReadFrame(xcb_window_t window) const;
     std::optional<FrameExtents> RequestFrame(xcb_window_t window) const;

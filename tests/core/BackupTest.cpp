@@ -166,31 +166,30 @@ TEST(Backup, DamagedForeignOrEscapingArchivesAreRefusedWithNothingChanged)
              for (std::size_t i = b.size() / 2; i < b.size() / 2 + 16; ++i)
                  b[i] = static_cast<char>(b[i] ^ 0x5A);
              WriteFile(p, b);
-         }, "damaged"},
+         },
+         "damaged"},
         {"no archive", [](const std::string& p) { WriteFile(p, "just some text\n"); }, "no back-up of Vandrix"},
         {"empty file", [](const std::string& p) { WriteFile(p, ""); }, ""},
         {"foreign tar", [&](const std::string& p) { MakeArchive(p, {page}); }, "no back-up of Vandrix"},
-        {"wrong marker", [&](const std::string& p) { MakeArchive(p, {{"VANDRIX-BACKUP", AE_IFREG, "x"}, page}); },
-         "no back-up of Vandrix"},
-        {"dot-dot", [&](const std::string& p) { MakeArchive(p, {marker, page, {"data/../evil.ini", AE_IFREG, "x"}}); },
-         "outside the data folder"},
-        {"dot-dot at the start", [&](const std::string& p) { MakeArchive(p, {marker, {"../evil.ini", AE_IFREG, "x"}}); },
-         "outside"},
+        {"wrong marker", [&](const std::string& p) { MakeArchive(p, {{"VANDRIX-BACKUP", AE_IFREG, "x"}, page}); }, "no back-up of Vandrix"},
+        {"dot-dot", [&](const std::string& p) { MakeArchive(p, {marker, page, {"data/../evil.ini", AE_IFREG, "x"}}); }, "outside the data folder"},
+        {"dot-dot at the start", [&](const std::string& p) { MakeArchive(p, {marker, {"../evil.ini", AE_IFREG, "x"}}); }, "outside"},
         {"absolute", [&](const std::string& p) { MakeArchive(p, {marker, {"/tmp/evil.ini", AE_IFREG, "x"}}); }, "outside"},
-        {"other top folder", [&](const std::string& p) { MakeArchive(p, {marker, {"etc/evil.ini", AE_IFREG, "x"}}); },
-         "outside"},
+        {"other top folder", [&](const std::string& p) { MakeArchive(p, {marker, {"etc/evil.ini", AE_IFREG, "x"}}); }, "outside"},
         {"symbolic link", [&](const std::string& p) {
              MakeArchive(p, {marker, page, {"data/zB.ini", AE_IFLNK, "", "/etc/passwd"}});
-         }, "no plain file"},
-        {"hard link", [&](const std::string& p) { MakeArchive(p, {marker, page, {"data/zB.ini", 0, "", "/etc/passwd"}}); },
+         },
          "no plain file"},
+        {"hard link", [&](const std::string& p) { MakeArchive(p, {marker, page, {"data/zB.ini", 0, "", "/etc/passwd"}}); }, "no plain file"},
         {"device", [&](const std::string& p) { MakeArchive(p, {marker, {"data/zB.ini", AE_IFCHR, ""}}); }, "no plain file"},
         {"two settings files", [&](const std::string& p) {
              MakeArchive(p, {marker, {"settings/a.conf", AE_IFREG, "a"}, {"settings/b.conf", AE_IFREG, "b"}});
-         }, "more than one"},
+         },
+         "more than one"},
         {"settings file in a folder", [&](const std::string& p) {
              MakeArchive(p, {marker, {"settings/x/../../a.conf", AE_IFREG, "a"}});
-         }, "outside"},
+         },
+         "outside"},
     };
     const auto before = Snapshot(f.data);
     const std::string settingsBefore = ReadFile(f.settings);

@@ -80,7 +80,11 @@ TEST_F(Dates, AutomationDayNumbers)
 
 TEST_F(Dates, MonthStepsKeepTheDayOrFallBackToTheLastDay)
 {
-    struct Case { Date from; long months; Date expected; };
+    struct Case {
+        Date from;
+        long months;
+        Date expected;
+    };
     const Case cases[] = {
         {FromParts(2026, 1, 31), 1, FromParts(2026, 2, 28)},
         {FromParts(2024, 1, 31), 1, FromParts(2024, 2, 29)},
@@ -96,7 +100,10 @@ TEST_F(Dates, MonthStepsKeepTheDayOrFallBackToTheLastDay)
 
 TEST_F(Dates, ReadsTheAcceptedFormsInUnitedStatesSettings)
 {
-    struct Case { const char* text; const char* expected; };
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
     const Case cases[] = {
         {"2026-12-18", "2026-12-18"},
         {"2026-12-18 15:07:00", "2026-12-18 15:07:00"},
@@ -130,10 +137,28 @@ TEST_F(Dates, ReadsTheAcceptedFormsInUnitedStatesSettings)
 TEST_F(Dates, RejectsImpossibleDatesAndOtherText)
 {
     const char* const rejected[] = {
-        "", "never", "2/30/2026", "2/29/2026", "13/13/2026", "12/18/2026 25:00", "12/18/2026 3:60",
-        "12/18/2026 13:00 PM", "12/18/2026 3:07:60", "12/18", "2026", "15:07", "12/18/2026 x",
-        "Smarch 18, 2026", "12/18/2026 3:07 PM PM", "1.5", "0/10/2026", "12/0/2026", "12/18/20261",
-        "12/18/2026 3:07 4:08", "3:07 PM 12/18/2026", "12//18/2026x",
+        "",
+        "never",
+        "2/30/2026",
+        "2/29/2026",
+        "13/13/2026",
+        "12/18/2026 25:00",
+        "12/18/2026 3:60",
+        "12/18/2026 13:00 PM",
+        "12/18/2026 3:07:60",
+        "12/18",
+        "2026",
+        "15:07",
+        "12/18/2026 x",
+        "Smarch 18, 2026",
+        "12/18/2026 3:07 PM PM",
+        "1.5",
+        "0/10/2026",
+        "12/0/2026",
+        "12/18/20261",
+        "12/18/2026 3:07 4:08",
+        "3:07 PM 12/18/2026",
+        "12//18/2026x",
     };
     for (const char* text : rejected)
         EXPECT_EQ(Show(Parse(text)), "(no date)") << "\"" << text << "\" is no date";
@@ -160,7 +185,12 @@ TEST_F(Dates, RegionalOrderAndSeparatorFollowTheSettings)
 
 TEST_F(Dates, DisplayFormsInUnitedStatesSettings)
 {
-    struct Case { Date date; const char* shortDate; const char* hmm; const char* storage; };
+    struct Case {
+        Date date;
+        const char* shortDate;
+        const char* hmm;
+        const char* storage;
+    };
     const Case cases[] = {
         {FromParts(2026, 12, 18, 15, 7, 0), "12/18/2026", "3:07 PM", "2026-12-18 15:07:00"},
         {FromParts(2026, 1, 5, 0, 30, 0), "1/5/2026", "12:30 AM", "2026-01-05 00:30:00"},
@@ -220,7 +250,8 @@ TEST_F(Dates, InstalledLocalesAreRead)
     EXPECT_EQ(Show(Parse("Freitag, 18. Dez 2026")), "2026-12-18");
     const Date visit = FromParts(2026, 12, 18, 15, 7);
     EXPECT_EQ(Show(Parse(DateTime::FormatShortDate(visit) + " " + DateTime::FormatHMMAMPM(visit))),
-              "2026-12-18 15:07:00") << "the last-visit text reads back as its date";
+              "2026-12-18 15:07:00")
+        << "the last-visit text reads back as its date";
     DateTime::SetLocaleForTests("");
 }
 

@@ -144,8 +144,7 @@ TEST_F(IniFiles, FolderWithoutWritePermission)
     const std::string folder = dir.path();
     const std::string path = file;
     ExpectWithFolderMode(folder, 0555, [&] {
-        return ReadINI("S", "k", "", path) == "1" && WriteINI("S", "k", "2", path) == 0
-               && WriteINI("S", "new", "x", folder + "/new.ini") == 0;
+        return ReadINI("S", "k", "", path) == "1" && WriteINI("S", "k", "2", path) == 0 && WriteINI("S", "new", "x", folder + "/new.ini") == 0;
     });
     EXPECT_EQ(ReadFile(file), "[S]\r\nk=1\r\n");
     EXPECT_EQ(EntriesIn(dir.path()), 1u);

@@ -54,16 +54,16 @@ TEST(HostileNames, KeysRoundTripAndChangeNothingElse)
         "a\r\n[URL]\r\nVisits",  // would plant a visit record
         "a\n[URL]\nVisits",
         "a\r[URL]",
-        "a=b",                   // would be read back as key "a"
+        "a=b",  // would be read back as key "a"
         "Visits=9",
-        "[URL]",                 // would become a section header
+        "[URL]",  // would become a section header
         "[x",
         ";comment",
-        "a\0b"s,                 // NUL
+        "a\0b"s,  // NUL
         "tab\there",
         "ctl\x01\x1f\x7f",
         "eof\x1amark",
-        "%0A",                   // looks like an escape: must stay apart from "\n"
+        "%0A",  // looks like an escape: must stay apart from "\n"
         "%0a",
         "\n",
         "%25",

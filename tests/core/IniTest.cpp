@@ -49,7 +49,12 @@ TEST_F(Ini, ReadsAsTheOldReaderDid)
         "[x.php?a[]=1]\r\n"
         "k=2\r\n"
         "[keys only]\r\n");
-    struct Case { const char* section; const char* key; const char* expected; const char* why; };
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+        const char* why;
+    };
     const Case cases[] = {
         {"Sec", "plain", "value with spaces", "value trimmed on both sides"},
         {"sec", "PLAIN", "value with spaces", "names match without regard to case"},

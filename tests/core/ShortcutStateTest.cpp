@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "ShortcutState.h"
 #include "DateTime.h"
 #include "Failure.h"
+#include "ShortcutState.h"
 
 using Shortcuts::ComputeState;
 using Shortcuts::StateImage;
@@ -91,7 +91,11 @@ TEST(ShortcutState, Reminders)
 
 TEST(ShortcutState, NoReminderStateKeepsTheImage)
 {
-    const struct { const char* name; std::string start; std::string remind; } cases[] = {
+    const struct {
+        const char* name;
+        std::string start;
+        std::string remind;
+    } cases[] = {
         {"no start date", "", "1"},
         {"start not a date", "31/31/2026", "1"},
         {"start before day 1", "1899-01-01", "1"},
@@ -123,7 +127,13 @@ TEST(ShortcutState, PeriodAboveThreeFails)
 TEST(ShortcutState, ReminderDaysCountFromTheStart)
 {
     const auto day = [](int y, int m, int d) { return DateTime::WholeDay(DateTime::FromParts(y, m, d)); };
-    const struct { const char* name; long start; std::int32_t period; long k; long expected; } cases[] = {
+    const struct {
+        const char* name;
+        long start;
+        std::int32_t period;
+        long k;
+        long expected;
+    } cases[] = {
         {"day step", day(2026, 2, 27), 1, 3, day(2026, 3, 2)},
         {"week step", day(2026, 2, 27), 2, 2, day(2026, 3, 13)},
         {"31 January + 1 month", day(2026, 1, 31), 3, 1, day(2026, 2, 28)},
@@ -145,7 +155,7 @@ namespace {
 // the first reminder day on or after the last visit and before today makes the row due.
 StateImage SteppedState(long start, long lastVisit, std::int32_t period, long today)
 {
-    const StateImage notDue = period == 1 ? StateImage::DailyNotDue
+    const StateImage notDue = period == 1   ? StateImage::DailyNotDue
                               : period == 2 ? StateImage::WeeklyNotDue
                                             : StateImage::MonthlyNotDue;
     for (long k = 1; k <= Shortcuts::kMaxReminderSteps; ++k) {
@@ -167,7 +177,10 @@ std::string DayText(long day) { return DateTime::ToStorageText(static_cast<DateT
 TEST(ShortcutState, DueStateMatchesCountingTheReminderDaysOneByOne)
 {
     const auto day = [](int y, int m, int d) { return DateTime::WholeDay(DateTime::FromParts(y, m, d)); };
-    struct Range { std::int32_t period; long startFrom, startTo; };
+    struct Range {
+        std::int32_t period;
+        long startFrom, startTo;
+    };
     int compared = 0;
     for (const long today : {day(2026, 3, 1), day(2024, 2, 29), day(2024, 3, 31), day(2025, 1, 1)}) {
         const Range ranges[] = {
@@ -193,7 +206,12 @@ TEST(ShortcutState, DueStateMatchesCountingTheReminderDaysOneByOne)
 
     // The 10,000th reminder day is the last one counted (a today far ahead keeps the starts
     // of the weekly ones after 1900).
-    const struct { const char* name; std::int32_t period; long startBefore; long visitAfterStart; } edges[] = {
+    const struct {
+        const char* name;
+        std::int32_t period;
+        long startBefore;
+        long visitAfterStart;
+    } edges[] = {
         {"daily: visit on reminder day 10,000", 1, 10002, 10000},
         {"daily: visit on reminder day 10,001", 1, 10003, 10001},
         {"daily: visit the day after reminder day 9,999", 1, 10002, 10000},

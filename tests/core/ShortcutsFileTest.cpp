@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "ShortcutsFile.h"
 #include "Failure.h"
 #include "MGeneric.h"
-#include "support/TestSupport.h"
+#include "ShortcutsFile.h"
 #include "core/KeyOrder.h"
+#include "support/TestSupport.h"
 
 using keyorder::KeysOf;
+using Shortcuts::Listed;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
-using Shortcuts::Listed;
 
 namespace {
 
@@ -40,8 +40,7 @@ std::int32_t FailureNumber(const std::function<void()>& fn)
 
 std::string Section(std::int32_t n, const std::string& title, const std::string& extra = "")
 {
-    return "[Shortcut" + std::to_string(n) + "]\nTitle=" + title + "\nURL=http://example.com/" + std::to_string(n) + "\n"
-        + extra;
+    return "[Shortcut" + std::to_string(n) + "]\nTitle=" + title + "\nURL=http://example.com/" + std::to_string(n) + "\n" + extra;
 }
 
 std::vector<std::int32_t> Numbers(const std::vector<Listed>& listed)
@@ -66,8 +65,18 @@ TEST(ShortcutsFile, ReadsMaxAsStoredNumbersAreRead)
     const std::string file = dir / "zShortcuts.ini";
     EXPECT_EQ(Shortcuts::ReadMax(file), 0) << "a missing file has Max 0";
 
-    const struct { const char* stored; std::int32_t max; } cases[] = {
-        {"0", 0}, {"7", 7}, {"-3", -3}, {"abc", 0}, {"12abc", 12}, {"2.5", 2}, {"3.5", 4}, {"", 0},
+    const struct {
+        const char* stored;
+        std::int32_t max;
+    } cases[] = {
+        {"0", 0},
+        {"7", 7},
+        {"-3", -3},
+        {"abc", 0},
+        {"12abc", 12},
+        {"2.5", 2},
+        {"3.5", 4},
+        {"", 0},
         {"2147483647", kInt32Max},
     };
     for (const auto& c : cases) {
@@ -83,7 +92,11 @@ TEST(ShortcutsFile, ListsExistingShortcutsInNumberOrder)
 {
     TempDir dir;
     const std::string file = dir / "zShortcuts.ini";
-    const struct { const char* name; std::string content; std::vector<std::int32_t> numbers; } cases[] = {
+    const struct {
+        const char* name;
+        std::string content;
+        std::vector<std::int32_t> numbers;
+    } cases[] = {
         {"missing file", "", {}},
         {"gaps below Max", "[Shortcuts]\nMax=5\n" + Section(5, "Five") + Section(2, "Two"), {2, 5}},
         {"Max missing", Section(1, "One"), {}},
@@ -137,7 +150,11 @@ TEST(ShortcutsFile, FirstFreeNumberReusesEmptiedSlots)
     const std::string file = dir / "zShortcuts.ini";
     EXPECT_EQ(Shortcuts::FirstFreeNumber(file), 1) << "missing file";
 
-    const struct { const char* name; std::string content; std::int32_t number; } cases[] = {
+    const struct {
+        const char* name;
+        std::string content;
+        std::int32_t number;
+    } cases[] = {
         {"emptied slot 3", "[Shortcuts]\nMax=4\n" + Section(1, "A") + Section(2, "B") + Section(3, "") + Section(4, "D"), 3},
         {"title of spaces is free", "[Shortcuts]\nMax=2\n" + Section(1, "    ") + Section(2, "B"), 1},
         {"Max plays no part", "[Shortcuts]\nMax=9\n" + Section(1, "A"), 2},
@@ -171,10 +188,14 @@ TEST(ShortcutsFile, SaveWritesEightKeysInOrderAndRaisesMax)
     EXPECT_EQ(Read(file, "Shortcut1", "Notes"), "Weekly draw");
     EXPECT_NE(ReadFile(file).find("Title= Spaced title "), std::string::npos) << "the title is written as typed";
 
-    const struct { const char* storedMax; std::int32_t number; const char* max; } cases[] = {
-        {"5", 7, "7"},      // editing a shortcut above Max raises Max
-        {"9", 3, "9"},      // never lowered
-        {"abc", 2, "2"},    // unreadable Max counts as 0
+    const struct {
+        const char* storedMax;
+        std::int32_t number;
+        const char* max;
+    } cases[] = {
+        {"5", 7, "7"},    // editing a shortcut above Max raises Max
+        {"9", 3, "9"},    // never lowered
+        {"abc", 2, "2"},  // unreadable Max counts as 0
         {"-5", 1, "1"},
     };
     for (const auto& c : cases) {
@@ -209,7 +230,7 @@ TEST(ShortcutsFile, CopyWritesFiveKeysToTheFirstFreeSlot)
     const std::string from = dir / "zShortcuts.ini";
     const std::string to = dir / "vShortcuts.ini";
     WriteFile(from, "[Shortcuts]\nMax=4\n" + Section(4, "  Big Prize  ",
-        "Remind=3\nStartDate=2026-01-31\nExpires=2026-12-31\nLastVisit=never\nSource=Paper\nNotes=" + std::string(300, 'n') + "\n"));
+                                                     "Remind=3\nStartDate=2026-01-31\nExpires=2026-12-31\nLastVisit=never\nSource=Paper\nNotes=" + std::string(300, 'n') + "\n"));
 
     // Into a missing file.
     EXPECT_TRUE(Shortcuts::CopyShortcut(from, 4, to));
@@ -240,7 +261,11 @@ TEST(ShortcutsFile, CopyWritesFiveKeysToTheFirstFreeSlot)
 
     // The scan limit is Max + 1 rounded as a whole, halves to even: a Max of 1.5 scans to 2, one
     // of 2.5 to 4. A title past the limit neither refuses the copy nor blocks the free slot.
-    const struct { const char* max; std::string sections; const char* copiedTo; } limits[] = {
+    const struct {
+        const char* max;
+        std::string sections;
+        const char* copiedTo;
+    } limits[] = {
         {"1.5", Section(1, "A") + Section(2, "") + Section(3, "big prize"), "Shortcut2"},
         {"2.5", Section(1, "A") + Section(2, "B") + Section(3, "C") + Section(4, "big prize"), nullptr},
     };
@@ -255,8 +280,7 @@ TEST(ShortcutsFile, CopyWritesFiveKeysToTheFirstFreeSlot)
     }
 
     // A reused slot keeps the keys the copy does not write.
-    WriteFile(to, "[Shortcuts]\nMax=3\n" + Section(1, "A") + Section(2, "", "LastVisit=1/2/2025 3:07 PM\nSource=Old\nNotes=Old notes\n")
-        + Section(3, "C"));
+    WriteFile(to, "[Shortcuts]\nMax=3\n" + Section(1, "A") + Section(2, "", "LastVisit=1/2/2025 3:07 PM\nSource=Old\nNotes=Old notes\n") + Section(3, "C"));
     EXPECT_TRUE(Shortcuts::CopyShortcut(from, 4, to));
     EXPECT_EQ(Read(to, "Shortcut2", "Title"), "Big Prize");
     EXPECT_EQ(Read(to, "Shortcut2", "URL"), "http://example.com/4");
@@ -309,7 +333,7 @@ TEST(CheckAddress, AddsTheWebSchemeAndRefusesOthers)
 {
     struct Case {
         const char* typed;
-        const char* url;   // as opened and stored
+        const char* url;  // as opened and stored
         bool refused;
     };
     const Case cases[] = {

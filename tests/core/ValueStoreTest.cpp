@@ -21,7 +21,10 @@ namespace {
 TEST(URL2INIFile, BuildsTheFileNameFromTheAddress)
 {
     DataFolder data;
-    struct Case { const char* url; const char* expected; };
+    struct Case {
+        const char* url;
+        const char* expected;
+    };
     const Case cases[] = {
         {"shop/win/form.asp?id=5", "zSHOP!WIN!FORM.ASPID=5.ini"},
         {"http://shop/win/form.asp?id=5", "zSHOP!WIN!FORM.ASPID=5.ini"},
@@ -88,7 +91,10 @@ TEST(ValueStore, AddressesSharingAFileKeepTheirOwnSections)
 
 TEST(PageAddress, LeavesOutTheFragmentAndTrackingParameters)
 {
-    struct Case { const char* url; const char* expected; };
+    struct Case {
+        const char* url;
+        const char* expected;
+    };
     const Case cases[] = {
         {"http://a.example/enter?id=5", "http://a.example/enter?id=5"},
         {"http://a.example/enter?id=5#form", "http://a.example/enter?id=5"},

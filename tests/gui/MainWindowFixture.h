@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "MessageBoxes.h"
-#include "frmMain.h"
-#include "memory/MemoryPlatform.h"
-#include "ShortcutsFile.h"
 #include "AppSettings.h"
 #include "DateTime.h"
 #include "MMain.h"
+#include "MessageBoxes.h"
+#include "ShortcutsFile.h"
+#include "frmMain.h"
+#include "memory/MemoryPlatform.h"
 #include "support/TestSupport.h"
 
 // Readable failure messages for Qt's text.

@@ -67,7 +67,10 @@ protected:
             return start + std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() / 86400;
         });
     }
-    void Settle() { WaitUntil([] { return false; }, milliseconds(200)); }
+    void Settle()
+    {
+        WaitUntil([] { return false; }, milliseconds(200));
+    }
     QStringList Bodies() const
     {
         QStringList bodies;
@@ -87,8 +90,8 @@ TEST_F(DueContests, AtMidnightTheContestsThatBecameDueAreNamedOnceAndCounted)
 {
     const long today = Today();
     AddVisited(1, "Weekly Cash Giveaway", "1", today - 5, today);  // due from tomorrow
-    AddVisited(2, "Win a Mixer", "2", today - 7, 0);              // its reminder day is today
-    AddVisited(3, "Monthly Car", "3", today - 3, 0);              // not due for weeks
+    AddVisited(2, "Win a Mixer", "2", today - 7, 0);               // its reminder day is today
+    AddVisited(3, "Monthly Car", "3", today - 3, 0);               // not due for weeks
     Load();
     RunClockFrom(static_cast<DateTime::Date>(today) + (86400 - 0.6) / 86400);  // 23:59:59.4
     DueWatch watch(*window, programBus, programBus);

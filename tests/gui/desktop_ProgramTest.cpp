@@ -10,9 +10,9 @@
 #include <csignal>
 #include <filesystem>
 
+#include "DateTime.h"
 #include "MMain.h"
 #include "ShortcutsFile.h"
-#include "DateTime.h"
 #include "desktop_Bus.h"
 #include "docking_XProbe.h"
 #include "gui/RunningPrograms.h"
@@ -118,7 +118,9 @@ TEST_F(RealProgram, AFailureBoxAtStartUpAnsweredLeavesTheProgramRunning)
         const std::string found = RunCommand("xdotool search --onlyvisible --name '^Vandrix$' 2>/dev/null");
         box = found.substr(0, found.find('\n'));
         return !box.empty();
-    }, milliseconds(15000))) << "the failure box comes up";
+    },
+                          milliseconds(15000)))
+        << "the failure box comes up";
     RunCommand("xdotool windowactivate --sync " + box + " key --clearmodifiers Return 2>/dev/null");
 
     ASSERT_TRUE(WaitUntil([] { return Docked(); }, milliseconds(15000))) << "the bar comes up after the box";

@@ -7,10 +7,10 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "docking_Program.h"
 #include "Help.h"
-#include "frmShortcut.h"
+#include "docking_Program.h"
 #include "docking_XProbe.h"
+#include "frmShortcut.h"
 #include "gui/MainWindowFixture.h"
 #include "support/TestSupport.h"
 

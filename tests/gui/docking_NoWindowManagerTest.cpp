@@ -7,10 +7,10 @@
 
 #include <chrono>
 
+#include "Desktop.h"
+#include "Docking.h"
 #include "docking_BarWindow.h"
 #include "docking_XProbe.h"
-#include "Docking.h"
-#include "Desktop.h"
 
 namespace docking_test {
 namespace {

@@ -90,14 +90,17 @@ TEST(DockedScreenshot, TheProgramDockedBesideAMaximizedBrowser)
         bar = FindWindow("--name '^Vandrix'");
         const Geometry outer = bar ? probe.OuterGeometry(bar) : Geometry{};
         return bar && outer.x + outer.width == 1280 && outer.height == 800 && WorkArea().width == outer.x;
-    }, milliseconds(20000))) << "the program docks; work area " << WorkArea();
+    },
+                          milliseconds(20000)))
+        << "the program docks; work area " << WorkArea();
     const Geometry barGeometry = probe.OuterGeometry(bar);
 
     // The window manager fits the maximized browser into the smaller work area.
     EXPECT_TRUE(WaitUntil([&] {
         const Geometry b = probe.OuterGeometry(browserWindow);
         return b.x + b.width <= barGeometry.x && b.width > 1000;
-    })) << "browser " << probe.OuterGeometry(browserWindow) << ", bar " << barGeometry;
+    })) << "browser "
+        << probe.OuterGeometry(browserWindow) << ", bar " << barGeometry;
     EXPECT_TRUE(probe.StackedAbove(bar, browserWindow));
 
     // Let both windows paint.

@@ -3,10 +3,10 @@
 
 #include <QWidget>
 
-#include "docking_BarWindow.h"
-#include "docking_XProbe.h"
 #include "Docking.h"
 #include "Failure.h"
+#include "docking_BarWindow.h"
+#include "docking_XProbe.h"
 
 namespace docking_test {
 namespace {

@@ -180,7 +180,9 @@ public:
     {
         const xcb_window_t w = MakeWindow(place);
         std::array<std::uint32_t, 12> strut{};
-        const int index = edge == "left" ? 0 : edge == "right" ? 1 : edge == "top" ? 2 : 3;
+        const int index = edge == "left" ? 0 : edge == "right" ? 1
+                                           : edge == "top"     ? 2
+                                                               : 3;
         strut[index] = size;
         strut[4 + 2 * index + 1] = 4095;  // along the whole edge
         SetCardinals(w, "_NET_WM_STRUT_PARTIAL", {strut.begin(), strut.end()});

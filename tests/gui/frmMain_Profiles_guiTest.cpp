@@ -3,8 +3,8 @@
 #include <QComboBox>
 #include <QLabel>
 
-#include "gui/MainWindowFixture.h"
 #include "MGeneric.h"
+#include "gui/MainWindowFixture.h"
 
 namespace {
 
@@ -45,9 +45,12 @@ TEST_F(ProfileBox, NamesComeTrimmedAndAnEmptyNameStaysEmpty)
 
 TEST_F(ProfileBox, SavedSelectionIsRestored)
 {
-    struct Case { const char* stored; int index; const char* file; };
-    const Case cases[] = {{"2", 2, "/wShortcuts.ini"}, {"4", 4, "/yShortcuts.ini"},
-                          {"7", 0, "/zShortcuts.ini"}, {"-1", 0, "/zShortcuts.ini"}};
+    struct Case {
+        const char* stored;
+        int index;
+        const char* file;
+    };
+    const Case cases[] = {{"2", 2, "/wShortcuts.ini"}, {"4", 4, "/yShortcuts.ini"}, {"7", 0, "/zShortcuts.ini"}, {"-1", 0, "/zShortcuts.ini"}};
     for (const Case& c : cases) {
         AppSettings::Write("Profile", c.stored);
         window->cboProfiles->clear();

@@ -9,10 +9,10 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "gui/MainWindowFixture.h"
-#include "frmShortcut.h"
-#include "ShortcutState.h"
 #include "MGeneric.h"
+#include "ShortcutState.h"
+#include "frmShortcut.h"
+#include "gui/MainWindowFixture.h"
 
 namespace {
 
@@ -88,7 +88,11 @@ TEST_F(ShortcutList, RebuildKeepsTheTopRowAndTheSelection)
 TEST_F(ShortcutList, RowsShowTheirReminderStates)
 {
     const long T = Today();
-    struct Case { const char* title; std::string remind, start, expires; StateImage image; };
+    struct Case {
+        const char* title;
+        std::string remind, start, expires;
+        StateImage image;
+    };
     const Case cases[] = {
         {"no period", "0", Day(T - 10), "", StateImage::None},
         {"no start", "1", "", "", StateImage::None},
@@ -477,10 +481,14 @@ TEST_F(ShortcutList, AddButtonIsOfferedOnlyForAPageNotListed)
 {
     Add(1, "Big Contest", "http://big.example/");
     Load();
-    struct Case { const char* title; const char* url; bool enabled; };
+    struct Case {
+        const char* title;
+        const char* url;
+        bool enabled;
+    };
     const Case cases[] = {
         {"Other contest", "http://other.example/", true},
-        {"Other contest", "  HTTP://Big.Example/ ", false},  // letter case and surrounding spaces
+        {"Other contest", "  HTTP://Big.Example/ ", false},   // letter case and surrounding spaces
         {"Big Contest", "http://big.example/renamed", true},  // the same title at another address
         {"Renamed", "http://big.example/", false},            // the listed page under a new title
         {"   ", "http://other.example/", false},

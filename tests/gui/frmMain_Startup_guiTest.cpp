@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "MGeneric.h"
 #include "gui/MainWindowFixture.h"
 #include "gui/RunningPrograms.h"
 #include "gui/UserFolders.h"
-#include "MGeneric.h"
 
 namespace {
 
@@ -88,7 +88,11 @@ TEST_F(StartUp, EarlierEditionsNamesReachTheProfileBox)
 
 TEST_F(StartUp, StoredAutoJumpValues)
 {
-    struct Case { const char* stored; Qt::CheckState state; bool reported; };
+    struct Case {
+        const char* stored;
+        Qt::CheckState state;
+        bool reported;
+    };
     const Case cases[] = {
         {"0", Qt::Unchecked, false},
         {"1", Qt::Checked, false},
@@ -169,7 +173,12 @@ const std::string kDefaultBrowserText =
 
 TEST_F(StartUp, BrowserChecksWarnAboutAnOldOrNonDefaultBrowser)
 {
-    struct Case { double version; bool versionFails; const char* program; std::vector<std::string> texts; };
+    struct Case {
+        double version;
+        bool versionFails;
+        const char* program;
+        std::vector<std::string> texts;
+    };
     const Case cases[] = {
         {6.0, false, "C:\\Program Files\\Internet Explorer\\IEXPLORE.EXE", {}},
         {5.0, false, "/opt/iExplorer/bin/run", {}},

@@ -9,11 +9,11 @@
 #include <functional>
 #include <string>
 
-#include "gui/DialogTestSupport.h"
-#include "ProfileNames.h"
-#include "frmProfiles.h"
 #include "MGeneric.h"
 #include "MMain.h"
+#include "ProfileNames.h"
+#include "frmProfiles.h"
+#include "gui/DialogTestSupport.h"
 #include "support/TestSupport.h"
 
 using testsupport::ReadFile;
@@ -25,7 +25,8 @@ class ProfilesDialog : public ::testing::Test {
 protected:
     bool Show(frmProfiles& dlg, const std::function<void()>& act)
     {
-        return dialogtest::WhileShown(dlg, [&] { dlg.ShowProfiles(); }, act);
+        return dialogtest::WhileShown(
+            dlg, [&] { dlg.ShowProfiles(); }, act);
     }
     std::string Stored(int n) const
     {
@@ -65,7 +66,8 @@ TEST_F(ProfilesDialog, OKStoresNamesAsTyped)
         QTest::keyClick(dlg.txtProfile[4], Qt::Key_Return);  // Enter is OK
     }));
     EXPECT_NE(ReadFile(MMain::g_sProfilesFile).find("Profile2=  Work \n"), std::string::npos)
-        << "stored untrimmed:\n" << ReadFile(MMain::g_sProfilesFile);
+        << "stored untrimmed:\n"
+        << ReadFile(MMain::g_sProfilesFile);
     EXPECT_EQ(Stored(5), "") << "a cleared name is stored empty, not as the default";
     EXPECT_EQ(Profiles::ReadProfileName(5), "");
     EXPECT_EQ(Profiles::ReadProfileName(2), "Work");
@@ -73,7 +75,10 @@ TEST_F(ProfilesDialog, OKStoresNamesAsTyped)
 
 TEST_F(ProfilesDialog, CancelEscapeAndCloseBoxStoreNothing)
 {
-    const struct { const char* name; std::function<void(frmProfiles&)> close; } ways[] = {
+    const struct {
+        const char* name;
+        std::function<void(frmProfiles&)> close;
+    } ways[] = {
         {"Cancel", [](frmProfiles& d) { d.cmdCancel->click(); }},
         {"Escape", [](frmProfiles& d) { QTest::keyClick(d.txtProfile[0], Qt::Key_Escape); }},
         {"close box", [](frmProfiles& d) { d.close(); }},

@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "gui/AccessKeys.h"
-#include "gui/DialogTestSupport.h"
-#include "frmShortcut.h"
-#include "Help.h"
-#include "MessageBoxes.h"
-#include "ShortcutsFile.h"
 #include "DateTime.h"
+#include "Help.h"
 #include "MGeneric.h"
 #include "MMain.h"
-#include "support/TestSupport.h"
+#include "MessageBoxes.h"
+#include "ShortcutsFile.h"
 #include "core/KeyOrder.h"
+#include "frmShortcut.h"
+#include "gui/AccessKeys.h"
+#include "gui/DialogTestSupport.h"
+#include "support/TestSupport.h"
 
 using keyorder::KeysOf;
 using testsupport::ReadFile;
@@ -49,7 +49,8 @@ protected:
     bool Edit(frmShortcut& dlg, std::int32_t id, const std::function<void()>& act,
               const std::string& title = "", const std::string& url = "")
     {
-        return dialogtest::WhileShown(dlg, [&] { dlg.EditShortcut(id, title, url); }, act);
+        return dialogtest::WhileShown(
+            dlg, [&] { dlg.EditShortcut(id, title, url); }, act);
     }
 
     testsupport::DataFolder data;
@@ -65,20 +66,22 @@ const std::vector<std::string> kEightKeys{"Title", "URL", "Remind", "StartDate",
 TEST_F(ShortcutEditor, AddsToAMissingFile)
 {
     frmShortcut dlg;
-    const bool shown = Edit(dlg, 0, [&] {
-        EXPECT_EQ(dlg.windowTitle(), "Add Shortcut");
-        EXPECT_EQ(dlg.txtTitle->text(), "Big Prize") << "the proposed title is trimmed";
-        EXPECT_EQ(dlg.txtURL->text(), " http://contest.example/enter ") << "the address is shown unchanged";
-        EXPECT_EQ(dlg.cboRemind->currentText(), "Never");
-        EXPECT_EQ(DateOf(dlg.dtStartDate), QDate(2026, 3, 1));
-        EXPECT_EQ(DateOf(dlg.dtExpires), QDate(2027, 3, 1)) << "a year ahead";
-        EXPECT_EQ(dlg.txtLastVisit->text(), "never");
-        EXPECT_EQ(dlg.txtTotalEntries->text(), "0");
-        EXPECT_TRUE(dlg.txtSource->text().isEmpty());
-        dlg.txtNotes->setText("Daily draw");
-        dlg.cboRemind->setCurrentIndex(1);
-        dlg.cmdOK->click();
-    }, "  Big Prize  ", " http://contest.example/enter ");
+    const bool shown = Edit(
+        dlg, 0, [&] {
+            EXPECT_EQ(dlg.windowTitle(), "Add Shortcut");
+            EXPECT_EQ(dlg.txtTitle->text(), "Big Prize") << "the proposed title is trimmed";
+            EXPECT_EQ(dlg.txtURL->text(), " http://contest.example/enter ") << "the address is shown unchanged";
+            EXPECT_EQ(dlg.cboRemind->currentText(), "Never");
+            EXPECT_EQ(DateOf(dlg.dtStartDate), QDate(2026, 3, 1));
+            EXPECT_EQ(DateOf(dlg.dtExpires), QDate(2027, 3, 1)) << "a year ahead";
+            EXPECT_EQ(dlg.txtLastVisit->text(), "never");
+            EXPECT_EQ(dlg.txtTotalEntries->text(), "0");
+            EXPECT_TRUE(dlg.txtSource->text().isEmpty());
+            dlg.txtNotes->setText("Daily draw");
+            dlg.cboRemind->setCurrentIndex(1);
+            dlg.cmdOK->click();
+        },
+        "  Big Prize  ", " http://contest.example/enter ");
     ASSERT_TRUE(shown);
 
     EXPECT_EQ(KeysOf(file(), "Shortcut1"), kEightKeys) << ReadFile(file());
@@ -99,10 +102,12 @@ TEST_F(ShortcutEditor, AddTakesTheFirstFreeSlot)
     WriteFile(file(), "[Shortcuts]\nMax=4\n[Shortcut1]\nTitle=A\n[Shortcut2]\nTitle=B\n"
                       "[Shortcut3]\nTitle=\nSource=Old\n[Shortcut4]\nTitle=D\n");
     frmShortcut dlg;
-    ASSERT_TRUE(Edit(dlg, 0, [&] {
-        dlg.txtTitle->setText("   ");  // a title of spaces is written as typed
-        dlg.cmdOK->click();
-    }, "New", "http://n.example/"));
+    ASSERT_TRUE(Edit(
+        dlg, 0, [&] {
+            dlg.txtTitle->setText("   ");  // a title of spaces is written as typed
+            dlg.cmdOK->click();
+        },
+        "New", "http://n.example/"));
     EXPECT_EQ(dlg.m_iID, 3);
     EXPECT_NE(ReadFile(file()).find("Title=   \n"), std::string::npos) << ReadFile(file());
     EXPECT_EQ(Read("Shortcut3", "Source"), "") << "all eight keys are overwritten";
@@ -110,7 +115,8 @@ TEST_F(ShortcutEditor, AddTakesTheFirstFreeSlot)
 
     // The slot still counts as free: the next new shortcut overwrites it.
     frmShortcut next;
-    ASSERT_TRUE(Edit(next, 0, [&] { next.cmdOK->click(); }, "Newer", ""));
+    ASSERT_TRUE(Edit(
+        next, 0, [&] { next.cmdOK->click(); }, "Newer", ""));
     EXPECT_EQ(next.m_iID, 3);
     EXPECT_EQ(Read("Shortcut3", "Title"), "Newer");
 }
@@ -123,17 +129,19 @@ TEST_F(ShortcutEditor, EditsAndRaisesMax)
     const std::string lastVisit = MMain::GetLastVisit("http://seven.example/");
 
     frmShortcut dlg;
-    ASSERT_TRUE(Edit(dlg, 7, [&] {
-        EXPECT_EQ(dlg.txtTitle->text(), "Seven");
-        EXPECT_EQ(dlg.cboRemind->currentIndex(), 3);
-        EXPECT_EQ(DateOf(dlg.dtStartDate), QDate(2026, 1, 31));
-        EXPECT_EQ(DateOf(dlg.dtExpires), QDate(2026, 12, 31));
-        EXPECT_EQ(dlg.txtLastVisit->text().toStdString(), lastVisit) << "from the visit records, not the stored key";
-        EXPECT_EQ(dlg.txtTotalEntries->text(), "1");
-        EXPECT_EQ(dlg.txtSource->text(), "Paper");
-        EXPECT_EQ(dlg.txtNotes->text(), "Note");
-        dlg.cmdOK->click();
-    }, "ignored", "ignored"));
+    ASSERT_TRUE(Edit(
+        dlg, 7, [&] {
+            EXPECT_EQ(dlg.txtTitle->text(), "Seven");
+            EXPECT_EQ(dlg.cboRemind->currentIndex(), 3);
+            EXPECT_EQ(DateOf(dlg.dtStartDate), QDate(2026, 1, 31));
+            EXPECT_EQ(DateOf(dlg.dtExpires), QDate(2026, 12, 31));
+            EXPECT_EQ(dlg.txtLastVisit->text().toStdString(), lastVisit) << "from the visit records, not the stored key";
+            EXPECT_EQ(dlg.txtTotalEntries->text(), "1");
+            EXPECT_EQ(dlg.txtSource->text(), "Paper");
+            EXPECT_EQ(dlg.txtNotes->text(), "Note");
+            dlg.cmdOK->click();
+        },
+        "ignored", "ignored"));
 
     EXPECT_EQ(Read("Shortcuts", "Max"), "7") << "editing a shortcut above Max raises Max";
     EXPECT_EQ(Read("Shortcut7", "Title"), "Seven");
@@ -157,8 +165,7 @@ TEST_F(ShortcutEditor, ReadsStoredValuesForgivingly)
         {"Remind -1 selects nothing", "Remind=-1\n", -1, {2026, 3, 1}, {2027, 3, 1}},
         {"Remind missing is Never", "", 0, {2026, 3, 1}, {2027, 3, 1}},
         {"dates that do not read give their defaults", "StartDate=31/31/2026\nExpires=soon\n", 0, {2026, 3, 1}, {2027, 3, 1}},
-        {"years a picker cannot take give the defaults", "StartDate=1850-01-01\nExpires=0099-05-05\n", 0,
-         {2026, 3, 1}, {2027, 3, 1}},
+        {"years a picker cannot take give the defaults", "StartDate=1850-01-01\nExpires=0099-05-05\n", 0, {2026, 3, 1}, {2027, 3, 1}},
         {"missing Expires is a year ahead", "StartDate=2025-06-15\n", 0, {2025, 6, 15}, {2027, 3, 1}},
     };
     for (const auto& c : cases) {
@@ -178,15 +185,15 @@ TEST_F(ShortcutEditor, ReadsStoredValuesForgivingly)
 TEST_F(ShortcutEditor, UnknownRemindOpensAsNeverAndStaysUntilSaved)
 {
     for (const char* remind : {"7", "4", "-2", "1e12"}) {
-        const std::string before = std::string("[Shortcuts]\nMax=1\n[Shortcut1]\nTitle=One\nRemind=") + remind
-                                   + "\nStartDate=2026-01-01\n";
+        const std::string before = std::string("[Shortcuts]\nMax=1\n[Shortcut1]\nTitle=One\nRemind=") + remind + "\nStartDate=2026-01-01\n";
         WriteFile(file(), before);
         frmShortcut cancelled;
         ASSERT_TRUE(Edit(cancelled, 1, [&] {
             EXPECT_EQ(cancelled.cboRemind->currentText(), "Never") << remind;
             EXPECT_EQ(cancelled.windowTitle(), "Edit Shortcut");
             cancelled.cmdCancel->click();
-        })) << "Remind " << remind << ": the editor opens";
+        })) << "Remind "
+            << remind << ": the editor opens";
         EXPECT_EQ(ReadFile(file()), before) << "nothing is written back without a save";
 
         frmShortcut saved;
@@ -203,7 +210,7 @@ TEST_F(ShortcutEditor, TypedDatesMeanWhatWasTyped)
     const struct {
         const char* locale;
         const char* typed;
-        QDate date;  // an invalid date: refused with a message
+        QDate date;                    // an invalid date: refused with a message
         Qt::Key finish = Qt::Key_Tab;  // Tab on to the end date and click OK, or Enter
     } cases[] = {
         {"en_US.UTF-8", "12/10/2026", {2026, 12, 10}},
@@ -225,20 +232,23 @@ TEST_F(ShortcutEditor, TypedDatesMeanWhatWasTyped)
     for (const auto& c : cases) {
         DateTime::SetLocaleForTests(c.locale);
         frmShortcut dlg;
-        ASSERT_TRUE(Edit(dlg, 0, [&] {
-            dlg.activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
-            dlg.dtStartDate->setFocus(Qt::TabFocusReason);
-            QTest::keyClicks(dlg.dtStartDate, c.typed);
-            QTest::keyClick(dlg.dtStartDate, c.finish);
-            if (c.finish == Qt::Key_Tab)
-                dlg.cmdOK->click();
-            if (!c.date.isValid()) {
-                EXPECT_TRUE(dlg.isVisible()) << c.typed << ": refused, the dialog stays open";
-                EXPECT_TRUE(dlg.dtStartDate->hasFocus());
-                dlg.cmdCancel->click();
-            }
-        }, "Typed", "http://typed.example/")) << c.typed;
+        ASSERT_TRUE(Edit(
+            dlg, 0, [&] {
+                dlg.activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+                dlg.dtStartDate->setFocus(Qt::TabFocusReason);
+                QTest::keyClicks(dlg.dtStartDate, c.typed);
+                QTest::keyClick(dlg.dtStartDate, c.finish);
+                if (c.finish == Qt::Key_Tab)
+                    dlg.cmdOK->click();
+                if (!c.date.isValid()) {
+                    EXPECT_TRUE(dlg.isVisible()) << c.typed << ": refused, the dialog stays open";
+                    EXPECT_TRUE(dlg.dtStartDate->hasFocus());
+                    dlg.cmdCancel->click();
+                }
+            },
+            "Typed", "http://typed.example/"))
+            << c.typed;
         if (c.date.isValid()) {
             EXPECT_EQ(DateOf(dlg.dtStartDate), c.date) << c.locale << ' ' << c.typed;
             EXPECT_EQ(Read("Shortcut1", "StartDate"), c.date.toString(Qt::ISODate).toStdString()) << c.typed;
@@ -265,13 +275,15 @@ TEST_F(ShortcutEditor, AnEndBeforeTheStartAsksFirst)
             return answer;
         });
         frmShortcut dlg;
-        ASSERT_TRUE(Edit(dlg, 0, [&] {
-            dlg.dtExpires->setDate(QDate(2026, 2, 1));
-            dlg.cmdOK->click();
-            EXPECT_EQ(dlg.isVisible(), answer == MessageBoxes::Answer::No) << "No keeps the dialog open";
-            if (dlg.isVisible())
-                dlg.cmdCancel->click();
-        }, "Backwards", ""));
+        ASSERT_TRUE(Edit(
+            dlg, 0, [&] {
+                dlg.dtExpires->setDate(QDate(2026, 2, 1));
+                dlg.cmdOK->click();
+                EXPECT_EQ(dlg.isVisible(), answer == MessageBoxes::Answer::No) << "No keeps the dialog open";
+                if (dlg.isVisible())
+                    dlg.cmdCancel->click();
+            },
+            "Backwards", ""));
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_NE(asked[0].find("ends before it starts"), std::string::npos) << asked[0];
         EXPECT_EQ(Read("Shortcut1", "Title"), answer == MessageBoxes::Answer::Yes ? "Backwards" : "<missing>");
@@ -280,10 +292,12 @@ TEST_F(ShortcutEditor, AnEndBeforeTheStartAsksFirst)
 
     // The same day is no question.
     frmShortcut dlg;
-    ASSERT_TRUE(Edit(dlg, 0, [&] {
-        dlg.dtExpires->setDate(dlg.dtStartDate->date());
-        dlg.cmdOK->click();
-    }, "Same day", ""));
+    ASSERT_TRUE(Edit(
+        dlg, 0, [&] {
+            dlg.dtExpires->setDate(dlg.dtStartDate->date());
+            dlg.cmdOK->click();
+        },
+        "Same day", ""));
     EXPECT_EQ(Read("Shortcut1", "Title"), "Backwards");
     EXPECT_EQ(Read("Shortcut2", "Title"), "Same day");
 }
@@ -291,7 +305,10 @@ TEST_F(ShortcutEditor, AnEndBeforeTheStartAsksFirst)
 TEST_F(ShortcutEditor, CancelEscapeAndCloseBoxWriteNothing)
 {
     const std::string before = "[Shortcuts]\nMax=1\n[Shortcut1]\nTitle=One\nURL=http://one.example/\nRemind=2\n";
-    const struct { const char* name; std::function<void(frmShortcut&)> close; } ways[] = {
+    const struct {
+        const char* name;
+        std::function<void(frmShortcut&)> close;
+    } ways[] = {
         {"Cancel", [](frmShortcut& d) { d.cmdCancel->click(); }},
         {"Escape", [](frmShortcut& d) { QTest::keyClick(d.txtTitle, Qt::Key_Escape); }},
         {"close box", [](frmShortcut& d) { d.close(); }},
@@ -314,10 +331,12 @@ TEST_F(ShortcutEditor, CancelEscapeAndCloseBoxWriteNothing)
 TEST_F(ShortcutEditor, EnterConfirms)
 {
     frmShortcut dlg;
-    ASSERT_TRUE(Edit(dlg, 0, [&] {
-        dlg.txtTitle->setFocus();
-        QTest::keyClick(dlg.txtTitle, Qt::Key_Return);
-    }, "By Enter", ""));
+    ASSERT_TRUE(Edit(
+        dlg, 0, [&] {
+            dlg.txtTitle->setFocus();
+            QTest::keyClick(dlg.txtTitle, Qt::Key_Return);
+        },
+        "By Enter", ""));
     EXPECT_EQ(Read("Shortcut1", "Title"), "By Enter");
 }
 
@@ -327,12 +346,14 @@ TEST_F(ShortcutEditor, FailedSaveKeepsTheDialogOpen)
     // with its fields, and the written keys stay.
     WriteFile(file(), "[Shortcuts]\nMax=99999999999\n");
     frmShortcut dlg;
-    ASSERT_TRUE(Edit(dlg, 0, [&] {
-        dlg.cmdOK->click();
-        EXPECT_TRUE(dlg.isVisible()) << "the dialog stays open after a failed OK";
-        EXPECT_EQ(dlg.txtTitle->text(), "Kept");
-        dlg.cmdCancel->click();
-    }, "Kept", ""));
+    ASSERT_TRUE(Edit(
+        dlg, 0, [&] {
+            dlg.cmdOK->click();
+            EXPECT_TRUE(dlg.isVisible()) << "the dialog stays open after a failed OK";
+            EXPECT_EQ(dlg.txtTitle->text(), "Kept");
+            dlg.cmdCancel->click();
+        },
+        "Kept", ""));
     EXPECT_TRUE(errors.reported("cmdOK_Click"));
     EXPECT_EQ(Read("Shortcut1", "Title"), "Kept");
     EXPECT_EQ(Read("Shortcuts", "Max"), "99999999999");
@@ -350,12 +371,21 @@ TEST_F(ShortcutEditor, ControlsLabelsAndTabOrder)
     EXPECT_EQ(dlg.cboRemind->count(), 4);
     EXPECT_EQ(dlg.cboRemind->itemText(3), "Every Month");
 
-    const struct { const char* label; const char* text; QWidget* buddy; } labels[] = {
-        {"lblTitle", "&Name", dlg.txtTitle},          {"lblURL", "&URL", dlg.txtURL},
-        {"lblSource", "&Source", dlg.txtSource},      {"lblNotes", "No&tes", dlg.txtNotes},
-        {"lblRemind", "&Reminder", dlg.cboRemind},    {"lblStarting", "Contest St&arts", dlg.dtStartDate},
-        {"lblExpires", "Contest &Ends", dlg.dtExpires}, {"lblLastVisit", "&Last Entry", dlg.txtLastVisit},
-        {"lblTotalEntries", "Total Entr&ies", dlg.txtTotalEntries}, {"lblHelp", "Help - Press F1", nullptr},
+    const struct {
+        const char* label;
+        const char* text;
+        QWidget* buddy;
+    } labels[] = {
+        {"lblTitle", "&Name", dlg.txtTitle},
+        {"lblURL", "&URL", dlg.txtURL},
+        {"lblSource", "&Source", dlg.txtSource},
+        {"lblNotes", "No&tes", dlg.txtNotes},
+        {"lblRemind", "&Reminder", dlg.cboRemind},
+        {"lblStarting", "Contest St&arts", dlg.dtStartDate},
+        {"lblExpires", "Contest &Ends", dlg.dtExpires},
+        {"lblLastVisit", "&Last Entry", dlg.txtLastVisit},
+        {"lblTotalEntries", "Total Entr&ies", dlg.txtTotalEntries},
+        {"lblHelp", "Help - Press F1", nullptr},
     };
     for (const auto& l : labels) {
         const auto* label = dlg.findChild<QLabel*>(l.label);
@@ -375,8 +405,7 @@ TEST_F(ShortcutEditor, ControlsLabelsAndTabOrder)
                                          dlg.cmdOK, dlg.cmdCancel};
     std::vector<QWidget*> chain;
     for (QWidget* w = dlg.txtTitle; chain.size() < expected.size(); w = w->nextInFocusChain()) {
-        if (std::find(expected.begin(), expected.end(), w) != expected.end()
-            && std::find(chain.begin(), chain.end(), w) == chain.end())
+        if (std::find(expected.begin(), expected.end(), w) != expected.end() && std::find(chain.begin(), chain.end(), w) == chain.end())
             chain.push_back(w);
         if (w->nextInFocusChain() == dlg.txtTitle)
             break;
@@ -419,14 +448,16 @@ TEST_F(ShortcutEditor, Screenshot)
 {
     MMain::SetLastVisit("http://contest.example/enter");
     frmShortcut dlg;
-    ASSERT_TRUE(Edit(dlg, 0, [&] {
-        dlg.txtSource->setText("Sunday paper");
-        dlg.txtNotes->setText("One entry per day");
-        dlg.cboRemind->setCurrentIndex(1);
-        dlg.dtExpires->setDate(QDate(2026, 12, 28));  // the widest date
-        dialogtest::SaveScreenshot(dlg, "editor.png");
-        dlg.cmdCancel->click();
-    }, "Big Prize Sweepstakes", "http://contest.example/enter"));
+    ASSERT_TRUE(Edit(
+        dlg, 0, [&] {
+            dlg.txtSource->setText("Sunday paper");
+            dlg.txtNotes->setText("One entry per day");
+            dlg.cboRemind->setCurrentIndex(1);
+            dlg.dtExpires->setDate(QDate(2026, 12, 28));  // the widest date
+            dialogtest::SaveScreenshot(dlg, "editor.png");
+            dlg.cmdCancel->click();
+        },
+        "Big Prize Sweepstakes", "http://contest.example/enter"));
 }
 
 TEST_F(ShortcutEditor, TheAddressIsStoredWithItsSchemeAndOtherSchemesAreRefused)
@@ -449,15 +480,18 @@ TEST_F(ShortcutEditor, TheAddressIsStoredWithItsSchemeAndOtherSchemesAreRefused)
     for (const Case& c : cases) {
         boxes.clear();
         frmShortcut dlg;
-        ASSERT_TRUE(Edit(dlg, 0, [&] {
-            dlg.txtURL->setText(QString::fromLatin1(c.typed));
-            dlg.cmdOK->click();
-            EXPECT_EQ(dlg.isVisible(), c.stored == nullptr) << c.typed << ": a refused address keeps the dialog open";
-            if (dlg.isVisible()) {
-                EXPECT_TRUE(dlg.txtURL->hasFocus() || !dlg.isActiveWindow()) << "the address field has the focus";
-                dlg.cmdCancel->click();
-            }
-        }, "Typed", "")) << c.typed;
+        ASSERT_TRUE(Edit(
+            dlg, 0, [&] {
+                dlg.txtURL->setText(QString::fromLatin1(c.typed));
+                dlg.cmdOK->click();
+                EXPECT_EQ(dlg.isVisible(), c.stored == nullptr) << c.typed << ": a refused address keeps the dialog open";
+                if (dlg.isVisible()) {
+                    EXPECT_TRUE(dlg.txtURL->hasFocus() || !dlg.isActiveWindow()) << "the address field has the focus";
+                    dlg.cmdCancel->click();
+                }
+            },
+            "Typed", ""))
+            << c.typed;
         if (c.stored) {
             EXPECT_TRUE(boxes.empty()) << c.typed;
             EXPECT_EQ(Read("Shortcut1", "URL"), c.stored);

@@ -13,11 +13,19 @@ struct ImageCase {
 };
 
 const ImageCase kImages[] = {
-    {":/state/1.png", 12}, {":/state/2.png", 12}, {":/state/3.png", 12},
-    {":/state/4.png", 12}, {":/state/5.png", 12}, {":/state/6.png", 12},
+    {":/state/1.png", 12},
+    {":/state/2.png", 12},
+    {":/state/3.png", 12},
+    {":/state/4.png", 12},
+    {":/state/5.png", 12},
+    {":/state/6.png", 12},
     {":/images/cookie.png", 16},
-    {":/icons/vandrix-16.png", 16}, {":/icons/vandrix-32.png", 32}, {":/icons/vandrix-48.png", 48},
-    {":/icons/vandrix-64.png", 64}, {":/icons/vandrix-128.png", 128}, {":/icons/vandrix-256.png", 256},
+    {":/icons/vandrix-16.png", 16},
+    {":/icons/vandrix-32.png", 32},
+    {":/icons/vandrix-48.png", 48},
+    {":/icons/vandrix-64.png", 64},
+    {":/icons/vandrix-128.png", 128},
+    {":/icons/vandrix-256.png", 256},
 };
 
 TEST(Resources, EveryImageLoadsAtItsSizeWithATransparentCornerAndAnOpaqueMiddle)

@@ -5,12 +5,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
-#include <QToolButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 
 #include "DesignUnits.h"
 #include "Help.h"
@@ -30,7 +30,11 @@ QString Caption(QWidget* w)
 
 TEST_F(MainWindowLayout, ControlsCarryTheirNamesCaptionsAndDesignPlaces)
 {
-    struct Control { const char* name; const char* caption; QRect twips; };
+    struct Control {
+        const char* name;
+        const char* caption;
+        QRect twips;
+    };
     const Control controls[] = {
         {"lblHelp", "Help - Press F1", {60, 60, 2430, 210}},
         {"cboProfiles", "", {60, 840, 1695, 315}},
@@ -59,8 +63,7 @@ TEST_F(MainWindowLayout, ControlsCarryTheirNamesCaptionsAndDesignPlaces)
         EXPECT_EQ(label->pos(), Design::Rect(0, top, 735, 195).topLeft()) << caption;
         EXPECT_GE(label->width(), Design::Px(735)) << caption;
     }
-    for (const auto& [name, text] : {std::pair{"Label(0)", "&Active web page"}, {"Label(1)", "&Shortcuts:"},
-                                     {"Label(2)", "Current Pr&ofile"}}) {
+    for (const auto& [name, text] : {std::pair{"Label(0)", "&Active web page"}, {"Label(1)", "&Shortcuts:"}, {"Label(2)", "Current Pr&ofile"}}) {
         auto* label = window->findChild<QLabel*>(QString::fromLatin1(name));
         ASSERT_NE(label, nullptr) << name;
         EXPECT_EQ(label->text(), QString::fromLatin1(text));
@@ -80,7 +83,8 @@ TEST_F(MainWindowLayout, ControlsCarryTheirNamesCaptionsAndDesignPlaces)
     EXPECT_FALSE(window->cmdAddShortcut->isEnabled()) << "nothing to add before a page is active";
     EXPECT_TRUE(window->txtActive->isReadOnly());
     EXPECT_EQ(window->txtActive->palette().color(QPalette::Base),
-              window->txtActive->palette().color(QPalette::Button)) << "read-only boxes have the button face";
+              window->txtActive->palette().color(QPalette::Button))
+        << "read-only boxes have the button face";
     EXPECT_TRUE(window->imgCookie->isHidden());
     EXPECT_TRUE(window->txtURL->isHidden());
     EXPECT_EQ(window->size(), QSize(Design::Px(2535), Design::Px(6420)));
@@ -114,7 +118,8 @@ TEST_F(MainWindowLayout, NothingIsClippedAtTheDefaultWidth)
             continue;
         text.remove(QLatin1Char('&'));
         // The text itself, beside a check box's box or inside a button's margins.
-        const int extra = qobject_cast<QLabel*>(w) ? 0 : qobject_cast<QCheckBox*>(w) ? 16 : 8;
+        const int extra = qobject_cast<QLabel*>(w) ? 0 : qobject_cast<QCheckBox*>(w) ? 16
+                                                                                     : 8;
         EXPECT_LE(QFontMetrics(w->font()).horizontalAdvance(text) + extra, w->width())
             << name << " '" << text.toStdString() << "' is cut short";
     }

@@ -39,8 +39,8 @@ public:
     struct Page {
         std::string contentType = "text/html; charset=utf-8";
         std::string body;
-        std::chrono::milliseconds delay{0};  // wait this long before answering
-        bool stall = false;                  // never answer (held open until the server stops)
+        std::chrono::milliseconds delay{0};                        // wait this long before answering
+        bool stall = false;                                        // never answer (held open until the server stops)
         std::vector<std::pair<std::string, std::string>> headers;  // extra response headers
     };
 

@@ -1,9 +1,9 @@
 // The active page boxes and the cookie notice.
 #include <gtest/gtest.h>
 
-#include "memory/MemoryPlatform.h"
 #include "FormMemory.h"
 #include "WatchTestSupport.h"
+#include "memory/MemoryPlatform.h"
 
 using namespace platform::memory;
 

@@ -2,10 +2,10 @@
 // in-memory browser.
 #include <gtest/gtest.h>
 
-#include "memory/MemoryPlatform.h"
 #include "BrowserWatch.h"
 #include "IEHolder.h"
 #include "WatchTestSupport.h"
+#include "memory/MemoryPlatform.h"
 
 using namespace platform::memory;
 using watchtest::PageValue;

@@ -2,10 +2,10 @@
 // radio groups and secret fields.
 #include <gtest/gtest.h>
 
-#include "memory/MemoryPlatform.h"
 #include "FieldRules.h"
 #include "FormMemory.h"
 #include "WatchTestSupport.h"
+#include "memory/MemoryPlatform.h"
 
 using namespace platform::memory;
 using watchtest::AnyValue;

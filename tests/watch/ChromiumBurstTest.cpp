@@ -222,8 +222,10 @@ TEST_F(Burst, NothingTypedWhilePausedIsStoredAnywhere)
     ASSERT_TRUE(MMain::FlushValues());
     for (const auto& file : std::filesystem::directory_iterator(data.folder())) {
         const std::string text = testsupport::ReadFile(file.path().string());
-        EXPECT_EQ(text.find("Paris"), std::string::npos) << file.path() << "\n" << text;
-        EXPECT_EQ(text.find("555"), std::string::npos) << file.path() << "\n" << text;
+        EXPECT_EQ(text.find("Paris"), std::string::npos) << file.path() << "\n"
+                                                         << text;
+        EXPECT_EQ(text.find("555"), std::string::npos) << file.path() << "\n"
+                                                       << text;
     }
     EXPECT_EQ(PageValue(data, a, "city"), "Before");
     EXPECT_TRUE(errors.empty()) << Reports();

@@ -8,13 +8,13 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "BrowserWatch.h"
+#include "IEHolder.h"
+#include "WatchTestSupport.h"
 #include "chromium/ChromiumPlatform.h"
 #include "chromium/ChromiumTestAccess.h"
 #include "support/HeadlessChromium.h"
 #include "support/TestHttpServer.h"
-#include "BrowserWatch.h"
-#include "IEHolder.h"
-#include "WatchTestSupport.h"
 
 namespace watchtest {
 

@@ -50,7 +50,10 @@ const std::string kContestForm = std::string(R"(<!doctype html><html><head><titl
 
 // The time of day fixed for the life of the object; the monotonic clock keeps running.
 struct DayClock {
-    explicit DayClock(DateTime::Date now) { DateTime::SetClockForTests([now] { return now; }); }
+    explicit DayClock(DateTime::Date now)
+    {
+        DateTime::SetClockForTests([now] { return now; });
+    }
     ~DayClock() { DateTime::SetClockForTests(nullptr); }
     DayClock(const DayClock&) = delete;
     DayClock& operator=(const DayClock&) = delete;
@@ -151,7 +154,8 @@ TEST_F(ChromiumWatchTest, FrameFieldsUnderTheFramesAddressAndCrossSiteFrameLeftA
     server.set("/inner.html", "<title>Inner</title><input id=nick name=nick>");
     server.set("/x.html", "<title>Other site</title><input id=secret name=nick>");
     server.set("/outer.html", "<title>Outer</title><input id=top name=top><iframe id=f src='/inner.html'></iframe>"
-                              "<iframe id=x src='" + server.otherSiteUrl("/x.html") + "'></iframe>");
+                              "<iframe id=x src='" +
+                                  server.otherSiteUrl("/x.html") + "'></iframe>");
     const std::string inner = server.url("/inner.html");
     const auto w = Open(server.url("/outer.html"));
     ASSERT_NE(w, 0);
@@ -243,8 +247,9 @@ TEST_F(ChromiumWatchTest, ProfileSwitchReloadsAndFillsFromTheNewProfile)
     data.setProfile(1);
     watch.RefreshAll();
     EXPECT_TRUE(Pump(testsupport::Answering([&] {  // the page is reloading meanwhile
-        return EvalText(w, "document.getElementById('nick').value") == "second";
-    }), 8s));
+                         return EvalText(w, "document.getElementById('nick').value") == "second";
+                     }),
+                     8s));
     EXPECT_TRUE(errors.empty());
 }
 
@@ -346,7 +351,8 @@ TEST_F(ChromiumWatchTest, HostileNamesAndAddressesRoundTripAndChangeNothingElse)
         Type(w, std::string("#") + id, std::string("v-") + id);
     Click(w, "body");
     ASSERT_TRUE(StoredEventually("http://127.0.0.1:" + url.substr(url.find(':', 7) + 1, url.find('/', 7) - url.find(':', 7) - 1) +
-                                     "/hostile.html?q=[x];y%0Az=1", "two\nlines", "v-d"))
+                                     "/hostile.html?q=[x];y%0Az=1",
+                                 "two\nlines", "v-d"))
         << "stored under the unencoded address, its line break kept escaped";
 
     const auto w2 = Open(url, w);
@@ -382,8 +388,9 @@ TEST_F(ChromiumWatchTest, OneMegabyteTextAreaIsStoredCutWithoutHanging)
     // The page lays out 200,000 lines for seconds: the user types once it answers again.
     ChromiumTestAccess(browser).EvaluateForTests(w, "document.getElementById('t').value = 'line\\n'.repeat(200000), 0");
     ASSERT_TRUE(Pump(testsupport::Answering([&] {
-        return EvalText(w, "document.getElementById('t').value.length") == "1000000";
-    }), 60s));
+                         return EvalText(w, "document.getElementById('t').value.length") == "1000000";
+                     }),
+                     60s));
     Click(w, "#t");
     Insert(w, "x");
     Click(w, "body");
@@ -608,7 +615,8 @@ TEST_F(ChromiumWatchTest, FieldsWithoutNamesAndNamesUsedTwiceComeBackAndCardData
     EXPECT_EQ(PageValue(data, url, "email (2)"), "ann@news.example");
     const std::string files = testsupport::ReadFile(data.file(MMain::URL2INIFile(url))) + testsupport::ReadFile(data.file("zAny.ini"));
     for (const char* secret : {"4111", "123", "4012"})
-        EXPECT_EQ(files.find(secret), std::string::npos) << secret << " was stored:\n" << files;
+        EXPECT_EQ(files.find(secret), std::string::npos) << secret << " was stored:\n"
+                                                         << files;
 
     const auto w2 = Open(url, w);
     ASSERT_TRUE(Pump([&] { return EvalText(w2, "document.getElementById('last').value") == "done"; }, 8s));
@@ -633,8 +641,8 @@ namespace {
 struct Presentation {
     const char* name;
     std::string page;
-    std::string path;     // put before each field's selector (shadow hosts)
-    const char* next;     // the button that shows the form's second half, or nullptr
+    std::string path;  // put before each field's selector (shadow hosts)
+    const char* next;  // the button that shows the form's second half, or nullptr
 };
 
 const char* const kSmallForm =
@@ -653,11 +661,12 @@ std::vector<Presentation> Presentations()
                                "outer.querySelector('x-inner').attachShadow({mode: 'open'}).innerHTML = " +
                                nlohmann::json(form).dump() + ";</script>";
     const std::string steps = std::string("<form>") + kSmallForm + "</form><button id=next type=button>Next</button>"
-                              "<style>.two { display: none } .shown .two { display: block }</style><script>"
-                              "document.getElementById('next').onclick = () => document.body.classList.add('shown');"
-                              "</script>";
+                                                                   "<style>.two { display: none } .shown .two { display: block }</style><script>"
+                                                                   "document.getElementById('next').onclick = () => document.body.classList.add('shown');"
+                                                                   "</script>";
     const std::string later = "<div id=slot></div><script>addEventListener('load', () => setTimeout(() => {"
-                              " document.getElementById('slot').innerHTML = " + nlohmann::json(form).dump() +
+                              " document.getElementById('slot').innerHTML = " +
+                              nlohmann::json(form).dump() +
                               "; }, 500));</script>";
     return {{"in the HTML", "<title>Form</title>" + form, "", nullptr},
             {"in steps", "<title>Form</title>" + steps, "", "#next"},
@@ -812,8 +821,9 @@ TEST_F(ChromiumWatchTest, TheFallbackNeverReachesAFieldTheUserCannotSee)
     for (const auto& [name, html] : hidden)
         page += html;
     page += "<input name=none id=seen></form><iframe src='/trap-frame.html' style='width:0;height:0;border:0'></iframe>"
-            "<iframe src='" + server.url("/trap-frame.html").replace(7, 9, "localhost") + "' style='width:0;height:0;border:0'></iframe>"
-            "<iframe src='/trap-frame.html?seen'></iframe>";
+            "<iframe src='" +
+            server.url("/trap-frame.html").replace(7, 9, "localhost") + "' style='width:0;height:0;border:0'></iframe>"
+                                                                        "<iframe src='/trap-frame.html?seen'></iframe>";
     server.set("/trap.html", page);
     server.set("/trap-frame.html", "<title>Frame</title><input name=inFrame>");
     const std::string url = server.url("/trap.html");

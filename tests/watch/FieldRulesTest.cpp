@@ -16,7 +16,10 @@ const std::string kMark(watch::kLabelKeyMarker);
 
 TEST(FieldKey, NameThenIdThenLabelThenPlaceholder)
 {
-    struct Case { FieldTexts texts; std::string key; };
+    struct Case {
+        FieldTexts texts;
+        std::string key;
+    };
     const Case cases[] = {
         {{"email", "mail", "E-mail", "you@"}, "email"},
         {{"", "mail", "E-mail", "you@"}, "mail"},
@@ -48,22 +51,60 @@ TEST(IsSecretField, CardDataAndOneTimeCodesByTheirNamesAndLabels)
 {
     // name, id, label, placeholder
     const FieldTexts secrets[] = {
-        {"ccNumber"}, {"cc_number"}, {"cc-number"}, {"ccnum"}, {"creditCardNumber"}, {"card_number"},
-        {"txtCcCvc"}, {"cvv2_number"}, {"cvv"}, {"CVC"}, {"csc"}, {"securityCode"}, {"verification_code"},
-        {"otp"}, {"otp_code"}, {"twoFactor2faCode"}, {"", "kartennummer"}, {"", "", "Kreditkartennummer"},
-        {"", "", "Prüfnummer"}, {"", "", "PRÜFZIFFER"}, {"", "", "Sicherheitscode"}, {"", "", "Bestätigungscode"},
-        {"", "", "Numéro de carte"}, {"", "", "Cryptogramme visuel"}, {"", "", "Code de sécurité"},
-        {"", "", "Code à usage unique"}, {"", "", "Número de tarjeta"}, {"", "", "Código de seguridad"},
-        {"", "", "Código de verificación"}, {"", "", "", "Card number"}, {"ccExpMonth"}, {"card_expiry"},
-        {"", "", "Expiration date (credit card)"}, {"", "", "", "MM/YY"}, {"", "", "", "MM / AA"},
-        {"", "", "Ablaufdatum der Kreditkarte"}, {"f1", "", "Fecha de vencimiento de la tarjeta"},
+        {"ccNumber"},
+        {"cc_number"},
+        {"cc-number"},
+        {"ccnum"},
+        {"creditCardNumber"},
+        {"card_number"},
+        {"txtCcCvc"},
+        {"cvv2_number"},
+        {"cvv"},
+        {"CVC"},
+        {"csc"},
+        {"securityCode"},
+        {"verification_code"},
+        {"otp"},
+        {"otp_code"},
+        {"twoFactor2faCode"},
+        {"", "kartennummer"},
+        {"", "", "Kreditkartennummer"},
+        {"", "", "Prüfnummer"},
+        {"", "", "PRÜFZIFFER"},
+        {"", "", "Sicherheitscode"},
+        {"", "", "Bestätigungscode"},
+        {"", "", "Numéro de carte"},
+        {"", "", "Cryptogramme visuel"},
+        {"", "", "Code de sécurité"},
+        {"", "", "Code à usage unique"},
+        {"", "", "Número de tarjeta"},
+        {"", "", "Código de seguridad"},
+        {"", "", "Código de verificación"},
+        {"", "", "", "Card number"},
+        {"ccExpMonth"},
+        {"card_expiry"},
+        {"", "", "Expiration date (credit card)"},
+        {"", "", "", "MM/YY"},
+        {"", "", "", "MM / AA"},
+        {"", "", "Ablaufdatum der Kreditkarte"},
+        {"f1", "", "Fecha de vencimiento de la tarjeta"},
     };
     for (const FieldTexts& t : secrets)
         EXPECT_TRUE(IsSecretField(t, "", false)) << t.name << t.id << t.label << t.placeholder;
     const FieldTexts ordinary[] = {
-        {"email"}, {"accNumber"}, {"zip_code"}, {"promoCode"}, {"company"}, {"footprint"}, {"expected"},
-        {"expirationMonth"}, {"", "", "Date of birth", "DD/MM/YYYY"}, {"", "", "Telefonnummer"},
-        {"", "", "Code postal"}, {"cardholder"}, {"", "", "Nombre"},
+        {"email"},
+        {"accNumber"},
+        {"zip_code"},
+        {"promoCode"},
+        {"company"},
+        {"footprint"},
+        {"expected"},
+        {"expirationMonth"},
+        {"", "", "Date of birth", "DD/MM/YYYY"},
+        {"", "", "Telefonnummer"},
+        {"", "", "Code postal"},
+        {"cardholder"},
+        {"", "", "Nombre"},
     };
     for (const FieldTexts& t : ordinary)
         EXPECT_FALSE(IsSecretField(t, "Jane", false)) << t.name << t.label;

@@ -1,10 +1,10 @@
 // The fill: the three walks, the fallback, the repeat rule, auto-jump and the failure rule.
 #include <gtest/gtest.h>
 
-#include "memory/MemoryPlatform.h"
 #include "FieldRules.h"
 #include "FormMemory.h"
 #include "WatchTestSupport.h"
+#include "memory/MemoryPlatform.h"
 
 using namespace platform::memory;
 
@@ -436,7 +436,8 @@ TEST_F(FillTest, FieldsAddedAfterTheLoadAreFilledByTheLoadsRulesWithoutStatusOrJ
 TEST_F(FillTest, OnlyAFieldTheUserCanSeeGetsTheFallback)
 {
     for (const char* key : {"town", "hiddenTown", "news_yes", "state", "why"})
-        Remember(key, key == std::string("state") ? "NY" : key == std::string("news_yes") ? "True" : "elsewhere",
+        Remember(key, key == std::string("state") ? "NY" : key == std::string("news_yes") ? "True"
+                                                                                          : "elsewhere",
                  "http://elsewhere.example/");
     Remember("own", "this page's own");
     auto town = doc->addInput({.name = "town"});

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "memory/MemoryPlatform.h"
 #include "HTMLHolder.h"
 #include "WatchTestSupport.h"
+#include "memory/MemoryPlatform.h"
 
 using namespace platform::memory;
 using watch::HTMLHolder;

@@ -4,9 +4,9 @@
 
 #include <utility>
 
-#include "memory/MemoryPlatform.h"
 #include "IEHolder.h"
 #include "WatchTestSupport.h"
+#include "memory/MemoryPlatform.h"
 
 using namespace platform::memory;
 using watch::IEHolder;
@@ -150,9 +150,7 @@ TEST_F(IEHolderTest, ProgressAndStatusTexts)
     const struct {
         std::int32_t progress, max;
         const char* shown;
-    } cases[] = {{50, 200, "loading ... 25%"}, {1, 3, "loading ... 33%"}, {200, 200, "loading ... 100%"},
-                 {0, 10, "loading ... 0%"},   {-1, 100, nullptr},          {5, 0, nullptr},
-                 {29, 100, "loading ... 29%"}, {57, 100, "loading ... 57%"}, {570, 1000, "loading ... 57%"}};
+    } cases[] = {{50, 200, "loading ... 25%"}, {1, 3, "loading ... 33%"}, {200, 200, "loading ... 100%"}, {0, 10, "loading ... 0%"}, {-1, 100, nullptr}, {5, 0, nullptr}, {29, 100, "loading ... 29%"}, {57, 100, "loading ... 57%"}, {570, 1000, "loading ... 57%"}};
     for (const auto& c : cases) {
         events.statuses.clear();
         window->progressChange(c.progress, c.max, Delivery::Now);

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "Browser.h"
-#include "memory/MemoryPlatform.h"
 #include "DateTime.h"
+#include "FormMemory.h"
 #include "MGeneric.h"
 #include "MMain.h"
-#include "support/TestSupport.h"
-#include "FormMemory.h"
 #include "WatchHost.h"
+#include "memory/MemoryPlatform.h"
+#include "support/TestSupport.h"
 
 namespace watchtest {
 

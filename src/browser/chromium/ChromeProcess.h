@@ -41,7 +41,7 @@ private:
 
     EventLoop& m_loop;
     int m_pid = -1;
-    std::vector<int> m_children;  // ended browsers still to reap
+    std::vector<int> m_children;             // ended browsers still to reap
     std::unordered_map<int, int> m_exitFds;  // by process id
 };
 

@@ -3,12 +3,12 @@
 #include <cctype>
 #include <charconv>
 
-#include "chromium/DesktopShell.h"
+#include "Failure.h"
 #include "WindowActivation.h"
+#include "chromium/DesktopShell.h"
 #include "chromium/Driver.h"
 #include "chromium/Launcher.h"
 #include "chromium/ObjectModel.h"
-#include "Failure.h"
 
 namespace platform::chromium {
 

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "chromium/Driver.h"
 #include "Failure.h"
+#include "chromium/Driver.h"
 
 namespace platform::chromium {
 
@@ -63,7 +63,7 @@ std::string ChromiumTestAccess::EvaluateForTests(std::int32_t hwnd, const std::s
     const char* member = "EvaluateForTests";
     auto& session = PageSession(m_driver, hwnd, member);
     Json r = m_driver.sessionCall(session, "Runtime.evaluate",
-                                   {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}}, member, true);
+                                  {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}}, member, true);
     if (r.contains("exceptionDetails"))
         Fail(member, r["exceptionDetails"].value("text", std::string("exception")) + " " +
                          r["exceptionDetails"].value("exception", Json::object()).value("description", std::string()));
@@ -75,9 +75,9 @@ void ChromiumTestAccess::ClickForTests(std::int32_t hwnd, const std::string& sel
     const char* member = "ClickForTests";
     std::string where = EvaluateForTests(
         hwnd, "(() => { let e = document; for (const part of " + Json(selector).dump() + ".split(' >>> '))"
-                  " e = e && (e.shadowRoot || e).querySelector(part); if (!e) return null;"
-                  " e.scrollIntoView({block: 'center', inline: 'center'});"
-                  " const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()");
+                                                                                         " e = e && (e.shadowRoot || e).querySelector(part); if (!e) return null;"
+                                                                                         " e.scrollIntoView({block: 'center', inline: 'center'});"
+                                                                                         " const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()");
     Json point = Json::parse(where);
     if (!point.is_array())
         Fail(member, "no element matches " + selector);

@@ -24,7 +24,10 @@ using Clock = std::chrono::steady_clock;
 // Why a call ended without a result.
 class CallError : public std::runtime_error {
 public:
-    enum class Kind { Timeout, Protocol, Closed, Refused };
+    enum class Kind { Timeout,
+                      Protocol,
+                      Closed,
+                      Refused };
     CallError(Kind kind, const std::string& what) : std::runtime_error(what), m_kind(kind) {}
     Kind kind() const { return m_kind; }
 

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Failure.h"
+#include "ShortcutsFile.h"
+#include "TextRules.h"
 #include "chromium/Answers.h"
 #include "chromium/JsonFields.h"
 #include "chromium/Launcher.h"
 #include "chromium/ObjectModel.h"
-#include "Failure.h"
-#include "ShortcutsFile.h"
-#include "TextRules.h"
 
 namespace platform::chromium {
 
@@ -111,8 +111,7 @@ void Driver::open(std::unique_ptr<Transport> transport, Clock::time_point deadli
     try {
         m_connection->call("Target.setDiscoverTargets", {{"discover", true}}, "", deadline);
         m_connection->call("Target.setAutoAttach",
-                           {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true},
-                            {"filter", Json::array({{{"type", "page"}}})}},
+                           {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}, {"filter", Json::array({{{"type", "page"}}})}},
                            "", deadline);
     } catch (const CallError& e) {
         m_connection->close();

@@ -118,7 +118,9 @@ private:
         SessionState* session;
         TabState* tab;
     };
-    enum class Needs { Nothing, Session, Tab };
+    enum class Needs { Nothing,
+                       Session,
+                       Tab };
     struct Route {
         Needs needs;
         void (Driver::*handle)(const Event& event);
@@ -159,7 +161,9 @@ private:
     void scriptsRan(const TabState& tab);
     void activateIfInFront(TabState& tab);
     // A frame's completion, and for the top-level one whether the page is in front now.
-    enum class Announce { Complete, InFront, Both };
+    enum class Announce { Complete,
+                          InFront,
+                          Both };
     void announceComplete(const std::shared_ptr<TabState>& tab, const std::string& frameId, Announce what);
     void pageLoaded(SessionState& session, const std::shared_ptr<ChromeDocument>& document, const std::string& url);
     void crashed(SessionState& session);

@@ -6,11 +6,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "Failure.h"
 #include "chromium/Driver.h"
 #include "chromium/HookScript.h"
 #include "chromium/JsonFields.h"
 #include "chromium/ObjectModel.h"
-#include "Failure.h"
 
 namespace platform::chromium {
 
@@ -260,7 +260,8 @@ void Driver::bindingCalled(const Event& event)
             const auto fields = d->notifiedElements(records, arrived);
             if (!fields.empty())
                 d->listeners().each([&](HTMLDocumentEvents& sink) { sink.onfieldsadded(fields); });
-        }, weak);
+        },
+                                weak);
         return;
     }
     if (kind == "change") {
@@ -306,13 +307,15 @@ void Driver::notifyDocument(const std::shared_ptr<ChromeDocument>& document, con
                 } catch (const Failure&) {
                 }
             }
-        }, weak);
+        },
+                                weak);
     } else if (kind == "focusin") {
         // A focus move changes the document's active element: a property change as well.
         m_notifications.enqueue([deliver] {
             deliver([](HTMLDocumentEvents& sink) { sink.onfocusin(); });
             deliver([](HTMLDocumentEvents& sink) { sink.onpropertychange({}); });
-        }, weak);
+        },
+                                weak);
     } else if (kind == "activate") {
         m_notifications.enqueue([deliver] { deliver([](HTMLDocumentEvents& sink) { sink.onactivate(); }); }, weak);
     } else if (kind == "change") {
@@ -442,8 +445,7 @@ void Driver::activateIfInFront(TabState& tab)
     // Asked past the document's own reads, so that a failed write of it stays for its next call.
     try {
         Json r = sessionCall(document->session(), "Runtime.evaluate",
-                             {{"expression", "document.visibilityState"}, {"contextId", document->contextId()},
-                              {"returnByValue", true}},
+                             {{"expression", "document.visibilityState"}, {"contextId", document->contextId()}, {"returnByValue", true}},
                              "HTMLDocument.onactivate");
         if (fields::Text(fields::Object(r, "result"), "value") != "visible")
             return;

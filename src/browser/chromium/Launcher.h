@@ -37,9 +37,9 @@ bool PrepareProfile(const std::string& profileFolder);
 
 struct LaunchSettings {
     std::string profileFolder;
-    bool asRoot = false;                      // adds --no-sandbox
-    std::string environmentArgs;              // the text of $VANDRIX_BROWSER_ARGS
-    std::vector<std::string> extraArgs;       // appended last
+    bool asRoot = false;                 // adds --no-sandbox
+    std::string environmentArgs;         // the text of $VANDRIX_BROWSER_ARGS
+    std::vector<std::string> extraArgs;  // appended last
 };
 
 // The browser's arguments (without the program itself).

@@ -39,7 +39,10 @@ public:
     DocumentPtr Document() override;
     std::string LocationURL() override;
     void Refresh() override;
-    Subscription listen(WebBrowserEvents&) override { return Subscription([] {}); }
+    Subscription listen(WebBrowserEvents&) override
+    {
+        return Subscription([] {});
+    }
 
 private:
     std::weak_ptr<Driver> m_driver;
@@ -75,12 +78,12 @@ public:
     const std::string& frameId() const { return m_frameId; }
     bool alive = true;
     std::string token;
-    std::string href;               // location.href, read once: whether it is an HTML document
+    std::string href;  // location.href, read once: whether it is an HTML document
     // Failed writes, reported by the next call to this document. Kept with the document, not
     // its session: the writes a page never got because it navigated away are no failure of
     // the page that followed it.
     std::vector<std::string> writeFailures;
-    bool cancelClick = false;       // what the page's hook currently does with the events
+    bool cancelClick = false;  // what the page's hook currently does with the events
     bool cancelDblClick = true;
     const Listeners<HTMLDocumentEvents>& listeners() const { return m_listeners; }
 
@@ -130,7 +133,7 @@ private:
     std::array<std::string, 3> m_members;
     bool m_haveMembers = false;
     Moment m_membersRead;  // the moment m_members holds for
-    Json m_fields;  // by tag name
+    Json m_fields;         // by tag name
     Moment m_fieldsRead;
     std::optional<std::pair<Json, Moment>> m_incomingFields;  // arrived, not delivered
 

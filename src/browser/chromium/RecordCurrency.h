@@ -91,7 +91,7 @@ private:
         int active = -1;
         bool haveActive = false;
         Json doc;
-        std::uint64_t epoch = 0;       // when they arrived
+        std::uint64_t epoch = 0;  // when they arrived
         std::uint64_t generation = 0;
     };
     bool notifiedCurrent() const { return m_notified.generation == m_generation && m_notified.epoch == m_epoch; }

@@ -33,7 +33,7 @@ struct SessionState {
     std::weak_ptr<TabState> tab;
     bool crashed = false;
     bool detached = false;
-    Clock::time_point quietUntil{};          // after a timeout: calls fail at once until then
+    Clock::time_point quietUntil{};                            // after a timeout: calls fail at once until then
     std::map<int, std::shared_ptr<ChromeDocument>> documents;  // by isolated context id
 };
 

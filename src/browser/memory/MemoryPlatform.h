@@ -22,7 +22,8 @@
 
 namespace platform::memory {
 
-enum class Delivery { Queued, Now };
+enum class Delivery { Queued,
+                      Now };
 
 class MemoryBrowser;
 class MemoryDocument;
@@ -80,20 +81,20 @@ struct Option {
 };
 
 struct InputSpec {
-    std::string type = "text";        // as written in the page
+    std::string type = "text";  // as written in the page
     std::string name{};
     std::string value{};
     bool checked = false;
     std::string autocomplete{};
     FieldLabels labels{};
-    std::int32_t form = 0;            // -1: outside every form
+    std::int32_t form = 0;  // -1: outside every form
     std::string tag = "INPUT";
 };
 
 struct SelectSpec {
     std::string name{};
     std::vector<Option> options{};
-    std::int32_t selected = 0;        // -1: none
+    std::int32_t selected = 0;  // -1: none
     std::string autocomplete{};
     FieldLabels labels{};
     std::int32_t form = 0;
@@ -111,7 +112,10 @@ struct TextAreaSpec {
 
 class MemoryElement final : public HTMLElement, public Faults, public std::enable_shared_from_this<MemoryElement> {
 public:
-    enum class Kind { Input, Select, TextArea, Other };
+    enum class Kind { Input,
+                      Select,
+                      TextArea,
+                      Other };
 
     MemoryElement(const std::shared_ptr<MemoryDocument>& doc, Kind kind, std::string tag);
 
@@ -150,7 +154,7 @@ public:
 
     // The user's actions, with the notifications the browser sends for them.
     void userFocus(Delivery delivery = Delivery::Queued);
-    void sendChange(Delivery delivery);  // a property change naming this element
+    void sendChange(Delivery delivery);                                             // a property change naming this element
     void userType(const std::string& value, Delivery delivery = Delivery::Queued);  // focus, then text
     void userClick(Delivery delivery = Delivery::Queued);                           // focus, toggle, click
     void userSelect(std::int32_t index, Delivery delivery = Delivery::Queued);
@@ -167,7 +171,7 @@ private:
     std::string m_type;
     std::string m_name;
     std::string m_value;
-    std::string m_text;       // innerText of an element that is no field
+    std::string m_text;  // innerText of an element that is no field
     bool m_checked = false;
     std::vector<Option> m_options;
     std::int32_t m_selected = -1;
@@ -179,7 +183,12 @@ private:
 
 // --- Documents -----------------------------------------------------------------------
 
-enum class DocEvent { Activate, Click, DblClick, FocusIn, PropertyChange, ReadyStateChange };
+enum class DocEvent { Activate,
+                      Click,
+                      DblClick,
+                      FocusIn,
+                      PropertyChange,
+                      ReadyStateChange };
 
 class MemoryDocument final : public HTMLDocument, public Faults, public std::enable_shared_from_this<MemoryDocument> {
 public:

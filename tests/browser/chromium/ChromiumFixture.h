@@ -15,9 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Browser.h"
+#include "Failure.h"
 #include "chromium/ChromiumPlatform.h"
 #include "chromium/ChromiumTestAccess.h"
-#include "Failure.h"
 #include "support/HeadlessChromium.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
@@ -52,8 +52,16 @@ struct DocumentEvents : platform::HTMLDocumentEvents {
     bool clickAnswer = true;
     bool dblclickAnswer = false;
     void onactivate() override { seen.push_back("activate"); }
-    bool onclick() override { seen.push_back("click"); return clickAnswer; }
-    bool ondblclick() override { seen.push_back("dblclick"); return dblclickAnswer; }
+    bool onclick() override
+    {
+        seen.push_back("click");
+        return clickAnswer;
+    }
+    bool ondblclick() override
+    {
+        seen.push_back("dblclick");
+        return dblclickAnswer;
+    }
     void onfocusin() override { seen.push_back("focusin"); }
     void onpropertychange(const platform::PropertyChange& change) override
     {

@@ -91,10 +91,25 @@ TEST_F(Documents, InputTypesReadAsTheClassicBrowserKnewThem)
 {
     auto doc = openForm();
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"t1", "text"},      {"mail", "text"},   {"tel", "text"},   {"u", "text"},          {"s", "text"},
-        {"n", "text"},       {"d", "text"},      {"foo", "text"},   {"notype", "text"},     {"upper", "text"},
-        {"pw", "password"},  {"h", "hidden"},    {"sub", "submit"}, {"r", "reset"},         {"b", "button"},
-        {"img", "image"},    {"file", "file"},   {"cb", "checkbox"}, {"g", "radio"},
+        {"t1", "text"},
+        {"mail", "text"},
+        {"tel", "text"},
+        {"u", "text"},
+        {"s", "text"},
+        {"n", "text"},
+        {"d", "text"},
+        {"foo", "text"},
+        {"notype", "text"},
+        {"upper", "text"},
+        {"pw", "password"},
+        {"h", "hidden"},
+        {"sub", "submit"},
+        {"r", "reset"},
+        {"b", "button"},
+        {"img", "image"},
+        {"file", "file"},
+        {"cb", "checkbox"},
+        {"g", "radio"},
     };
     auto inputs = doc->all()->tags("INPUT");
     ASSERT_EQ(inputs.size(), 22u) << "tags ignores case and reaches every input of the document";

@@ -34,8 +34,7 @@ protected:
     }
     void moveMouse(const WebBrowserPtr& browser, double x, double y)
     {
-        ChromiumTestAccess(platform()).CallForTests(browser->HWND(), "Input.dispatchMouseEvent",
-                                nlohmann::json{{"type", "mouseMoved"}, {"x", x}, {"y", y}}.dump());
+        ChromiumTestAccess(platform()).CallForTests(browser->HWND(), "Input.dispatchMouseEvent", nlohmann::json{{"type", "mouseMoved"}, {"x", x}, {"y", y}}.dump());
     }
 };
 
@@ -70,9 +69,10 @@ TEST_F(Events, CompletionComesForEachSameSiteFrameAndLastForThePage)
     server().set("/cross.html", "<html><body>other site</body></html>");
     server().set("/framed.html",
                  "<html><head><title>Top</title></head><body><iframe src='/child.html'></iframe>"
-                 "<iframe src='" + server().otherSiteUrl("/cross.html") + "'></iframe>"
-                 "<script>onload = () => setTimeout(() => { const f = document.createElement('iframe');"
-                 " f.src = '/late.html'; document.body.appendChild(f); }, 200);</script></body></html>");
+                 "<iframe src='" +
+                     server().otherSiteUrl("/cross.html") + "'></iframe>"
+                                                            "<script>onload = () => setTimeout(() => { const f = document.createElement('iframe');"
+                                                            " f.src = '/late.html'; document.body.appendChild(f); }, 200);</script></body></html>");
     auto browser = blankWindow();
     BrowserEvents events;
     auto subscription = browser->listen(events);
@@ -205,8 +205,7 @@ TEST_F(Events, BringingATabToTheFrontActivatesItsDocument)
     auto first = blankWindow();
     auto doc = first->Document();
     // A second tab in the same window hides the first one.
-    auto created = nlohmann::json::parse(ChromiumTestAccess(platform()).CallForTests(
-        first->HWND(), "Target.createTarget", nlohmann::json{{"url", server().url("/blank.html")}}.dump()));
+    auto created = nlohmann::json::parse(ChromiumTestAccess(platform()).CallForTests(first->HWND(), "Target.createTarget", nlohmann::json{{"url", server().url("/blank.html")}}.dump()));
     ASSERT_TRUE(pump([&] { return eval(first, "document.visibilityState") == "hidden"; }, 5s));
     for (auto& w : shell().windows())
         if (w->HWND() > first->HWND())
@@ -242,10 +241,12 @@ TEST_F(Events, OpeningAnAddressAddsATabInFrontToTheWindowInUse)
     const auto windowOf = [&](std::int32_t hwnd) {
         int id = 0;
         EXPECT_TRUE(pump(testsupport::Answering([&] {
-            auto window = nlohmann::json::parse(ChromiumTestAccess(platform()).CallForTests(hwnd, "Browser.getWindowForTarget"));
-            id = window.at("windowId").get<int>();
-            return true;
-        }), 5s)) << "the window of tab " << hwnd;
+                             auto window = nlohmann::json::parse(ChromiumTestAccess(platform()).CallForTests(hwnd, "Browser.getWindowForTarget"));
+                             id = window.at("windowId").get<int>();
+                             return true;
+                         }),
+                         5s))
+            << "the window of tab " << hwnd;
         return id;
     };
     // The tabs still open (those the tests before closed may not have gone yet).
@@ -312,8 +313,7 @@ TEST_F(Events, EachLoadCompletesOnceAfterThePageLoadHandlersFramesFirst)
     completions.EvaluateLoaded = [&] { return ChromiumTestAccess(platform()).EvaluateForTests(front->HWND(), "window.__loaded"); };
     auto subscription = front->listen(completions);
     const auto load = [&](const std::string& path) {
-        ChromiumTestAccess(platform()).CallForTests(front->HWND(), "Page.navigate",
-                                                     nlohmann::json{{"url", server().url(path)}}.dump());
+        ChromiumTestAccess(platform()).CallForTests(front->HWND(), "Page.navigate", nlohmann::json{{"url", server().url(path)}}.dump());
         EXPECT_TRUE(pump([&] { return !completions.loaded.empty(); }, 5s)) << path;
         pump([] { return false; }, 300ms);  // a second completion would come meanwhile
     };

@@ -216,7 +216,8 @@ TEST_F(Failures, ABrowserThatEndsAfterItsPipeIsReapedByAnIdleEventLoop)
     ASSERT_TRUE(WaitFor([&] {
         children = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
         return !children.empty();
-    }, 5s));
+    },
+                        5s));
     ::kill(std::stoi(children), SIGKILL);
     // The event loop dispatches only when the notification descriptor says so.
     const bool reaped = WaitFor([&] {
@@ -224,7 +225,8 @@ TEST_F(Failures, ABrowserThatEndsAfterItsPipeIsReapedByAnIdleEventLoop)
         if (::poll(&p, 1, 50) > 0)
             slow.DispatchPending();
         return ProcessState(pid) == '\0';
-    }, 5s);
+    },
+                                5s);
     EXPECT_FALSE(slow.BrowserRunning());
     EXPECT_TRUE(reaped) << "no zombie is left behind once the browser has ended";
 }

@@ -40,8 +40,7 @@ std::optional<std::vector<std::string>> BrowserFormEntries(const std::string& pr
     if (sqlite3_prepare_v2(db, "SELECT name, value FROM autofill", -1, &statement, nullptr) == SQLITE_OK) {
         entries.emplace();
         while (sqlite3_step(statement) == SQLITE_ROW)
-            entries->push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) + "="
-                               + reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+            entries->push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) + "=" + reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
     }
     sqlite3_finalize(statement);
     sqlite3_close(db);
@@ -52,13 +51,14 @@ std::int32_t WindowShowing(ChromiumPlatform& browser, platform::ShellWindows& sh
 {
     std::int32_t hwnd = 0;
     ChromiumTestAccess(browser).PumpUntil(testsupport::Answering([&] {
-        for (const auto& w : shell.windows()) {
-            auto doc = w->Document();
-            if (w->LocationURL() == url && doc && doc->readyState() == "complete")
-                hwnd = w->HWND();
-        }
-        return hwnd != 0;
-    }), 15s);
+                                              for (const auto& w : shell.windows()) {
+                                                  auto doc = w->Document();
+                                                  if (w->LocationURL() == url && doc && doc->readyState() == "complete")
+                                                      hwnd = w->HWND();
+                                              }
+                                              return hwnd != 0;
+                                          }),
+                                          15s);
     return hwnd;
 }
 

@@ -8,11 +8,11 @@
 #include <optional>
 #include <thread>
 
+#include "Failure.h"
+#include "ScriptedBrowser.h"
 #include "chromium/Connection.h"
 #include "chromium/Driver.h"
 #include "chromium/ObjectModel.h"
-#include "Failure.h"
-#include "ScriptedBrowser.h"
 
 namespace {
 
@@ -521,7 +521,7 @@ TEST_F(DriverTest, AnElementsRecordAnswersWhileCurrentAndIsReadAgainAfterARound)
     browser.reply("Runtime.evaluate", [&](const Json& call) {
         const std::string expression = call["params"]["expression"];
         Json value = expression.rfind("__vx.tags", 0) == 0 ? Json::array({members, Json::array({record("read")})})
-                                                             : Json::array({members, record("read again")});
+                                                           : Json::array({members, record("read again")});
         return std::vector<std::string>{ScriptedBrowser::Answer(call, {{"result", {{"value", value}}}})};
     });
     auto binding = [&](const Json& payload) {

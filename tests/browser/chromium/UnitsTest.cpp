@@ -11,14 +11,14 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "Addresses.h"
+#include "WindowActivation.h"
 #include "chromium/ChromiumPlatform.h"
 #include "chromium/DesktopShell.h"
 #include "chromium/Launcher.h"
 #include "chromium/ObjectModel.h"
 #include "chromium/Transport.h"
 #include "support/TestSupport.h"
-#include "Addresses.h"
-#include "WindowActivation.h"
 
 namespace platform::chromium {
 namespace {
@@ -146,8 +146,10 @@ TEST(SpawnBrowser, WordsReachTheProgramLiterallyWithThePipeOnFds3And4)
     ::close(devNull);
     WriteScript(dir / "fake-browser",
                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + "'\n"
-                "for fd in 3 4 " + std::to_string(inherited) + "; do [ -e /proc/$$/fd/$fd ] && printf '%s ' $fd; done"
-                " >> '" + record + "'\n");
+                                                                                 "for fd in 3 4 " +
+                    std::to_string(inherited) + "; do [ -e /proc/$$/fd/$fd ] && printf '%s ' $fd; done"
+                                                " >> '" +
+                    record + "'\n");
     const Words args = SplitWords("--a='$(touch " + dir.path() + "/pwned)' \"; echo hi\" `id`");
     auto process = SpawnBrowser(dir / "fake-browser", args, true);
     EndChild(process.pid, std::chrono::seconds(5));
@@ -188,15 +190,15 @@ TEST(DecodePercentRuns, DecodesCharactersAndKeepsEveryOtherEscape)
         {"http://h/caf%C3%A9%20page.html?x=a%2Fb%26c&y=%41", "http://h/café page.html?x=a/b&c&y=A"},
         {"?bad=%E0%A4%A", "?bad=%E0%A4%A"},
         {"%E0%A4%A4%ZZ", "\xE0\xA4\xA4%ZZ"},
-        {"/any/%C0%AF", "/any/%C0%AF"},             // an overlong form is no text
-        {"/any/%25C0%25AF", "/any/%25C0%25AF"},     // ... and the escaped '%' that spells it stays apart
-        {"%ED%A0%80", "%ED%A0%80"},                 // nor is a surrogate
-        {"%41%C3", "A%C3"},                         // a run is decoded character by character
+        {"/any/%C0%AF", "/any/%C0%AF"},          // an overlong form is no text
+        {"/any/%25C0%25AF", "/any/%25C0%25AF"},  // ... and the escaped '%' that spells it stays apart
+        {"%ED%A0%80", "%ED%A0%80"},              // nor is a surrogate
+        {"%41%C3", "A%C3"},                      // a run is decoded character by character
         {"%C3%A9%FF%C3%A9", "é%FFé"},
-        {"?q=%23tag", "?q=%23tag"},                 // a decoded '#' would start a fragment
-        {"/a%0Ab%09", "/a%0Ab%09"},                 // control characters
-        {"/a%20b%20", "/a b%20"},                   // a space at the end would be trimmed away
-        {"/%%321", "/%2521"},                       // a bare '%' before decoded hex digits
+        {"?q=%23tag", "?q=%23tag"},  // a decoded '#' would start a fragment
+        {"/a%0Ab%09", "/a%0Ab%09"},  // control characters
+        {"/a%20b%20", "/a b%20"},    // a space at the end would be trimmed away
+        {"/%%321", "/%2521"},        // a bare '%' before decoded hex digits
         {"100%", "100%"},
         {"%4", "%4"},
         {"plain", "plain"},
@@ -210,8 +212,7 @@ std::string DecodeEveryEscape(const std::string& text)
 {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1]))
-            && std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) && std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
             out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
             i += 2;
         } else {

@@ -97,8 +97,7 @@ TEST_F(HeadedBrowser, OpensTabsInTheActiveWindowAndActivatesByTitle)
     ASSERT_TRUE(pump([&] { return x.activeTitle().rfind("Beta contest", 0) == 0; }, 5s)) << x.activeTitle();
 
     // A window of its own, made by the browser; its X window comes to the front.
-    ChromiumTestAccess(platform()).CallBrowserForTests(
-        "Target.createTarget", nlohmann::json{{"url", server().url("/gamma.html")}, {"newWindow", true}}.dump());
+    ChromiumTestAccess(platform()).CallBrowserForTests("Target.createTarget", nlohmann::json{{"url", server().url("/gamma.html")}, {"newWindow", true}}.dump());
     ASSERT_TRUE(pump([&] { return x.windowTitled("Gamma contest") != 0; }));
     for (auto& w : shell().windows())
         if (w->HWND() > beta->HWND())
@@ -111,7 +110,9 @@ TEST_F(HeadedBrowser, OpensTabsInTheActiveWindowAndActivatesByTitle)
         if (x.activeTitle().rfind("Gamma contest", 0) != 0)
             gammaSince = std::chrono::steady_clock::now();
         return std::chrono::steady_clock::now() - gammaSince > 700ms;
-    }, 15s)) << "the new window keeps the focus";
+    },
+                     15s))
+        << "the new window keeps the focus";
 
     // Activation is a request to the window manager, which a starved machine may answer late
     // or lose to the browser's own late focus requests: ask up to three times, as the program

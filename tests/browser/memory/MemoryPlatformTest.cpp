@@ -12,7 +12,11 @@ struct CountingDoc : HTMLDocumentEvents {
     int clicks = 0, changes = 0, focus = 0;
     bool answer = true;
     void onactivate() override {}
-    bool onclick() override { ++clicks; return answer; }
+    bool onclick() override
+    {
+        ++clicks;
+        return answer;
+    }
     bool ondblclick() override { return answer; }
     void onfocusin() override { ++focus; }
     void onpropertychange(const platform::PropertyChange&) override { ++changes; }
@@ -43,8 +47,7 @@ TEST(MemoryPlatform, InputTypesReadAsTheClassicBrowserKnewThem)
     MemoryPlatform p;
     auto doc = p.newDocument("http://a/");
     const std::pair<const char*, const char*> cases[] = {
-        {"email", "text"}, {"tel", "text"}, {"date", "text"}, {"TEXT", "TEXT"},
-        {"Password", "Password"}, {"checkbox", "checkbox"}, {"hidden", "hidden"}};
+        {"email", "text"}, {"tel", "text"}, {"date", "text"}, {"TEXT", "TEXT"}, {"Password", "Password"}, {"checkbox", "checkbox"}, {"hidden", "hidden"}};
     for (auto [written, read] : cases)
         EXPECT_EQ(doc->addInput({.type = written})->type(), read) << "type written as " << written;
 }
