@@ -230,13 +230,19 @@ protected:
     {
         return program->waitForFinished(static_cast<int>(std::chrono::milliseconds(timeout).count()));
     }
-    // Every INI file of the data folder reads as INI: each line a section, a key=value pair, or blank.
-    void ExpectEveryFileParses()
+    // Every INI file of the data folder reads as INI: each line a section, a key=value pair, or
+    // blank; and no temporary file of a save made before `started` is left (the program started
+    // then may be saving right now: its own temporary files are newer).
+    void ExpectEveryFileParses(std::filesystem::file_time_type started = std::filesystem::file_time_type::max())
     {
         for (const auto& entry : std::filesystem::directory_iterator(dataFolder())) {
             const std::string name = entry.path().filename();
-            EXPECT_NE(name.rfind(".", 0) == 0 && name.find(".ini.") != std::string::npos, true)
-                << "a temporary file of a save is left: " << name;
+            std::error_code ec;
+            const auto written = std::filesystem::last_write_time(entry.path(), ec);
+            const bool temporary = name.rfind(".", 0) == 0 && name.find(".ini.") != std::string::npos;
+            EXPECT_FALSE(temporary && !ec && written < started) << "a temporary file of a save is left: " << name;
+            if (temporary)
+                continue;
             if (entry.path().extension() != ".ini")
                 continue;
             std::ifstream in(entry.path(), std::ios::binary);
@@ -281,6 +287,7 @@ TEST_F(TypingEnds, KilledWhileTypingKeepsAllButTheLastQuarterSecondAndEveryFileP
             ++kept;
         ASSERT_GT(kept, 5u) << "the kill came later than 250 ms after most keys";
         // The next start puts what the journal holds into the files.
+        const auto restarted = std::filesystem::file_time_type::clock::now();
         StartAndOpenForm("phone");
         for (const std::string& file : {pageFile(), anyFile()}) {
             const std::string section = file == anyFile() ? "Any" : url;
@@ -290,7 +297,7 @@ TEST_F(TypingEnds, KilledWhileTypingKeepsAllButTheLastQuarterSecondAndEveryFileP
             EXPECT_GE(value.size(), kept) << file << " holds " << value << "; typed 250 ms before the kill: "
                                           << text.substr(0, kept);
         }
-        ExpectEveryFileParses();
+        ExpectEveryFileParses(restarted);
         ::kill(static_cast<pid_t>(program->processId()), SIGKILL);
         ASSERT_TRUE(WaitForExit(10s));
         devtools.reset();
