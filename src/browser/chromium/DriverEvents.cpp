@@ -14,6 +14,7 @@
 
 namespace platform::chromium {
 
+using fields::Bool;
 using fields::Int;
 using fields::Object;
 using fields::Text;
@@ -266,9 +267,7 @@ void Driver::bindingCalled(const Event& event)
     }
     if (kind == "change") {
         // Each change names its element with the record taken then; its delivery reads nothing else.
-        const auto left = payload.find("left");
-        notifyDocument(document, kind,
-                       {document->notifiedElement(payload), left != payload.end() && left->is_boolean() && left->get<bool>()});
+        notifyDocument(document, kind, {document->notifiedElement(payload), Bool(payload, "left")});
         return;
     }
     notifyDocument(document, kind);

@@ -40,4 +40,12 @@ inline int Int(const Json& object, const char* key, int fallback = 0)
     return value >= INT32_MIN && value <= INT32_MAX ? static_cast<int>(value) : fallback;
 }
 
+inline bool Bool(const Json& object, const char* key, bool fallback = false)
+{
+    if (!object.is_object())
+        return fallback;
+    auto it = object.find(key);
+    return it != object.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
 }  // namespace platform::chromium::fields
