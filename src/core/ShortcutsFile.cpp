@@ -197,6 +197,12 @@ bool CopyShortcut(const std::string& fromFile, std::int32_t number, const std::s
     return true;
 }
 
+bool IsWebScheme(std::string_view scheme)
+{
+    const std::string lower = TextRules::LowerAscii(std::string(scheme));
+    return lower == "http" || lower == "https" || lower == "file";
+}
+
 CheckedAddress CheckAddress(std::string_view typed)
 {
     const std::string_view text = TextRules::TrimBlanks(typed);
@@ -217,9 +223,8 @@ CheckedAddress CheckAddress(std::string_view typed)
         checked.url = (text.starts_with("//") ? "http:" : "http://") + checked.url;
         return checked;
     }
-    std::string scheme(text.substr(0, end));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (scheme != "http" && scheme != "https" && scheme != "file")
+    const std::string scheme = TextRules::LowerAscii(std::string(text.substr(0, end)));
+    if (!IsWebScheme(scheme))
         checked.refusal = "The address " + checked.url + " cannot be opened: it begins with \"" + scheme + ":\", and only http, https and file addresses are opened.";
     return checked;
 }

@@ -98,4 +98,8 @@ struct CheckedAddress {
 };
 CheckedAddress CheckAddress(std::string_view typed);
 
+// Whether the scheme (without its colon, in any case) is one the program opens: http, https or
+// file.
+bool IsWebScheme(std::string_view scheme);
+
 }  // namespace Shortcuts

@@ -8,7 +8,6 @@
 
 #include "Failure.h"
 #include "ShortcutsFile.h"
-#include "TextRules.h"
 #include "chromium/Answers.h"
 #include "chromium/JsonFields.h"
 #include "chromium/Launcher.h"
@@ -28,11 +27,8 @@ void FailGone(const char* member, const std::string& why)
 
 bool IsHtmlAddress(const std::string& url)
 {
-    auto colon = url.find(':');
-    if (colon == std::string::npos)
-        return false;
-    const std::string scheme = TextRules::LowerAscii(url.substr(0, colon));
-    return scheme == "http" || scheme == "https" || scheme == "file";
+    const auto colon = url.find(':');
+    return colon != std::string::npos && Shortcuts::IsWebScheme(std::string_view(url).substr(0, colon));
 }
 
 namespace {
