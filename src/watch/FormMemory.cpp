@@ -149,7 +149,7 @@ void FormMemory::NotePausedChange(const platform::DocumentPtr& doc, const platfo
 {
     if (!doc || !element)
         return;
-    std::erase_if(m_pausedFields, [](const PausedField& f) { return f.doc.expired(); });
+    std::erase_if(m_pausedFields, [](const NotedField& f) { return f.doc.expired(); });
     for (const auto& f : m_pausedFields)
         if (f.doc.lock() == doc && f.element->isSameElement(*element))
             return;
@@ -166,7 +166,7 @@ void FormMemory::NoteCaptured(const platform::DocumentPtr& doc, const platform::
 {
     if (!IsField(*element))
         return;
-    std::erase_if(m_capturedFields, [&](const PausedField& f) {
+    std::erase_if(m_capturedFields, [&](const NotedField& f) {
         return f.doc.expired() || (f.doc.lock() == doc && f.element->isSameElement(*element));
     });
     if (m_capturedFields.size() >= kMaxPausedFields)
@@ -176,7 +176,7 @@ void FormMemory::NoteCaptured(const platform::DocumentPtr& doc, const platform::
 
 bool FormMemory::ChangedWhilePaused(const platform::DocumentPtr& doc, platform::HTMLElement& element)
 {
-    const auto it = std::ranges::find_if(m_pausedFields, [&](const PausedField& f) {
+    const auto it = std::ranges::find_if(m_pausedFields, [&](const NotedField& f) {
         return f.doc.lock() == doc && f.element->isSameElement(element);
     });
     if (it == m_pausedFields.end())

@@ -75,13 +75,13 @@ private:
     // Fields the user changed while paused, per document; and what each field held when it was
     // last captured, so that a notification while paused that brings nothing typed then (the
     // focus leaving a field typed into before Pause) does not count as a change.
-    struct PausedField {
+    struct NotedField {
         std::weak_ptr<platform::HTMLDocument> doc;
         platform::ElementPtr element;
-        std::string value;
+        std::string value;  // of a captured field: what capture stored
     };
-    std::vector<PausedField> m_pausedFields;
-    std::vector<PausedField> m_capturedFields;
+    std::vector<NotedField> m_pausedFields;
+    std::vector<NotedField> m_capturedFields;
     static constexpr std::size_t kMaxPausedFields = 1024;
     void NoteCaptured(const platform::DocumentPtr& doc, const platform::ElementPtr& element);
     // The last fill that ran to its end: its document's address and its end on the
