@@ -61,9 +61,12 @@ inline void SendToRoot(xcb_connection_t* connection, xcb_window_t root, xcb_wind
     event.type = type;
     for (std::size_t i = 0; i < data.size(); ++i)
         event.data.data32[i] = data[i];
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(connection);
+    // Waited for: a connection closed right after its last request may have that request
+    // dropped by the server unread.
+    const auto cookie =
+        xcb_send_event_checked(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                               reinterpret_cast<const char*>(&event));
+    std::free(xcb_request_check(connection, cookie));
 }
 
 }  // namespace platform::x11
