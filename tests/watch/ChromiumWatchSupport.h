@@ -102,6 +102,14 @@ protected:
         auto value = Eval(hwnd, expression);
         return value.is_string() ? value.get<std::string>() : value.dump();
     }
+    // The same in the frame of another site that `frame` names ("#outer >>> #inner" for one
+    // inside another).
+    nlohmann::json EvalIn(std::int32_t hwnd, const std::string& frame, const std::string& expression)
+    {
+        return nlohmann::json::parse(ChromiumTestAccess(browser).EvaluateInFrameForTests(hwnd, frame, expression));
+    }
+    // The address on the third site the tests use: localhost, beside 127.0.0.1 and 127.0.0.2.
+    std::string thirdSiteUrl(const std::string& path) const { return "http://localhost:" + std::to_string(server.port()) + path; }
 
     // The user's actions, each followed by a moment of the event loop, as between a person's
     // key strokes: the document holder reads the focused element when a change is delivered.

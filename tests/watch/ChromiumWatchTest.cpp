@@ -149,30 +149,59 @@ TEST_F(ChromiumWatchTest, FallbackFillsAnotherPageAndAnEmptiedField)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ChromiumWatchTest, FrameFieldsUnderTheFramesAddressAndCrossSiteFrameLeftAlone)
+// A frame's fields are kept under the frame's own address, whether it is of the page's site or
+// of another (a contest platform's form embedded on a sponsor's page), and come back from there;
+// the visits count for the page the user opened.
+TEST_F(ChromiumWatchTest, FrameFieldsAreKeptUnderTheFramesOwnAddressOfTheSameOrAnotherSite)
 {
     server.set("/inner.html", "<title>Inner</title><input id=nick name=nick>");
-    server.set("/x.html", "<title>Other site</title><input id=secret name=nick>");
-    server.set("/outer.html", "<title>Outer</title><input id=top name=top><iframe id=f src='/inner.html'></iframe>"
-                              "<iframe id=x src='" +
-                                  server.otherSiteUrl("/x.html") + "'></iframe>");
+    const std::string entry = "<title>Entry</title><form><input id=given name=given><input id=mail type=email name=mail>"
+                              "<input id=terms type=checkbox name=terms></form>";
+    server.set("/entry.html", entry);
+    server.set("/entry2.html", entry);
+    const std::string x = server.otherSiteUrl("/entry.html");
+    const auto outer = [&](const std::string& frame) {
+        return "<title>Outer</title><input id=top name=top><iframe id=f src='/inner.html'></iframe>"
+               "<iframe id=x src='" +
+               frame + "' style='width:400px;height:200px'></iframe>";
+    };
+    server.set("/outer.html", outer(x));
+    server.set("/sponsor.html", outer(server.otherSiteUrl("/entry2.html")));
     const std::string inner = server.url("/inner.html");
-    const auto w = Open(server.url("/outer.html"));
+    const std::string page = server.url("/outer.html");
+    const auto w = Open(page);
     ASSERT_NE(w, 0);
-    ASSERT_TRUE(Pump([&] { return Watches(w, inner); }, 10s)) << "the frame of the same site is watched";
-    Click(w, "#f");
-    const std::string frameField = "document.getElementById('f').contentDocument.getElementById('nick')";
-    ChromiumTestAccess(browser).EvaluateForTests(w, frameField + ".focus()");
-    Insert(w, "jj");
+    ASSERT_TRUE(Pump([&] { return Watches(w, inner) && Watches(w, x); }, 10s)) << "both frames are watched";
+    Type(w, "#f >>> #nick", "jj");
+    Type(w, "#x >>> #given", "Jo");
+    Type(w, "#x >>> #mail", "jo@example.org");
+    Click(w, "#x >>> #terms");
     Click(w, "#top");
     ASSERT_TRUE(StoredEventually(inner, "nick", "jj"));
-    EXPECT_EQ(PageValue(data, server.url("/outer.html"), "nick"), "<missing>") << "not under the page's address";
+    ASSERT_TRUE(StoredEventually(x, "terms_on", "True"));
+    EXPECT_EQ(PageValue(data, x, "given"), "Jo");
+    EXPECT_EQ(PageValue(data, x, "mail"), "jo@example.org");
+    for (const char* key : {"nick", "given", "mail"})
+        EXPECT_EQ(PageValue(data, page, key), "<missing>") << key << " is not kept under the page's address";
+    EXPECT_EQ(MMain::GetTotalVisits(page), 1) << "the clicks into the frames counted one visit, for the page";
+    EXPECT_EQ(MMain::GetTotalVisits(x), 0);
+    EXPECT_EQ(MMain::GetTotalVisits(inner), 0);
 
-    const auto w2 = Open(server.url("/outer.html"), w);
-    EXPECT_TRUE(Pump([&] { return EvalText(w2, frameField + ".value") == "jj"; }, 5s)) << "the frame is filled";
-    EXPECT_FALSE(std::filesystem::exists(data.file(MMain::URL2INIFile(server.otherSiteUrl("/x.html")))))
-        << "another site's frame is left alone";
-    EXPECT_TRUE(errors.empty()) << errors.reports().front().first;
+    const std::string read = "[document.getElementById('given').value, document.getElementById('mail').value,"
+                             " document.getElementById('terms').checked]";
+    const auto expected = nlohmann::json::parse(R"(["Jo","jo@example.org",true])");
+    const auto w2 = Open(page, w);
+    EXPECT_TRUE(Pump([&] { return EvalText(w2, "document.getElementById('f').contentDocument.getElementById('nick')"
+                                               ".value") == "jj"; },
+                     5s))
+        << "the frame of the same site is filled";
+    EXPECT_TRUE(Pump([&] { return EvalIn(w2, "#x", read) == expected; }, 5s)) << EvalIn(w2, "#x", read).dump();
+
+    // The same form embedded under another address is filled from the fallback, as it would be
+    // in a window of its own.
+    const auto w3 = Open(server.url("/sponsor.html"), w2);
+    EXPECT_TRUE(Pump([&] { return EvalIn(w3, "#x", read) == expected; }, 5s)) << EvalIn(w3, "#x", read).dump();
+    EXPECT_TRUE(errors.empty()) << Reports();
 }
 
 TEST_F(ChromiumWatchTest, CaptureStoresTheValueAsThePagesOwnHandlerLeftIt)
@@ -493,32 +522,38 @@ TEST_F(ChromiumWatchTest, TabClosedWhileItsFillIsBusy)
 TEST_F(ChromiumWatchTest, FramesRemovedRightAfterTheyLoadNeverHoldUpTheUsersTyping)
 {
     server.set("/widget.html", "<title>Widget</title><input name=w>");
-    server.set("/widgets.html",
-               "<title>Widgets</title><input id=nick name=nick>"
-               "<script>let removed = 0; const churn = () => { if (document.body.dataset.stop) return;"
-               "  const f = document.createElement('iframe'); f.src = '/widget.html?' + removed;"
-               "  f.onload = () => { f.remove(); document.body.dataset.removed = ++removed; setTimeout(churn, 30); };"
-               "  document.body.appendChild(f); };"
-               "addEventListener('load', churn);</script>");
-    const std::string url = server.url("/widgets.html");
-    browser.OpenAddress(url);
-    std::int32_t w = 0;
-    ASSERT_TRUE(Pump([&] { return (w = WindowOf(url)) != 0; })) << "the page is hooked";
-    ASSERT_TRUE(Pump([&] { return Eval(w, "Number(document.body.dataset.removed || 0)").get<int>() >= 3; })) << "the page churns its frames";
-    for (int round = 0; round < 3; ++round) {
-        const std::string text = "typed" + std::to_string(round);
-        const auto typed = std::chrono::steady_clock::now();
-        ChromiumTestAccess(browser).ClickForTests(w, "#nick");
-        ChromiumTestAccess(browser).EvaluateForTests(w, "document.getElementById('nick').select()");
-        ChromiumTestAccess(browser).InsertTextForTests(w, text);
-        ChromiumTestAccess(browser).PressKeyForTests(w, "Tab");  // leaves the field (a click might meet a frame)
-        ASSERT_TRUE(Pump([&] { return PageValue(data, url, "nick") == text; }, ms(8000)))
-            << "round " << round << ": " << EvalText(w, "document.getElementById('nick').value") << Reports();
-        EXPECT_LT(std::chrono::steady_clock::now() - typed, ms(2500))
-            << "round " << round << ": the capture waited for a frame that had gone";
+    // Widgets of the page's own site, and of another site (in processes of their own).
+    for (const std::string& widget : {server.url("/widget.html"), server.otherSiteUrl("/widget.html")}) {
+        SCOPED_TRACE(widget);
+        const std::string path = widget == server.url("/widget.html") ? "/widgets.html" : "/other-widgets.html";
+        server.set(path, "<title>Widgets</title><input id=nick name=nick><script>const widget = " +
+                             nlohmann::json(widget).dump() +
+                             "; let removed = 0; const churn = () => { if (document.body.dataset.stop) return;"
+                             "  const f = document.createElement('iframe'); f.src = widget + '?' + removed;"
+                             "  f.onload = () => { f.remove(); document.body.dataset.removed = ++removed; setTimeout(churn, 30); };"
+                             "  document.body.appendChild(f); };"
+                             "addEventListener('load', churn);</script>");
+        const std::string url = server.url(path);
+        browser.OpenAddress(url);
+        std::int32_t w = 0;
+        ASSERT_TRUE(Pump([&] { return (w = WindowOf(url)) != 0; })) << "the page is hooked";
+        ASSERT_TRUE(Pump([&] { return Eval(w, "Number(document.body.dataset.removed || 0)").get<int>() >= 3; }))
+            << "the page churns its frames";
+        for (int round = 0; round < 3; ++round) {
+            const std::string text = "typed" + std::to_string(round);
+            const auto typed = std::chrono::steady_clock::now();
+            ChromiumTestAccess(browser).ClickForTests(w, "#nick");
+            ChromiumTestAccess(browser).EvaluateForTests(w, "document.getElementById('nick').select()");
+            ChromiumTestAccess(browser).InsertTextForTests(w, text);
+            ChromiumTestAccess(browser).PressKeyForTests(w, "Tab");  // leaves the field (a click might meet a frame)
+            ASSERT_TRUE(Pump([&] { return PageValue(data, url, "nick") == text; }, ms(8000)))
+                << "round " << round << ": " << EvalText(w, "document.getElementById('nick').value") << Reports();
+            EXPECT_LT(std::chrono::steady_clock::now() - typed, ms(2500))
+                << "round " << round << ": the capture waited for a frame that had gone";
+        }
+        Eval(w, "document.body.dataset.stop = 'yes'");
+        EXPECT_EQ(EvalText(w, "String(document.getElementById('nick').value)"), "typed2");
     }
-    Eval(w, "document.body.dataset.stop = 'yes'");
-    EXPECT_EQ(EvalText(w, "String(document.getElementById('nick').value)"), "typed2");
     Settle();
     EXPECT_TRUE(errors.empty()) << Reports();
 }
@@ -641,8 +676,9 @@ namespace {
 struct Presentation {
     const char* name;
     std::string page;
-    std::string path;  // put before each field's selector (shadow hosts)
-    const char* next;  // the button that shows the form's second half, or nullptr
+    std::string path;      // put before each field's selector (shadow hosts)
+    const char* next;      // the button that shows the form's second half, or nullptr
+    bool inFrame = false;  // the page is embedded from another site by a page of its own
 };
 
 const char* const kSmallForm =
@@ -671,7 +707,8 @@ std::vector<Presentation> Presentations()
     return {{"in the HTML", "<title>Form</title>" + form, "", nullptr},
             {"in steps", "<title>Form</title>" + steps, "", "#next"},
             {"inserted by the page's script 500 ms after load", "<title>Form</title>" + later, "", nullptr},
-            {"in nested open shadow roots", "<title>Form</title>" + shadow, "x-outer >>> x-inner >>> ", nullptr}};
+            {"in nested open shadow roots", "<title>Form</title>" + shadow, "x-outer >>> x-inner >>> ", nullptr},
+            {"inside an iframe from another site", "<title>Form</title>" + form, "", nullptr, true}};
 }
 
 }  // namespace
@@ -683,11 +720,22 @@ TEST_F(ChromiumWatchTest, EachPresentationOfAFormIsTypedOnceAndComesBackAndFills
         SCOPED_TRACE(how.name);
         data.setProfile(profile++);  // a fallback file of its own, which no other presentation has filled
         const std::string slug = std::string("/") + std::to_string(reinterpret_cast<std::uintptr_t>(&how) % 9973);
-        server.set(slug + "-a.html", how.page);
-        server.set(slug + "-b.html", how.page);
-        const std::string url = server.url(slug + "-a.html");
-        const auto field = [&](const std::string& selector) { return how.path + selector; };
-        const auto w = Open(url);
+        // The address the form's fields are kept under: the page's, or the frame's.
+        const auto formAt = [&](const std::string& page) {
+            if (!how.inFrame) {
+                server.set(page, how.page);
+                return server.url(page);
+            }
+            server.set(page, "<title>Sponsor</title><p>Enter below</p><iframe id=embed src='" +
+                                 server.otherSiteUrl(page + "-form") + "' style='width:600px;height:300px'></iframe>");
+            server.set(page + "-form", how.page);
+            return server.otherSiteUrl(page + "-form");
+        };
+        const std::string url = formAt(slug + "-a.html");
+        const std::string other = formAt(slug + "-b.html");
+        const std::string frame = how.inFrame ? "#embed >>> " : "";
+        const auto field = [&](const std::string& selector) { return frame + how.path + selector; };
+        const auto w = Open(server.url(slug + "-a.html"));
         ASSERT_NE(w, 0);
         Type(w, field("[name=first]"), "Jane");
         Type(w, field("[name=mail]"), "jane@example.org");
@@ -709,14 +757,14 @@ TEST_F(ChromiumWatchTest, EachPresentationOfAFormIsTypedOnceAndComesBackAndFills
                                  " q('#sizeS').checked, q('#sizeM').checked, q('[name=state]').value, q('[name=why]').value];"
                                  " })()";
         const auto expected = nlohmann::json::parse(R"(["Jane","jane@example.org",true,false,true,"NY","Because"])");
-        for (const std::string& address : {url, server.url(slug + "-b.html")}) {
-            const auto again = Open(address, w);
+        for (const std::string& address : {url, other}) {
+            const auto again = Open(server.url(slug + (address == url ? "-a.html" : "-b.html")), w);
             ASSERT_NE(again, 0);
             // A hidden step gets the fallback once it is shown.
             if (how.next)
                 Click(again, how.next);
-            EXPECT_TRUE(Pump([&] { return Eval(again, read) == expected; }, 8s))
-                << address << ": " << Eval(again, read).dump();
+            const auto values = [&] { return how.inFrame ? EvalIn(again, "#embed", read) : Eval(again, read); };
+            EXPECT_TRUE(Pump([&] { return values() == expected; }, 8s)) << address << ": " << values().dump();
         }
     }
     EXPECT_TRUE(errors.empty()) << Reports();
@@ -817,16 +865,57 @@ TEST_F(ChromiumWatchTest, TheFallbackNeverReachesAFieldTheUserCannotSee)
         {"folded", "<details><summary>More</summary><input name=folded></details>"},
         {"typeHidden", "<input type=hidden name=typeHidden>"},
     };
-    std::string page = "<title>Trap</title><form>";
+    // Frames hidden in their own ways, of the same site, of a third site, and of other sites
+    // one inside another, on three pages; the visible ones get the fallback. What is remembered
+    // for a frame's own address is filled whether it is seen or not. (Each frame has an
+    // address of its own: the fill skips a document of the address it filled within a second.)
+    const std::string zero = "style='width:0;height:0;border:0'";
+    const std::string third = thirdSiteUrl("/trap-frame.html");
+    struct Frame {
+        const char* how;
+        std::size_t page;
+        std::string src, style;
+        bool nested;  // its field is in a third site's frame inside it, at the address's query
+        bool gets;
+    };
+    const std::vector<Frame> frames = {
+        {"of the same site, zero size", 0, "/trap-frame.html", zero, false, false},
+        {"of the same site, visible", 0, "/trap-frame.html?seen", "", false, true},
+        {"of a third site, zero size", 1, third + "?zero", zero, false, false},
+        {"of a third site, hidden", 1, third + "?hidden", "style='visibility:hidden'", false, false},
+        {"of a third site, off-screen", 1, third + "?off", "style='position:absolute;left:-9999px'", false, false},
+        {"of another site, visible", 1, server.otherSiteUrl("/trap-frame.html"), "", false, true},
+        {"of a third site, zero size, inside a visible one of another site", 2,
+         server.otherSiteUrl("/trap-hides.html?in"), "", true, false},
+        {"of a third site, inside a zero-size one of another site", 2, server.otherSiteUrl("/trap-shows.html?out"), zero,
+         true, false},
+        {"of a third site, inside a visible one of another site", 2, server.otherSiteUrl("/trap-shows.html?both"), "",
+         true, true},
+    };
+    std::vector<std::string> pages = {"<title>Trap</title><form>", "<title>Frames</title>", "<title>Nested</title>"};
     for (const auto& [name, html] : hidden)
-        page += html;
-    page += "<input name=none id=seen></form><iframe src='/trap-frame.html' style='width:0;height:0;border:0'></iframe>"
-            "<iframe src='" +
-            server.url("/trap-frame.html").replace(7, 9, "localhost") + "' style='width:0;height:0;border:0'></iframe>"
-                                                                        "<iframe src='/trap-frame.html?seen'></iframe>";
-    server.set("/trap.html", page);
-    server.set("/trap-frame.html", "<title>Frame</title><input name=inFrame>");
-    const std::string url = server.url("/trap.html");
+        pages[0] += html;
+    pages[0] += "<input name=none id=seen></form>";
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        pages[frames[i].page] += "<iframe id=f" + std::to_string(i) + " src='" + frames[i].src + "' " + frames[i].style + "></iframe>";
+        const std::string& src = frames[i].src;
+        MMain::SetValue(frames[i].nested ? third + src.substr(src.find('?')) : src[0] == '/' ? server.url(src)
+                                                                                             : src,
+                        "own",
+                        "its own");
+    }
+    const std::vector<std::string> paths = {"/trap.html", "/trap-frames.html", "/trap-nested.html"};
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        server.set(paths[i], pages[i]);
+    server.set("/trap-frame.html", "<title>Frame</title><input name=inFrame><input name=own>");
+    // A frame around a third site's frame, which has the address's query for an address of its own.
+    const auto around = [&](const std::string& style) {
+        return "<title>Around</title><iframe " + style + "></iframe><script>document.querySelector('iframe').src = '" +
+               third + "' + location.search;</script>";
+    };
+    server.set("/trap-hides.html", around(zero));
+    server.set("/trap-shows.html", around(""));
+    const std::string url = server.url(paths[0]);
     for (const auto& [name, html] : hidden)
         MMain::SetValue("http://elsewhere.example/", name, "typed elsewhere");
     MMain::SetValue("http://elsewhere.example/", "inFrame", "typed elsewhere");
@@ -842,9 +931,32 @@ TEST_F(ChromiumWatchTest, TheFallbackNeverReachesAFieldTheUserCannotSee)
         const std::string value = EvalText(w, "document.querySelector('[name=" + name + "]').value");
         EXPECT_EQ(value, name == "invisible" ? "this page's own" : "") << name;
     }
-    EXPECT_EQ(Eval(w, "[...document.querySelectorAll('iframe')].map(f => { try {"
-                      " return f.contentDocument.querySelector('[name=inFrame]').value; } catch (e) { return 'other site'; } })"),
-              nlohmann::json::parse(R"(["", "other site", "typed elsewhere"])"))
-        << "a zero-size frame of the same site gets nothing, a visible one the fallback";
+    std::int32_t shown = w;
+    for (std::size_t page = 0; page < paths.size(); ++page) {
+        if (page > 0)
+            shown = Open(server.url(paths[page]), shown);
+        // [inFrame, own] of frame i
+        const auto values = [&](std::size_t i) {
+            const std::string fields = "[document.querySelector('[name=inFrame]').value, document.querySelector('[name=own]').value]";
+            if (frames[i].src[0] == '/')
+                return Eval(shown, "(document => " + fields + ")(document.getElementById('f" + std::to_string(i) +
+                                       "').contentDocument)");
+            return EvalIn(shown, "#f" + std::to_string(i) + (frames[i].nested ? " >>> iframe" : ""), fields);
+        };
+        const auto expected = [&](std::size_t i) {
+            return nlohmann::json::array({frames[i].gets ? "typed elsewhere" : "", "its own"});
+        };
+        EXPECT_TRUE(Pump([&] {
+            for (std::size_t i = 0; i < frames.size(); ++i)
+                if (frames[i].page == page && values(i) != expected(i))
+                    return false;
+            return true;
+        },
+                         8s));
+        Settle();
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            if (frames[i].page == page)
+                EXPECT_EQ(values(i), expected(i)) << "a frame " << frames[i].how;
+    }
     EXPECT_TRUE(errors.empty()) << Reports();
 }

@@ -7,9 +7,13 @@
 //   PostForTests(hwnd, method, paramsJson)  the same call sent without waiting for its answer;
 //   CallBrowserForTests(method, paramsJson) a raw protocol call to the browser itself;
 //   EvaluateForTests(hwnd, expression)     the value of a page-world expression, as JSON text;
+//   EvaluateInFrameForTests(hwnd, frame, expression)  the same in the document of the frame of
+//                                          another site that the selector `frame` names;
 //   ClickForTests(hwnd, selector, count)   a real mouse click (count 2: a double click) on the
 //                                          centre of the first element matching the selector
-//                                          ("host >>> field" looks in the host's shadow root);
+//                                          ("host >>> field" looks in the host's shadow root,
+//                                          "iframe >>> field" in the frame's document, of
+//                                          another site too), sent to the page as a person's;
 //                                          it, InsertTextForTests and PressKeyForTests first bring
 //                                          the window's tab to the front, as a person's action
 //                                          in a tab does;
@@ -39,6 +43,7 @@ public:
     void PostForTests(std::int32_t hwnd, const std::string& method, const std::string& paramsJson = "{}");
     std::string CallBrowserForTests(const std::string& method, const std::string& paramsJson = "{}");
     std::string EvaluateForTests(std::int32_t hwnd, const std::string& expression);
+    std::string EvaluateInFrameForTests(std::int32_t hwnd, const std::string& frame, const std::string& expression);
     void ClickForTests(std::int32_t hwnd, const std::string& selector, int clickCount = 1);
     void InsertTextForTests(std::int32_t hwnd, const std::string& text);
     void PressKeyForTests(std::int32_t hwnd, const std::string& key);

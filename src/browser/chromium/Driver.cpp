@@ -40,6 +40,22 @@ void ReadAgain(SessionState& s)
         document->currency().pageReacted();
 }
 
+// The objects the driver holds while it finds or judges a frame's element.
+constexpr const char* kFrameObjects = "vandrix-frames";
+
+// Lets go of those objects of a session once the work with them is done.
+class FrameObjects {
+public:
+    FrameObjects(Driver& driver, SessionState& session) : m_driver(driver), m_session(session) {}
+    FrameObjects(const FrameObjects&) = delete;
+    FrameObjects& operator=(const FrameObjects&) = delete;
+    ~FrameObjects() { m_driver.postRaw(m_session, "Runtime.releaseObjectGroup", {{"objectGroup", kFrameObjects}}); }
+
+private:
+    Driver& m_driver;
+    SessionState& m_session;
+};
+
 std::string Seconds(std::chrono::milliseconds ms)
 {
     auto whole = ms.count() / 1000;
@@ -404,13 +420,8 @@ DocumentPtr Driver::documentOf(const std::shared_ptr<TabState>& tab, const std::
         }
         if (url.empty() && top)
             url = tab->url;
-        if (document && document->alive) {
-            if (document->href.empty()) {
-                Json href = evaluate(*document, "location.href", member);
-                document->href = href.is_string() ? href.get<std::string>() : std::string("about:blank");
-            }
-            return IsHtmlAddress(document->href) ? document : nullptr;
-        }
+        if (document && document->alive)
+            return htmlDocument(document, member);
         if (!url.empty() && !IsHtmlAddress(url))
             return nullptr;
         if (!running() || Clock::now() >= deadline)
@@ -431,6 +442,15 @@ DocumentPtr Driver::documentOf(const std::shared_ptr<TabState>& tab, const std::
     }
 }
 
+DocumentPtr Driver::htmlDocument(const std::shared_ptr<ChromeDocument>& document, const char* member)
+{
+    if (document->href.empty()) {
+        Json href = evaluate(*document, "location.href", member);
+        document->href = href.is_string() ? href.get<std::string>() : std::string("about:blank");
+    }
+    return IsHtmlAddress(document->href) ? document : nullptr;
+}
+
 DocumentPtr Driver::frameDocument(ChromeDocument& parent, std::int32_t index, const char* member)
 {
     const auto deadline = Clock::now() + m_settings.callTimeout;
@@ -440,8 +460,26 @@ DocumentPtr Driver::frameDocument(ChromeDocument& parent, std::int32_t index, co
             Fail(member, "the frame cannot be read");
         if (r.contains("gone"))
             FailGone(member, "the frame has gone away");
-        if (r.contains("refused"))
-            Fail(member, "Permission denied", Failure::PermissionDenied);
+        if (r.contains("refused")) {
+            // Another site's document: the frame its element holds is known by its id, and its
+            // document by the frame (it may still be on its way).
+            const std::string frameId = frameIdOf(parent, index, member);
+            auto tab = parent.session().tab.lock();
+            if (frameId.empty() || !tab)
+                Fail(member, "Permission denied", Failure::PermissionDenied);
+            const auto shown = [&]() -> std::shared_ptr<ChromeDocument> {
+                auto it = tab->frames.find(frameId);
+                auto document = it == tab->frames.end() ? nullptr : it->second.document.lock();
+                return document && document->alive ? document : nullptr;
+            };
+            if (auto document = shown())
+                return htmlDocument(document, member);
+            m_connection->pumpUntil([&] { return shown() != nullptr; },
+                                    std::min(deadline, Clock::now() + std::chrono::milliseconds(50)));
+            if (Clock::now() >= deadline)
+                Fail(member, "the frame's document is not available");
+            continue;
+        }
         const std::string href = fields::Text(r, "href");
         if (!IsHtmlAddress(href))
             return nullptr;
@@ -463,6 +501,75 @@ DocumentPtr Driver::frameDocument(ChromeDocument& parent, std::int32_t index, co
         // The frame's document is still being set up: look again shortly.
         m_connection->pumpUntil([] { return false; }, std::min(deadline, Clock::now() + std::chrono::milliseconds(20)));
     }
+}
+
+std::string Driver::frameIdOf(ChromeDocument& parent, std::int32_t index, const char* member)
+{
+    SessionState& s = parent.session();
+    const FrameObjects release(*this, s);
+    Json owner = sessionCall(s, "Runtime.evaluate",
+                             {{"expression", "__vx.frameOwner(" + std::to_string(index) + ")"},
+                              {"contextId", parent.contextId()},
+                              {"objectGroup", kFrameObjects}},
+                             member);
+    if (auto details = owner.find("exceptionDetails"); details != owner.end())
+        Fail(member, ExceptionText(*details));
+    if (fields::Text(fields::Object(owner, "result"), "type") == "boolean")
+        FailGone(member, "the frame has gone away");
+    const std::string objectId = fields::Text(fields::Object(owner, "result"), "objectId");
+    if (objectId.empty())
+        return "";
+    Json node = sessionCall(s, "DOM.describeNode", {{"objectId", objectId}}, member);
+    return fields::Text(fields::Object(node, "node"), "frameId");
+}
+
+Json Driver::judgeFrameElement(ChromeDocument& around, const std::string& frameId, const char* member)
+{
+    SessionState& s = around.session();
+    const FrameObjects release(*this, s);
+    Json owner = sessionCall(s, "DOM.getFrameOwner", {{"frameId", frameId}}, member);
+    Json element = sessionCall(s, "DOM.resolveNode",
+                               {{"backendNodeId", fields::Int(owner, "backendNodeId")},
+                                {"executionContextId", around.contextId()},
+                                {"objectGroup", kFrameObjects}},
+                               member);
+    Json seen = sessionCall(s, "Runtime.callFunctionOn",
+                            {{"objectId", fields::Text(fields::Object(element, "object"), "objectId")},
+                             {"functionDeclaration", "function () { return __vx.seen(this); }"},
+                             {"returnByValue", true}},
+                            member);
+    const Json& result = fields::Object(seen, "result");
+    return result.contains("value") ? result["value"] : Json();
+}
+
+bool Driver::frameSeen(ChromeDocument& document, const char* member)
+{
+    auto tab = document.session().tab.lock();
+    if (!tab || !document.alive)
+        return false;
+    // Each frame's element is judged by the document around it, which sees on up to the top or
+    // to the next frame whose parent is of another site: the next step judges that one.
+    std::string frameId = document.frameId();
+    for (std::size_t step = 0; step < tab->frames.size() && frameId != tab->targetId; ++step) {
+        auto frame = tab->frames.find(frameId);
+        if (frame == tab->frames.end())
+            return false;
+        const std::string parentId = frame->second.parentId;
+        auto it = tab->frames.find(parentId);
+        auto around = it == tab->frames.end() ? nullptr : it->second.document.lock();
+        if (!around || !around->alive)
+            return false;
+        Json seen;
+        try {
+            seen = judgeFrameElement(*around, frameId, member);
+        } catch (const Failure&) {
+            return false;
+        }
+        if (seen != "frame")
+            return seen == true;
+        frameId = parentId;
+    }
+    return false;
 }
 
 }  // namespace platform::chromium

@@ -74,7 +74,13 @@ public:
 
     // --- documents
     DocumentPtr documentOf(const std::shared_ptr<TabState>& tab, const std::string& frameId, const char* member);
+    // The document of frame `index` of `parent`; one of another site is found by the frame its
+    // element holds (its own session's, for a frame in a process of its own).
     DocumentPtr frameDocument(ChromeDocument& parent, std::int32_t index, const char* member);
+    // Whether a person can see the frame that shows `document`: its element as the document
+    // around it judges it, and so on past each frame whose parent is of another site, up to
+    // the top. A frame that cannot be judged (gone, or not answering) counts as unseen.
+    bool frameSeen(ChromeDocument& document, const char* member);
 
     // Runs `expression` in the document's isolated world and answers its value.
     Json evaluate(ChromeDocument& document, const std::string& expression, const char* member);
@@ -135,6 +141,13 @@ private:
     void onClosed();
     void post(ChromeDocument& document, const char* method, Json params, const char* member, bool changesValues,
               WriteAnswer onAnswer);
+    // The document when it is an HTML one (its address read once), else nullptr.
+    DocumentPtr htmlDocument(const std::shared_ptr<ChromeDocument>& document, const char* member);
+    // The browser's id of frame `index` of the document, as the frame's element names it (""
+    // when the element cannot be found); fails as gone once the page has removed the frame.
+    std::string frameIdOf(ChromeDocument& parent, std::int32_t index, const char* member);
+    // What __vx.seen answers, in the document around frame `frameId`, for the frame's element.
+    Json judgeFrameElement(ChromeDocument& around, const std::string& frameId, const char* member);
 
     // --- events (DriverEvents.cpp)
     void targetCreated(const Event& event);

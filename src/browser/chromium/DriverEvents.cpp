@@ -364,16 +364,38 @@ void Driver::frameStartedLoading(const Event& event)
     }
 }
 
+namespace {
+
+// Whether the completion of the document the page shows now has been announced.
+bool PageCompleted(const TabState& tab)
+{
+    auto page = tab.frames.find(tab.targetId);
+    const auto shown = page == tab.frames.end() ? nullptr : page->second.document.lock();
+    return shown && tab.completed.lock() == shown;
+}
+
+}  // namespace
+
 void Driver::frameStoppedLoading(const Event& event)
 {
-    // Frames of another site complete on their own session; only the page's are announced.
-    if (!event.session->isPage)
-        return;
     TabState& tab = *event.tab;
     const std::string frameId = Text(event.params, "frameId");
     if (frameId.empty())
         return;
     tab.framesLoading.erase(frameId);
+    // A frame of another site completes on its own session (its loading started on its
+    // parent's). Until the page's completion, it is announced as any frame of the page, before
+    // the page. One that completes after it (an advertisement, a chat window loaded late) is
+    // not: a frame's completion makes the watchers take that frame's document in place of the
+    // page's, and the page would no longer be watched. (Nor is the empty document a frame
+    // shows before its first address, which the frame's own session announces.)
+    if (!event.session->isPage) {
+        auto frame = tab.frames.find(frameId);
+        auto t = event.session->tab.lock();
+        if (t && frame != tab.frames.end() && IsHtmlAddress(frame->second.url) && !PageCompleted(tab))
+            announceComplete(t, frameId, Announce::Complete);
+        return;
+    }
     if (frameId == tab.targetId) {
         tab.loading = false;
         const auto told = std::exchange(tab.completeTold, {}).lock();
@@ -412,6 +434,8 @@ void Driver::announceComplete(const std::shared_ptr<TabState>& tab, const std::s
 {
     const bool top = frameId == tab->targetId;
     auto frame = tab->frames.find(frameId);
+    if (top && what != Announce::InFront && frame != tab->frames.end())
+        tab->completed = frame->second.document;
     std::string url = frame != tab->frames.end() ? frame->second.url : std::string();
     if (url.empty() && top)
         url = tab->url;

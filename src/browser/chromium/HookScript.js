@@ -115,7 +115,8 @@
   // transparent (opacity above 0.1 along its ancestors), not clipped away (clip-path, clip, an
   // ancestor's overflow), inside the document's scrollable area, not in a closed details, and
   // its frame seen by the same rules, up to the top. A frame whose parent is of another site
-  // cannot be looked at from inside: its fields count as unseen.
+  // cannot be looked at from inside: its fields are seen as far as this side of it goes
+  // ('frame'), and the program asks the parent about the frame's element.
   const MIN = 4;
   const parentOf = (e) => e.parentElement || (e.parentNode instanceof ShadowRoot ? e.parentNode.host : null);
   const overlap = (a, b) => Math.min(a.right, b.right) - Math.max(a.left, b.left) >= MIN &&
@@ -167,7 +168,7 @@
       if (w === w.top) return true;
       let f = null;
       try { f = w.frameElement; } catch (x) {}
-      if (!f) return false;
+      if (!f) return 'frame';
       e = f;
       w = f.ownerDocument.defaultView;
     }
@@ -326,6 +327,17 @@
     const child = w.__vx;
     return {href: href, tok: child ? child.tok : null};
   };
+  // The element of frame `j` (an iframe, frame or object), for a frame whose document is
+  // refused: the browser names the frame it holds. False once the page has removed the frame.
+  // (Frames in shadow roots are not among the window's frames.)
+  vx.frameOwner = (j) => {
+    const w = window.frames[j];
+    if (!w) return false;
+    for (const f of document.querySelectorAll('iframe,frame,object')) if (f.contentWindow === w) return f;
+    return null;
+  };
+  // Whether a person can see this frame element (see seen).
+  vx.seen = (el) => seen(el);
 
   // The user's own actions are heard at the window in the capture phase: the listeners are
   // installed before any script of the page runs, so no page can stop them first. Events a

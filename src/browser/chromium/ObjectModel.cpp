@@ -49,6 +49,7 @@ struct ElementRecord {
     std::optional<std::vector<std::string>> options;  // a select's option values, when they came along
     FieldLabels labels;
     bool visible = false;
+    bool seenToFrame = false;  // seen inside its document, whose frame its parent judges
 
     bool operator==(const ElementRecord&) const = default;
     bool isRadio() const { return kind == 'i' && type == "radio"; }
@@ -79,6 +80,7 @@ ElementRecord ParseRecord(const Json& r, const char* member)
         if (r.size() > 13)
             e.labels = {AsText(r[11]), AsText(r[12]), AsText(r[13])};
         e.visible = r.size() > 14 && r[14] == true;
+        e.seenToFrame = r.size() > 14 && r[14] == "frame";
         return e;
     } catch (const Json::exception&) {
         Fail(member, "the element cannot be read");
@@ -213,7 +215,12 @@ public:
     std::string autocomplete() override { return of("HTMLElement.autocomplete", "ist").autocomplete; }
     std::int32_t formIndex() override { return of("HTMLElement.formIndex", "ist").formIndex; }
     FieldLabels labels() override { return of("HTMLElement.labels", "ist").labels; }
-    bool visibleToUser() override { return of("HTMLElement.visibleToUser", "ist").visible; }
+    bool visibleToUser() override
+    {
+        const char* member = "HTMLElement.visibleToUser";
+        const ElementRecord& r = of(member, "ist");
+        return r.visible || (r.seenToFrame && m_document->frameSeen(member));
+    }
 
     bool isSameElement(const HTMLElement& other) const override
     {
@@ -597,6 +604,16 @@ void ChromeDocument::awaitWrites()
     // Answered after every write sent before it; reports a write that failed.
     if (!m_currency.allAnswered() || !writeFailures.empty())
         evaluate("0", member);
+}
+
+bool ChromeDocument::frameSeen(const char* member)
+{
+    if (m_frameSeen && m_currency.isCurrent(m_frameSeen->first))
+        return m_frameSeen->second;
+    const Moment at = m_currency.now();
+    const bool seen = driver(member)->frameSeen(*this, member);
+    m_frameSeen.emplace(at, seen);
+    return seen;
 }
 
 void ChromeDocument::takeAnswers()

@@ -98,6 +98,10 @@ public:
     void throwWriteFailure();
     // Waits until every write sent so far has been made; a failed one is reported.
     void awaitWrites() override;
+    // Whether a person can see the document's frame, as the documents around it judge its
+    // element (from inside, a frame whose parent is of another site cannot be looked at);
+    // judged again once the document's records are read again.
+    bool frameSeen(const char* member);
 
     // The element a change notification names ("el"), answering its members as the notification's
     // record has them; nullptr when it names none.
@@ -136,6 +140,7 @@ private:
     Json m_fields;         // by tag name
     Moment m_fieldsRead;
     std::optional<std::pair<Json, Moment>> m_incomingFields;  // arrived, not delivered
+    std::optional<std::pair<Moment, bool>> m_frameSeen;       // judged at that moment
 
     std::unordered_map<int, std::weak_ptr<ElementEntry>> m_entries;
     std::size_t m_entriesKept = 0;

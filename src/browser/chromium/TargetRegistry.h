@@ -59,6 +59,8 @@ struct TabState {
     // before the browser's stop-loading event came: its completion was announced then, and
     // that event announces nothing.
     std::weak_ptr<ChromeDocument> completeTold;
+    // The top-level document whose completion was announced last.
+    std::weak_ptr<ChromeDocument> completed;
     bool progressQueued = false;
     std::set<std::string> requestsStarted;
     std::set<std::string> requestsEnded;

@@ -398,10 +398,12 @@ TEST_F(Documents, ElementsThePageDroppedAreNotKeptAliveByHavingBeenRead)
     EXPECT_EQ(inputs[0]->value(), "still here") << "an element still in the page is kept";
 }
 
-TEST_F(Documents, FramesOfTheSameSiteAndRefusedOnes)
+TEST_F(Documents, FramesOfTheSameSiteAndOfAnotherSite)
 {
     server().set("/child.html", "<html><head><title>Child</title></head><body><input name=inner></body></html>");
-    server().set("/cross.html", "<html><head><title>Cross</title></head><body>other site</body></html>");
+    server().set("/cross.html", "<html><head><title>Cross</title></head><body><input name=a><input name=b>"
+                                "<iframe src='" +
+                                    server().url("/child.html").replace(7, 9, "localhost") + "'></iframe></body></html>");
     server().set("/frames.html", "<html><head><title>Top</title></head><body>"
                                  "<iframe src='/child.html'></iframe><iframe src='" +
                                      server().otherSiteUrl("/cross.html") + "'></iframe></body></html>");
@@ -416,12 +418,19 @@ TEST_F(Documents, FramesOfTheSameSiteAndRefusedOnes)
     EXPECT_EQ(child->all()->tags("input").size(), 1u);
     EXPECT_EQ(frames->item(0)->document(), child) << "the same document object each time";
     EXPECT_EQ(doc->all()->tags("input").size(), 0u) << "tags does not reach into frames";
-    try {
-        frames->item(1)->document();
-        ADD_FAILURE() << "another site's frame must refuse access";
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), Failure::PermissionDenied) << f.description();
-    }
+
+    // Another site's frame answers from its own document, and so does a third site's frame
+    // inside it.
+    auto cross = frames->item(1)->document();
+    ASSERT_TRUE(cross);
+    EXPECT_EQ(cross->title(), "Cross");
+    EXPECT_EQ(cross->url(), server().otherSiteUrl("/cross.html"));
+    EXPECT_EQ(cross->all()->tags("input").size(), 2u);
+    EXPECT_EQ(frames->item(1)->document(), cross) << "the same document object each time";
+    auto third = cross->frames()->item(0)->document();
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->url(), server().url("/child.html").replace(7, 9, "localhost"));
+    EXPECT_EQ(third->all()->tags("input").size(), 1u);
     EXPECT_THROW(frames->item(7)->document(), Failure) << "no frame at that position";
 }
 

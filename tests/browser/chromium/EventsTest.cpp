@@ -1,5 +1,7 @@
 // Events of the window collection, the browser objects and the documents, from real input.
 
+#include <set>
+
 #include "ChromiumFixture.h"
 
 namespace chromiumtest {
@@ -62,7 +64,7 @@ TEST_F(Events, WindowsAreRegisteredAndRevoked)
     EXPECT_EQ(events.revoked.size(), 1u) << "an ended subscription hears nothing";
 }
 
-TEST_F(Events, CompletionComesForEachSameSiteFrameAndLastForThePage)
+TEST_F(Events, CompletionComesForEachFrameAndLastForThePage)
 {
     server().set("/child.html", "<html><head><title>Child</title></head><body>child</body></html>");
     server().set("/late.html", "<html><head><title>Late</title></head><body>late</body></html>");
@@ -71,25 +73,34 @@ TEST_F(Events, CompletionComesForEachSameSiteFrameAndLastForThePage)
                  "<html><head><title>Top</title></head><body><iframe src='/child.html'></iframe>"
                  "<iframe src='" +
                      server().otherSiteUrl("/cross.html") + "'></iframe>"
-                                                            "<script>onload = () => setTimeout(() => { const f = document.createElement('iframe');"
-                                                            " f.src = '/late.html'; document.body.appendChild(f); }, 200);</script></body></html>");
+                                                            "<script>onload = () => setTimeout(() => { for (const src of ['/late.html', '" +
+                     server().otherSiteUrl("/cross.html?late") + "']) { const f = document.createElement('iframe');"
+                                                                 " f.src = src; document.body.appendChild(f); } }, 200);</script></body></html>");
     auto browser = blankWindow();
     BrowserEvents events;
     auto subscription = browser->listen(events);
     navigate(browser, server().url("/framed.html"));
-    ASSERT_TRUE(pump([&] { return events.completions.size() >= 3; })) << "child, page and late frame";
-    pump([] { return false; }, 300ms);  // nothing more may come (the other site's frame is not announced)
-    std::vector<std::string> urls;
-    for (auto& c : events.completions)
-        urls.push_back(c.url);
-    EXPECT_EQ(urls, (std::vector<std::string>{server().url("/child.html"), server().url("/framed.html"),
-                                              server().url("/late.html")}));
-    auto childDoc = events.completions[0].pDisp->Document();
-    ASSERT_TRUE(childDoc) << "a frame's completion names a browser object whose document is the frame's";
-    EXPECT_EQ(childDoc->title(), "Child");
-    EXPECT_EQ(events.completions[1].pDisp->HWND(), browser->HWND()) << "the page's completion names the window";
-    EXPECT_EQ(events.completions[1].pDisp->Document(), browser->Document());
-    EXPECT_EQ(events.completions[2].pDisp->Document()->title(), "Late");
+    ASSERT_TRUE(pump([&] { return events.completions.size() >= 4; })) << "both frames, page and late frame";
+    // Nothing more may come: a frame of another site that completes after the page is not
+    // announced (its completion would take the page's place with the watchers).
+    pump([] { return false; }, 500ms);
+    ASSERT_EQ(events.completions.size(), 4u);
+    // The frames in the markup complete before the page, in the order they finish loading.
+    std::set<std::string> frames;
+    for (std::size_t i = 0; i < 2; ++i)
+        frames.insert(events.completions[i].url);
+    EXPECT_EQ(frames, (std::set<std::string>{server().url("/child.html"), server().otherSiteUrl("/cross.html")}));
+    EXPECT_EQ(events.completions[2].url, server().url("/framed.html"));
+    EXPECT_EQ(events.completions[3].url, server().url("/late.html"));
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto frameDoc = events.completions[i].pDisp->Document();
+        ASSERT_TRUE(frameDoc) << "a frame's completion names a browser object whose document is the frame's";
+        EXPECT_EQ(frameDoc->url(), events.completions[i].url);
+        EXPECT_EQ(events.completions[i].pDisp->LocationURL(), events.completions[i].url);
+    }
+    EXPECT_EQ(events.completions[2].pDisp->HWND(), browser->HWND()) << "the page's completion names the window";
+    EXPECT_EQ(events.completions[2].pDisp->Document(), browser->Document());
+    EXPECT_EQ(events.completions[3].pDisp->Document()->title(), "Late");
 }
 
 TEST_F(Events, ProgressFollowsTheRequestsUntilThePageIsComplete)

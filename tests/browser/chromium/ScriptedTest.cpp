@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -285,6 +286,107 @@ TEST_F(DriverTest, AFrameOfAnotherSiteIsRoutedToItsPagesWindowAndGoesWithItsSess
     EXPECT_FALSE(frame->alive);
     EXPECT_TRUE(top->alive);
     EXPECT_THROW(driver->evaluate(*frame, "1", "HTMLDocument.title"), Failure);
+}
+
+// A frame whose document the page's hook may not read is found by the frame its element holds,
+// and waited for while its document is on its way; removed by its page meanwhile, it fails at
+// once as gone.
+TEST_F(DriverTest, AFrameOfAnotherSiteIsFoundByItsElementAndARemovedOneFailsAtOnce)
+{
+    std::shared_ptr<TabState> tab;
+    auto top = pageWithDocument(tab);
+    ASSERT_TRUE(top);
+    std::atomic<int> looks{0};
+    browser.reply("Runtime.evaluate", [&](const Json& call) {
+        const std::string expression = call["params"].value("expression", "");
+        Json result = {{"value", "http://other.test/"}};
+        if (expression.starts_with("__vx.frame(")) {
+            // Frame 1 is removed after its third look.
+            const bool gone = expression == "__vx.frame(1)" && ++looks > 3;
+            result = {{"value", gone ? Json{{"gone", true}} : Json{{"refused", "cross-origin"}}}};
+        } else if (expression.starts_with("__vx.frameOwner(")) {
+            result = {{"type", "object"}, {"subtype", "node"}, {"objectId", "owner" + expression.substr(16, 1)}};
+        }
+        return std::vector<std::string>{ScriptedBrowser::Answer(call, {{"result", result}})};
+    });
+    // Frame 0's document arrives while it is waited for.
+    std::atomic<int> described{0};
+    browser.reply("DOM.describeNode", [&](const Json& call) {
+        const bool first = call["params"].value("objectId", "") == "owner0";
+        std::vector<std::string> messages;
+        if (first && ++described == 2) {
+            messages.push_back(Json{{"method", "Target.attachedToTarget"},
+                                    {"sessionId", "S1"},
+                                    {"params", {{"sessionId", "F1"}, {"targetInfo", {{"type", "iframe"}, {"targetId", "FR"}}}}}}
+                                   .dump());
+            messages.push_back(Json{{"method", "Runtime.executionContextCreated"},
+                                    {"sessionId", "F1"},
+                                    {"params", {{"context", {{"id", 21}, {"name", "vandrix"}, {"auxData", {{"frameId", "FR"}}}}}}}}
+                                   .dump());
+        }
+        messages.push_back(ScriptedBrowser::Answer(call, {{"node", {{"frameId", first ? "FR" : "GONE"}}}}));
+        return messages;
+    });
+
+    auto frame = std::dynamic_pointer_cast<ChromeDocument>(driver->frameDocument(*top, 0, "FrameWindow.document"));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->session().id, "F1");
+    EXPECT_EQ(frame->frameId(), "FR");
+    EXPECT_GE(described.load(), 2) << "looked at again until the document came";
+    EXPECT_EQ(browser.callsOf("DOM.describeNode").back()["sessionId"], "S1") << "asked of the parent's session";
+    ASSERT_TRUE(browser.waitFor("Runtime.releaseObjectGroup", 2)) << "the element objects are let go";
+
+    try {
+        driver->frameDocument(*top, 1, "FrameWindow.document");
+        ADD_FAILURE() << "a frame removed while its document was waited for";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.number(), Failure::Disconnected) << failure.what();
+    }
+}
+
+// Whether a frame of another site can be seen is asked of the document around each frame in
+// turn, as long as that document can only tell that far ("frame"); each in its own session.
+TEST_F(DriverTest, AFrameIsJudgedByTheDocumentsAroundItUpToTheTop)
+{
+    std::shared_ptr<TabState> tab;
+    auto top = pageWithDocument(tab);
+    ASSERT_TRUE(top);
+    browser.event("Target.attachedToTarget", {{"sessionId", "F1"}, {"targetInfo", {{"type", "iframe"}, {"targetId", "MID"}}}},
+                  "S1");
+    browser.event("Target.attachedToTarget", {{"sessionId", "F2"}, {"targetInfo", {{"type", "iframe"}, {"targetId", "IN"}}}},
+                  "F1");
+    browser.event("Page.frameNavigated", {{"frame", {{"id", "MID"}, {"parentId", "T1"}, {"url", "http://b.test/"}}}}, "F1");
+    browser.event("Page.frameNavigated", {{"frame", {{"id", "IN"}, {"parentId", "MID"}, {"url", "http://c.test/"}}}}, "F2");
+    driver->drain();
+    createContext("F1", 21, "MID");
+    createContext("F2", 31, "IN");
+    auto inner = documentOf(tab, "IN");
+    ASSERT_TRUE(inner);
+    browser.answer("DOM.getFrameOwner", {{"backendNodeId", 7}});
+    browser.reply("DOM.resolveNode", [](const Json& call) {
+        return std::vector<std::string>{ScriptedBrowser::Answer(call, {{"object", {{"objectId", "el-" + call.value("sessionId", "")}}}})};
+    });
+    Json topSays = false;
+    browser.reply("Runtime.callFunctionOn", [&](const Json& call) {
+        const bool middle = call["params"].value("objectId", "") == "el-F1";
+        return std::vector<std::string>{ScriptedBrowser::Answer(call, {{"result", {{"value", middle ? Json("frame") : topSays}}}})};
+    });
+
+    EXPECT_FALSE(driver->frameSeen(*inner, "HTMLElement.visibleToUser")) << "the middle frame is hidden in the page";
+    const auto owners = browser.callsOf("DOM.getFrameOwner");
+    ASSERT_EQ(owners.size(), 2u);
+    EXPECT_EQ(owners[0]["sessionId"], "F1");
+    EXPECT_EQ(owners[0]["params"]["frameId"], "IN");
+    EXPECT_EQ(owners[1]["sessionId"], "S1");
+    EXPECT_EQ(owners[1]["params"]["frameId"], "MID");
+    const auto resolved = browser.callsOf("DOM.resolveNode");
+    EXPECT_EQ(resolved[0]["params"]["executionContextId"], 21) << "in the isolated world of the document around it";
+    EXPECT_EQ(resolved[1]["params"]["executionContextId"], 11);
+
+    topSays = true;
+    EXPECT_TRUE(driver->frameSeen(*inner, "HTMLElement.visibleToUser"));
+    browser.fail("DOM.getFrameOwner", "Frame with the given id does not belong to the target.");
+    EXPECT_FALSE(driver->frameSeen(*inner, "HTMLElement.visibleToUser")) << "a frame that cannot be judged is unseen";
 }
 
 TEST_F(DriverTest, ANewDocumentInAFrameReplacesTheOldOne)
