@@ -955,8 +955,9 @@ TEST_F(ChromiumWatchTest, TheFallbackNeverReachesAFieldTheUserCannotSee)
                          8s));
         Settle();
         for (std::size_t i = 0; i < frames.size(); ++i)
-            if (frames[i].page == page)
+            if (frames[i].page == page) {
                 EXPECT_EQ(values(i), expected(i)) << "a frame " << frames[i].how;
+            }
     }
     EXPECT_TRUE(errors.empty()) << Reports();
 }
