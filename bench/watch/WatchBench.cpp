@@ -125,6 +125,8 @@ struct TimedHost : watchtest::TestHost {
             if (!firstField)
                 firstField = WallMs();
             lastField = WallMs();
+        } else if (!stored && status.find(" = ") != std::string::npos) {
+            stored = WallMs();  // a capture tells what it stored
         }
     }
     int AutoJumpValue() const override
@@ -132,8 +134,9 @@ struct TimedHost : watchtest::TestHost {
         end = WallMs();
         return autoJump;
     }
-    void reset() { start = firstField = lastField = end = 0; }
+    void reset() { start = firstField = lastField = end = stored = 0; }
     mutable double start = 0;
+    double stored = 0;
     double firstField = 0;
     double lastField = 0;
     mutable double end = 0;
@@ -193,9 +196,14 @@ int main(int argc, char** argv)
     Bench b;
 
     // --- capture: the page's input event to the value in the page's file and in Any.ini
+    // The page notes the moment of its input event and, from a listener that runs once the
+    // event has reached the window (after the hook's own, which sends the notification), the
+    // moment the hook is done with it.
     b.server.set("/capture.html", "<title>Capture</title><input id=f name=f><script>window.__t = 0;"
-                                  "document.getElementById('f').addEventListener('input', () => "
-                                  "{ window.__t = performance.timeOrigin + performance.now(); });</script>");
+                                  "window.__sent = 0; const now = () => performance.timeOrigin + performance.now();"
+                                  "document.getElementById('f').addEventListener('input', () => { __t = now();"
+                                  " addEventListener('input', () => { __sent = now(); }, {once: true}); });"
+                                  "</script>");
     const std::string captureURL = b.server.url("/capture.html");
     const auto* holder = b.Open(captureURL);
     const std::int32_t hwnd = holder->InternetExplorer()->HWND();
@@ -213,6 +221,21 @@ int main(int argc, char** argv)
     std::vector<double> journaled;
     std::vector<double> writes;
     int typed = 0;
+    // The moments the program takes in the page's binding calls: the hook's change
+    // notifications, and the raw calls of the floor below.
+    double notified = 0, pinged = 0;
+    std::size_t notificationBytes = 0;
+    ChromiumTestAccess(b.browser).OnBindingCalledForTests([&](const std::string& name, const std::string& payload) {
+        if (name == "__vxBenchPing" && !pinged)
+            pinged = WallMs();
+        else if (payload.find("\"k\":\"change\"") != std::string::npos && !notified) {
+            notified = WallMs();
+            notificationBytes = payload.size();
+        }
+    });
+    struct CaptureSteps {
+        std::vector<double> hook, pipe, delivery, capture, read;
+    } captureSteps;
     // The event loop as the program's: it sleeps until the browser's pipe has something or the
     // write-behind's time is up, and then runs what is due.
     auto pumpUntil = [&](const std::function<bool()>& done) {
@@ -233,25 +256,54 @@ int main(int argc, char** argv)
     };
     // The user types a value (one input event) into the focused field; the page notes the
     // moment of its input event.
+    // The input is sent without waiting for its answer: the program is in its event loop when
+    // the notification comes, as it is when a person types.
     auto timeCapture = [&] {
         const std::string expected = "v" + std::to_string(++typed);
         ChromiumTestAccess(b.browser).EvaluateForTests(hwnd, "document.getElementById('f').select(), 0");
-        ChromiumTestAccess(b.browser).InsertTextForTests(hwnd, expected);
+        b.host.reset();
+        notified = 0;
+        ChromiumTestAccess(b.browser).PostForTests(hwnd, "Input.insertText", nlohmann::json{{"text", expected}}.dump());
         if (!pumpUntil([&] { return MMain::GetValue(captureURL, "f", "") == expected; })) {
             std::fprintf(stderr, "the typed value was not captured\n");
             std::exit(1);
         }
         const double seen = WallMs();
+        const auto page = nlohmann::json::parse(ChromiumTestAccess(b.browser).EvaluateForTests(hwnd, "[__t, __sent]"));
+        const double input = page[0].get<double>(), sent = page[1].get<double>();
+        captureSteps.hook.push_back(sent - input);
+        captureSteps.pipe.push_back(notified - sent);
+        captureSteps.delivery.push_back(b.host.start - notified);
+        captureSteps.capture.push_back(b.host.stored - b.host.start);
+        captureSteps.read.push_back(seen - b.host.stored);
         if (!pumpUntil([&] { return ReadFile(journal).find("\tf\t" + expected + "\n") != std::string::npos; })) {
             std::fprintf(stderr, "the typed value did not reach the journal\n");
             std::exit(1);
         }
         const double stored = WallMs();
-        const double input = std::stod(ChromiumTestAccess(b.browser).EvaluateForTests(hwnd, "window.__t"));
         visible.push_back(seen - input);
         journaled.push_back(stored - input);
         // The files themselves, before the next sample starts.
         MMain::FlushValues();
+    };
+    // The floor of the capture: a binding call of the page's own world with a payload of the
+    // notification's size, from the page's moment of the call to the program taking it in, on
+    // the same pipe, sent the way the input is (without waiting).
+    ChromiumTestAccess(b.browser).CallForTests(hwnd, "Runtime.addBinding", R"({"name": "__vxBenchPing"})");
+    std::vector<double> pipeFloor;
+    auto timePing = [&] {
+        const std::string payload(std::max<std::size_t>(notificationBytes, 1), 'x');
+        pinged = 0;
+        ChromiumTestAccess(b.browser).PostForTests(
+            hwnd, "Runtime.evaluate",
+            nlohmann::json{{"expression", "window.__p = performance.timeOrigin + performance.now(); __vxBenchPing(" +
+                                              nlohmann::json(payload).dump() + "), 0"}}
+                .dump());
+        if (!pumpUntil([&] { return pinged != 0; })) {
+            std::fprintf(stderr, "the raw binding call did not arrive\n");
+            std::exit(1);
+        }
+        pipeFloor.push_back(pinged - std::stod(ChromiumTestAccess(b.browser).EvaluateForTests(hwnd, "window.__p")));
     };
     // The floor: the two files written raw, each to a temporary file, flushed to disk and
     // renamed over the file.
@@ -394,8 +446,10 @@ int main(int argc, char** argv)
     // Each page is measured in front, as the page a person types in or has just opened is.
     for (int round = 0; round < rounds; ++round) {
         ChromiumTestAccess(b.browser).CallForTests(hwnd, "Page.bringToFront");
-        for (int i = 0; i < runs; ++i)
+        for (int i = 0; i < runs; ++i) {
             timeCapture();
+            timePing();
+        }
         for (int i = 0; i < runs; ++i)
             timeWrites();
         ChromiumTestAccess(b.browser).CallForTests(formHwnd, "Page.bringToFront");
@@ -418,6 +472,12 @@ int main(int argc, char** argv)
     std::printf("medians of %d rounds of %d samples each\n", rounds, runs);
     std::printf("capture, the page's input event -> value seen by GetValue: %.2f ms (target <= 1 ms)\n",
                 Median(visible));
+    std::printf("  floor, a raw binding call of the page (%zu bytes) -> taken in by the program: %.2f ms\n",
+                notificationBytes, Median(pipeFloor));
+    std::printf("  where it goes: the hook's listeners %.2f ms; the notification on its way to the program %.2f ms;"
+                " its delivery %.2f ms; capture until held %.2f ms; held -> seen by GetValue %.2f ms\n",
+                Median(captureSteps.hook), Median(captureSteps.pipe), Median(captureSteps.delivery),
+                Median(captureSteps.capture), Median(captureSteps.read));
     std::printf("capture, the page's input event -> value on disk (the journal): %.2f ms (target <= 250 ms +"
                 " floor)\n",
                 Median(journaled));

@@ -108,6 +108,12 @@ public:
 
     std::chrono::milliseconds callTimeout() const { return m_settings.callTimeout; }
 
+    // For benchmarks: runs with the name and payload of every binding call as it is taken in.
+    void setBindingTap(std::function<void(const std::string& name, const std::string& payload)> tap)
+    {
+        m_bindingTap = std::move(tap);
+    }
+
 private:
     // One event as its handler sees it: the session and its tab are there when its route
     // needs them.
@@ -179,6 +185,7 @@ private:
     std::unique_ptr<Connection> m_connection;
     std::vector<std::unique_ptr<Connection>> m_closedConnections;
     Listeners<ShellWindowsEvents> m_shellListeners;
+    std::function<void(const std::string&, const std::string&)> m_bindingTap;
 };
 
 }  // namespace platform::chromium

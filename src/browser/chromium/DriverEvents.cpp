@@ -208,6 +208,8 @@ void Driver::contextsCleared(const Event& event)
 void Driver::bindingCalled(const Event& event)
 {
     SessionState& s = *event.session;
+    if (m_bindingTap)
+        m_bindingTap(Text(event.params, "name"), Text(event.params, "payload"));
     if (Text(event.params, "name") != kBindingName)
         return;
     auto it = s.documents.find(Int(event.params, "executionContextId"));
