@@ -373,13 +373,30 @@
   // each event a visit to this world, the program's own writes included.)
   const WAYS = ['input', 'change', 'focusin', 'focusout'];
   let queued = [];
+  // The fields that may share a changed field's key (its name, else its id) in any letter case,
+  // up to the field itself in the order inputs, text areas, selects, so that the program numbers
+  // the key without reading every field. ASCII letters are compared without case; any other
+  // character counts as equal to any other (a wider net is never wrong).
+  const loose = (s) => s.replace(/[^\x00-\x7f]/g, '\x80').toLowerCase();
+  const namesakes = (t) => {
+    const key = t.name || t.id;
+    if (!key) return undefined;
+    const want = loose(key), roots = shadowRoots(), out = [];
+    const may = (v) => v.length === key.length && loose(v) === want;
+    for (const tag of FIELD_TAGS)
+      for (const f of deepTags(tag, roots)) {
+        if (f === t || may(f.name) || may(f.id)) out.push(vx.rec(f));
+        if (f === t) return out;
+      }
+    return undefined;
+  };
   const reportField = (t, left) => {
     if (!touched.has(t) || !t.isConnected) return;
     const st = stateOf(t);
     if (!left && reported.get(t) === st) return;
     touched.delete(t);
     reported.set(t, st);
-    send('change', Object.assign(fresh(t), {el: vx.id(t), left: !!left}));
+    send('change', Object.assign(fresh(t), {el: vx.id(t), left: !!left, peers: namesakes(t)}));
   };
   // Focus moves are told at most every 50 ms (a page focusing fields in a loop would otherwise
   // flood the program); the last one is always told.
