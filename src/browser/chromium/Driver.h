@@ -76,8 +76,11 @@ public:
     DocumentPtr documentOf(const std::shared_ptr<TabState>& tab, const std::string& frameId, const char* member);
     DocumentPtr frameDocument(ChromeDocument& parent, std::int32_t index, const char* member);
 
-    // Runs `expression` in the document's isolated world and answers its value.
-    Json evaluate(ChromeDocument& document, const std::string& expression, const char* member);
+    // Runs `expression` in the document's isolated world and answers its value. The writes
+    // queued for the batch go first, unless `afterWrites` is false: for what no write of a
+    // field changes (the cookie, whether the page is visible), asked in the middle of a fill.
+    Json evaluate(ChromeDocument& document, const std::string& expression, const char* member,
+                  bool afterWrites = true);
     // Sends `expression` without waiting; a failure is reported by the next call to that page.
     // `changesValues`: the write counts among the document's writes (HTMLDocument::awaitWrites).
     // `onAnswer`, when given, runs with the write's value when it succeeded, with nullptr when
@@ -91,7 +94,7 @@ public:
     void queueWrite(ChromeDocument& document, Json write, const char* member, WriteAnswer onAnswer);
     void flushWrites() { m_batcher.flush(); }
     Json sessionCall(SessionState& session, const std::string& method, const Json& params, const char* member,
-                     bool raw = false);
+                     bool raw = false, bool afterWrites = true);
     // A call to the browser itself (no session), answering its result.
     Json browserCall(const std::string& method, const Json& params, const char* member);
     // Sends a call to the session without waiting for (or looking at) its answer.

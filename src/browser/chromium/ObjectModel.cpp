@@ -761,7 +761,11 @@ std::string ChromeDocument::title() { return members("HTMLDocument.title")[1]; }
 std::string ChromeDocument::url() { return members("HTMLDocument.url")[0]; }
 std::string ChromeDocument::URLUnencoded() { return DecodePercentRuns(members("HTMLDocument.URLUnencoded")[0]); }
 std::string ChromeDocument::readyState() { return members("HTMLDocument.readyState")[2]; }
-std::string ChromeDocument::cookie() { return text("document.cookie", "HTMLDocument.cookie"); }
+// Ahead of the writes queued for the batch: the active page is shown in the middle of a fill.
+std::string ChromeDocument::cookie()
+{
+    return AsText(driver("HTMLDocument.cookie")->evaluate(*this, "document.cookie", "HTMLDocument.cookie", false));
+}
 
 std::shared_ptr<FramesCollection> ChromeDocument::frames()
 {
