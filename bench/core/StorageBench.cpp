@@ -174,24 +174,28 @@ void BM_WriteIni(benchmark::State& state)
 
 // What any atomic save must do at least: the same bytes to a temporary file in the same folder,
 // flushed to disk and renamed over the file.
+void RawAtomicWrite(const std::string& file, const std::string& bytes)
+{
+    std::string temp = file + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    ::rename(temp.c_str(), file.c_str());
+}
+
 void BM_RawAtomicWrite(benchmark::State& state)
 {
     const std::string& file = FileOf(state);
     const std::string bytes = RawRead(file);
-    for (auto _ : state) {
-        std::string temp = file + ".XXXXXX";
-        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-        ::fsync(fd);
-        ::close(fd);
-        ::rename(temp.c_str(), file.c_str());
-    }
+    for (auto _ : state)
+        RawAtomicWrite(file, bytes);
     IniFile::ClearCache();
     TheFixture().Settle();
     SetLabel(state);
@@ -234,7 +238,26 @@ void BM_ReadIniAfterOwnWrite(benchmark::State& state)
     SetLabel(state);
 }
 
+// The floor of a read right after a write: the one stat any check of the file needs, made right
+// after a raw atomic write of the same bytes (the write leaves the caches it used cold).
+void BM_StatAfterRawWrite(benchmark::State& state)
+{
+    const std::string& file = FileOf(state);
+    const std::string bytes = RawRead(file);
+    for (auto _ : state) {
+        RawAtomicWrite(file, bytes);
+        struct stat st {};
+        const auto start = std::chrono::steady_clock::now();
+        ::stat(file.c_str(), &st);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    IniFile::ClearCache();
+    TheFixture().Settle();
+    SetLabel(state);
+}
+
 BENCHMARK(BM_ReadIniUnchanged)->Arg(0)->Arg(1);
+BENCHMARK(BM_StatAfterRawWrite)->Arg(0)->Iterations(300)->UseManualTime();
 BENCHMARK(BM_ReadIniAfterOwnWrite)->Arg(0)->Iterations(300)->UseManualTime();
 BENCHMARK(BM_ReadIniChanged)->Arg(0)->Arg(1);
 BENCHMARK(BM_RawRead)->Arg(0)->Arg(1);
@@ -305,8 +328,10 @@ void PrintTargets(const RecordingReporter& r)
                         what.c_str(), write, rawWrite, write / rawWrite, write / rawWrite <= 1.5 ? "met" : "MISSED");
     }
     if (const double own = r.us("BM_ReadIniAfterOwnWrite/0"); own >= 0)
-        std::printf("  %-20s ReadINI, right after own WriteINI: %9.2f us (unchanged read %.2f us) (target <= 10 us) %s\n",
-                    "Any.ini, 10000 keys", own, r.us("BM_ReadIniUnchanged/0"), own <= 10 ? "met" : "MISSED");
+        std::printf("  %-20s ReadINI, right after own WriteINI: %9.2f us (unchanged read %.2f us; floor: one stat right "
+                    "after a raw atomic write %.2f us) (target <= 10 us) %s\n",
+                    "Any.ini, 10000 keys", own, r.us("BM_ReadIniUnchanged/0"), r.us("BM_StatAfterRawWrite/0"),
+                    own <= 10 ? "met" : "MISSED");
     if (const double get = r.us("BM_GetValueFallback"); get >= 0)
         std::printf("  GetValue falling back to Any.ini: %9.2f us\n", get);
     if (const double set = r.us("BM_SetValue"); set >= 0)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "WriteBehind.h"
 #include "chromium/ChromiumPlatform.h"
 #include "chromium/ChromiumTestAccess.h"
+#include "support/DevToolsClient.h"
 #include "support/HeadlessChromium.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
@@ -66,13 +69,15 @@ double WallMs()
     return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// `timed`: the page notes the moment of its load event and of every input event after it.
+// `timed`: the page notes the moment of its load event, of its pageshow event (once the hook's
+// own listener has told the program that the page has loaded) and of every input event after it.
 std::string FormPage(bool timed = false)
 {
     std::string page = "<!doctype html><title>Form</title>";
     if (timed)
         page += "<script>window.__load = 0; window.__first = 0; window.__last = 0; window.__inputs = 0;"
-                "addEventListener('load', () => { __load = performance.now(); });"
+                "window.__shown = 0; addEventListener('load', () => { __load = performance.now(); });"
+                "addEventListener('pageshow', () => { __shown = performance.now(); });"
                 "addEventListener('input', () => { const t = performance.now(); if (!__inputs++) __first = t;"
                 " __last = t; }, true);</script>";
     page += "<form>";
@@ -125,6 +130,8 @@ struct TimedHost : watchtest::TestHost {
             if (!firstField)
                 firstField = WallMs();
             lastField = WallMs();
+        } else if (!stored && status.find(" = ") != std::string::npos) {
+            stored = WallMs();  // a capture tells what it stored
         }
     }
     int AutoJumpValue() const override
@@ -132,13 +139,80 @@ struct TimedHost : watchtest::TestHost {
         end = WallMs();
         return autoJump;
     }
-    void reset() { start = firstField = lastField = end = 0; }
+    void reset() { start = firstField = lastField = end = stored = 0; }
     mutable double start = 0;
+    double stored = 0;
     double firstField = 0;
     double lastField = 0;
     mutable double end = 0;
     // Run once, instead of the fill, where a paused watch's fill would start.
     mutable std::function<void()> atFillStart;
+};
+
+// The browser opens a port for a second client besides the program's pipe.
+platform::chromium::Options Options(const std::string& profile)
+{
+    auto options = testsupport::HeadlessOptions(profile);
+    options.extraArgs.push_back("--remote-debugging-port=0");
+    return options;
+}
+
+// A second client on the browser's port, attached to one page: it answers the page's load event
+// (Page.loadEventFired) with one Runtime.evaluate, as soon as a client can, when armed. It
+// reads its socket on a thread of its own, as a client in a process of its own would.
+class Rival {
+public:
+    Rival(const std::string& profile, const std::string& targetId, std::string expression)
+        : m_devtools(Connect(profile)), m_expression(std::move(expression))
+    {
+        m_session = m_devtools.call("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}})["sessionId"];
+        m_devtools.call("Page.enable", nlohmann::json::object(), m_session);
+        m_thread = std::thread([this] {
+            try {
+                for (;;) {
+                    m_devtools.event("Page.loadEventFired", m_session);
+                    if (m_armed.exchange(false)) {
+                        m_devtools.post("Runtime.evaluate", {{"expression", m_expression}}, m_session);
+                        m_sent = true;
+                    }
+                }
+            } catch (const std::exception&) {
+                // the connection closed: the benchmark is over
+            }
+        });
+    }
+    ~Rival()
+    {
+        m_devtools.stop();
+        m_thread.join();
+    }
+    // The call goes at the next load event.
+    void arm()
+    {
+        m_sent = false;
+        m_armed = true;
+    }
+    bool sent() const { return m_sent; }
+
+private:
+    static testsupport::DevTools Connect(const std::string& profile)
+    {
+        std::ifstream in(profile + "/DevToolsActivePort");
+        std::string port, path;
+        std::getline(in, port);
+        std::getline(in, path);
+        if (path.empty()) {
+            std::fprintf(stderr, "the browser opened no DevTools port\n");
+            std::exit(1);
+        }
+        return testsupport::DevTools(std::stoi(port), path);
+    }
+
+    testsupport::DevTools m_devtools;
+    std::string m_expression;
+    std::string m_session;
+    std::atomic<bool> m_armed{false}, m_sent{false};
+    std::thread m_thread;
 };
 
 struct Bench {
@@ -150,7 +224,7 @@ struct Bench {
     TimedHost host;
     watch::BrowserWatch watch;
 
-    Bench() : browser(testsupport::HeadlessOptions(profile.path())), host(browser), watch(host, browser)
+    Bench() : browser(Options(profile.path())), host(browser), watch(host, browser)
     {
         watch.CreateShellWindows();
         watch.ResetIEs();
@@ -193,9 +267,14 @@ int main(int argc, char** argv)
     Bench b;
 
     // --- capture: the page's input event to the value in the page's file and in Any.ini
+    // The page notes the moment of its input event and, from a listener that runs once the
+    // event has reached the window (after the hook's own, which sends the notification), the
+    // moment the hook is done with it.
     b.server.set("/capture.html", "<title>Capture</title><input id=f name=f><script>window.__t = 0;"
-                                  "document.getElementById('f').addEventListener('input', () => "
-                                  "{ window.__t = performance.timeOrigin + performance.now(); });</script>");
+                                  "window.__sent = 0; const now = () => performance.timeOrigin + performance.now();"
+                                  "document.getElementById('f').addEventListener('input', () => { __t = now();"
+                                  " addEventListener('input', () => { __sent = now(); }, {once: true}); });"
+                                  "</script>");
     const std::string captureURL = b.server.url("/capture.html");
     const auto* holder = b.Open(captureURL);
     const std::int32_t hwnd = holder->InternetExplorer()->HWND();
@@ -213,6 +292,23 @@ int main(int argc, char** argv)
     std::vector<double> journaled;
     std::vector<double> writes;
     int typed = 0;
+    // The moments the program takes in the page's binding calls: the hook's change
+    // notifications, and the raw calls of the floor below.
+    double notified = 0, pinged = 0, loadedTaken = 0;
+    std::size_t notificationBytes = 0;
+    ChromiumTestAccess(b.browser).OnBindingCalledForTests([&](const std::string& name, const std::string& payload) {
+        if (name == "__vxBenchPing" && !pinged)
+            pinged = WallMs();
+        else if (payload.find("\"k\":\"loaded\"") != std::string::npos && !loadedTaken)
+            loadedTaken = WallMs();
+        else if (payload.find("\"k\":\"change\"") != std::string::npos && !notified) {
+            notified = WallMs();
+            notificationBytes = payload.size();
+        }
+    });
+    struct CaptureSteps {
+        std::vector<double> hook, pipe, delivery, capture, read;
+    } captureSteps;
     // The event loop as the program's: it sleeps until the browser's pipe has something or the
     // write-behind's time is up, and then runs what is due.
     auto pumpUntil = [&](const std::function<bool()>& done) {
@@ -233,25 +329,54 @@ int main(int argc, char** argv)
     };
     // The user types a value (one input event) into the focused field; the page notes the
     // moment of its input event.
+    // The input is sent without waiting for its answer: the program is in its event loop when
+    // the notification comes, as it is when a person types.
     auto timeCapture = [&] {
         const std::string expected = "v" + std::to_string(++typed);
         ChromiumTestAccess(b.browser).EvaluateForTests(hwnd, "document.getElementById('f').select(), 0");
-        ChromiumTestAccess(b.browser).InsertTextForTests(hwnd, expected);
+        b.host.reset();
+        notified = 0;
+        ChromiumTestAccess(b.browser).PostForTests(hwnd, "Input.insertText", nlohmann::json{{"text", expected}}.dump());
         if (!pumpUntil([&] { return MMain::GetValue(captureURL, "f", "") == expected; })) {
             std::fprintf(stderr, "the typed value was not captured\n");
             std::exit(1);
         }
         const double seen = WallMs();
+        const auto page = nlohmann::json::parse(ChromiumTestAccess(b.browser).EvaluateForTests(hwnd, "[__t, __sent]"));
+        const double input = page[0].get<double>(), sent = page[1].get<double>();
+        captureSteps.hook.push_back(sent - input);
+        captureSteps.pipe.push_back(notified - sent);
+        captureSteps.delivery.push_back(b.host.start - notified);
+        captureSteps.capture.push_back(b.host.stored - b.host.start);
+        captureSteps.read.push_back(seen - b.host.stored);
         if (!pumpUntil([&] { return ReadFile(journal).find("\tf\t" + expected + "\n") != std::string::npos; })) {
             std::fprintf(stderr, "the typed value did not reach the journal\n");
             std::exit(1);
         }
         const double stored = WallMs();
-        const double input = std::stod(ChromiumTestAccess(b.browser).EvaluateForTests(hwnd, "window.__t"));
         visible.push_back(seen - input);
         journaled.push_back(stored - input);
         // The files themselves, before the next sample starts.
         MMain::FlushValues();
+    };
+    // The floor of the capture: a binding call of the page's own world with a payload of the
+    // notification's size, from the page's moment of the call to the program taking it in, on
+    // the same pipe, sent the way the input is (without waiting).
+    ChromiumTestAccess(b.browser).CallForTests(hwnd, "Runtime.addBinding", R"({"name": "__vxBenchPing"})");
+    std::vector<double> pipeFloor;
+    auto timePing = [&] {
+        const std::string payload(std::max<std::size_t>(notificationBytes, 1), 'x');
+        pinged = 0;
+        ChromiumTestAccess(b.browser).PostForTests(
+            hwnd, "Runtime.evaluate",
+            nlohmann::json{{"expression", "window.__p = performance.timeOrigin + performance.now(); __vxBenchPing(" +
+                                              nlohmann::json(payload).dump() + "), 0"}}
+                .dump());
+        if (!pumpUntil([&] { return pinged != 0; })) {
+            std::fprintf(stderr, "the raw binding call did not arrive\n");
+            std::exit(1);
+        }
+        pipeFloor.push_back(pinged - std::stod(ChromiumTestAccess(b.browser).EvaluateForTests(hwnd, "window.__p")));
     };
     // The floor: the two files written raw, each to a temporary file, flushed to disk and
     // renamed over the file.
@@ -301,14 +426,15 @@ int main(int argc, char** argv)
     }
     MMain::FlushValues();
     struct Steps {
-        std::vector<double> total, notice, read, queue, answer, firstInput, pageWrites;
+        std::vector<double> total, told, taken, notice, read, queue, answer, firstInput, pageWrites;
     } steps;
     const std::string doneExpr = "(document.readyState === 'complete' && __load > 0 &&"
                                  " document.getElementsByName('s9')[0].value === 'o2' &&"
                                  " document.getElementsByName('a9')[0].value === 'text 9\\nsecond line') ?"
-                                 " [__load, __first, __last, __inputs, performance.timeOrigin] : null";
+                                 " [__load, __first, __last, __inputs, performance.timeOrigin, __shown] : null";
     auto timeFillFromLoad = [&] {
         b.host.reset();
+        loadedTaken = 0;
         const std::string url = timedURLs.at(opened++);
         ChromiumTestAccess(b.browser).CallForTests(formHwnd, "Page.navigate", nlohmann::json{{"url", url}}.dump());
         nlohmann::json t;
@@ -329,7 +455,10 @@ int main(int argc, char** argv)
         steps.total.push_back(t[2].get<double>() - load);
         steps.firstInput.push_back(t[1].get<double>() - load);
         steps.pageWrites.push_back(t[2].get<double>() - t[1].get<double>());
-        steps.notice.push_back(b.host.start - (origin + load));
+        const double shown = t[5].get<double>();
+        steps.told.push_back(shown - load);
+        steps.taken.push_back(loadedTaken - (origin + shown));
+        steps.notice.push_back(b.host.start - loadedTaken);
         steps.read.push_back(b.host.firstField - b.host.start);
         steps.queue.push_back(b.host.lastField - b.host.firstField);
         steps.answer.push_back(b.host.end - b.host.lastField);
@@ -347,28 +476,38 @@ int main(int argc, char** argv)
         " for (let i = 0; i < 10; ++i) set(by('s' + i)[0], 'value', 'o2');";
     const std::string oneCall = "(() => { const f = document.forms[0]; f.reset(); const t0 = performance.now();" +
                                 fillWrites + " return performance.now() - t0; })()";
-    // The floor at load: the same writes in one Runtime.evaluate sent, without waiting, the
-    // moment the program hears that the page has loaded (where the fill starts), on a fresh
-    // copy of the page, timed by the page as the fill is. It pays what the fill pays before
-    // its first write (the page telling it has loaded, the turn of the event loop, the page's
-    // own work right after its load) and leaves out only the program's own part.
+    // The floor at load: the same writes in one Runtime.evaluate on a fresh copy of the page,
+    // timed by the page as the fill is (its load event to the last input event), sent by a
+    // second client the moment the browser tells it of the page's load event. It pays what
+    // any client pays for a fill at load (the page's own work around its load, hearing of it,
+    // one call); the program's own work is what the fill adds to it.
+    // For comparison, the same call sent by the program the moment it hears that the page has
+    // loaded (where its fill starts): that leaves out only the fill's own work.
     const std::string atLoadWrites = "(() => {" + fillWrites + " return 0; })()";
-    std::vector<double> floorAtLoad;
+    const std::string formTarget =
+        nlohmann::json::parse(ChromiumTestAccess(b.browser).CallForTests(formHwnd, "Target.getTargetInfo"))
+            ["targetInfo"]["targetId"];
+    Rival rival(b.profile.path(), formTarget, atLoadWrites);
+    std::vector<double> floorAtLoad, floorProgramHeard;
     int atLoadOpened = 0;
-    auto timeOneCallAtLoad = [&] {
+    auto timeOneCallAtLoad = [&](bool byRival) {
         b.host.reset();
         b.host.paused = true;
-        bool sent = false;
-        b.host.atFillStart = [&] {
-            sent = true;
-            ChromiumTestAccess(b.browser).PostForTests(formHwnd, "Runtime.evaluate",
-                                                       nlohmann::json{{"expression", atLoadWrites}}.dump());
-        };
+        bool heard = false;
+        if (byRival)
+            rival.arm();
+        else
+            b.host.atFillStart = [&] {
+                heard = true;
+                ChromiumTestAccess(b.browser).PostForTests(formHwnd, "Runtime.evaluate",
+                                                           nlohmann::json{{"expression", atLoadWrites}}.dump());
+            };
+        const auto sent = [&] { return byRival ? rival.sent() : heard; };
         const std::string url = b.server.url("/timed.html?floor=" + std::to_string(atLoadOpened++));
         ChromiumTestAccess(b.browser).CallForTests(formHwnd, "Page.navigate", nlohmann::json{{"url", url}}.dump());
         nlohmann::json t;
         const bool done = ChromiumTestAccess(b.browser).PumpUntil([&] {
-            if (!sent)
+            if (!sent())
                 return false;
             t = nlohmann::json::parse(ChromiumTestAccess(b.browser).EvaluateForTests(formHwnd, doneExpr));
             return t.is_array();
@@ -382,7 +521,7 @@ int main(int argc, char** argv)
         }
         ChromiumTestAccess(b.browser).PumpUntil([] { return false; }, std::chrono::milliseconds(30));
         t = nlohmann::json::parse(ChromiumTestAccess(b.browser).EvaluateForTests(formHwnd, doneExpr));
-        floorAtLoad.push_back(t[2].get<double>() - t[0].get<double>());
+        (byRival ? floorAtLoad : floorProgramHeard).push_back(t[2].get<double>() - t[0].get<double>());
     };
     std::vector<double> floorCall, floorInPage;
     auto timeOneCall = [&] {
@@ -394,8 +533,10 @@ int main(int argc, char** argv)
     // Each page is measured in front, as the page a person types in or has just opened is.
     for (int round = 0; round < rounds; ++round) {
         ChromiumTestAccess(b.browser).CallForTests(hwnd, "Page.bringToFront");
-        for (int i = 0; i < runs; ++i)
+        for (int i = 0; i < runs; ++i) {
             timeCapture();
+            timePing();
+        }
         for (int i = 0; i < runs; ++i)
             timeWrites();
         ChromiumTestAccess(b.browser).CallForTests(formHwnd, "Page.bringToFront");
@@ -408,7 +549,8 @@ int main(int argc, char** argv)
         for (int i = 0; i < runs; ++i) {
             timeFillFromLoad();
             timeOneCall();
-            timeOneCallAtLoad();
+            timeOneCallAtLoad(true);
+            timeOneCallAtLoad(false);
         }
     }
 
@@ -418,6 +560,12 @@ int main(int argc, char** argv)
     std::printf("medians of %d rounds of %d samples each\n", rounds, runs);
     std::printf("capture, the page's input event -> value seen by GetValue: %.2f ms (target <= 1 ms)\n",
                 Median(visible));
+    std::printf("  floor, a raw binding call of the page (%zu bytes) -> taken in by the program: %.2f ms\n",
+                notificationBytes, Median(pipeFloor));
+    std::printf("  where it goes: the hook's listeners %.2f ms; the notification on its way to the program %.2f ms;"
+                " its delivery %.2f ms; capture until held %.2f ms; held -> seen by GetValue %.2f ms\n",
+                Median(captureSteps.hook), Median(captureSteps.pipe), Median(captureSteps.delivery),
+                Median(captureSteps.capture), Median(captureSteps.read));
     std::printf("capture, the page's input event -> value on disk (the journal): %.2f ms (target <= 250 ms +"
                 " floor)\n",
                 Median(journaled));
@@ -432,12 +580,16 @@ int main(int argc, char** argv)
                 " (target <= 3x)\n",
                 floor, Median(floorInPage), fromLoad / floor);
     const double atLoad = Median(floorAtLoad);
-    std::printf("  floor at load, the same writes in one Runtime.evaluate sent when the program hears the page"
-                " has loaded, page's load event -> last input event: %.2f ms; ratio %.2fx\n",
+    std::printf("  floor at load, the same writes in one Runtime.evaluate sent by a second client when the browser"
+                " tells it of the page's load event, page's load event -> last input event: %.2f ms;"
+                " ratio %.2fx\n",
                 atLoad, fromLoad / atLoad);
-    std::printf("  where it goes: load -> fill starts %.2f ms; reading the form %.2f ms; the fields read and"
-                " written %.2f ms; the last answers %.2f ms\n",
-                Median(steps.notice), Median(steps.read),
+    std::printf("  (the same call sent by the program when it hears that the page has loaded: %.2f ms)\n",
+                Median(floorProgramHeard));
+    std::printf("  where it goes: load -> the hook has told of it (pageshow) %.2f ms; -> the program takes it in"
+                " %.2f ms; -> the fill starts %.2f ms; reading the form %.2f ms; the fields read and written %.2f ms;"
+                " the last answers %.2f ms\n",
+                Median(steps.told), Median(steps.taken), Median(steps.notice), Median(steps.read),
                 Median(steps.queue), Median(steps.answer));
     std::printf("  as the page sees it: load -> first input event %.2f ms; first -> last input event %.2f ms\n",
                 Median(steps.firstInput), Median(steps.pageWrites));

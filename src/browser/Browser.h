@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,13 @@ public:
 
     // True when both refer to the same element of the same document.
     virtual bool isSameElement(const HTMLElement& other) const = 0;
+
+    // Of an element a change notification named: the fields of its document whose name or id
+    // may equal its name (or, without one, its id) in any letter case, up to the element itself,
+    // in the order inputs, text areas, selects (open shadow roots too), as they were at the
+    // change; every field left out has both a name and an id that differ from it. Nothing for
+    // any other element, or when the element has neither name nor id.
+    virtual std::optional<std::vector<ElementPtr>> namesakes() { return std::nullopt; }
 };
 
 class HTMLElementCollection {

@@ -262,8 +262,18 @@ bool Save(const std::string& path, std::string text, std::string* why)
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0)
         return fail(nullptr);
+    // The parsed copy of what is written is made, and the old one dropped, before the write:
+    // done after it, they would leave the memory of the next read cold. A file that was looked
+    // up often keeps its index, so that the next read costs no more than a read of an
+    // unchanged file.
+    const CacheEntry* before = TheCache().find(path);
+    const bool wasIndexed = before && before->doc->indexed();
+    TheCache().erase(path);
+    auto doc = std::make_shared<const Document>(Document::FromBytes(std::move(text)));
+    if (wasIndexed)
+        doc->PrepareIndex();
     struct stat written {};
-    const bool ok = (!exists || ::fchmod(fd.get(), st.st_mode & 07777) == 0) && WriteAll(fd.get(), text) && ::fsync(fd.get()) == 0 && ::fstat(fd.get(), &written) == 0;
+    const bool ok = (!exists || ::fchmod(fd.get(), st.st_mode & 07777) == 0) && WriteAll(fd.get(), doc->originalBytes()) && ::fsync(fd.get()) == 0 && ::fstat(fd.get(), &written) == 0;
     const int error = errno;
     const int raw = fd.release();
     const bool closed = ::close(raw) == 0;
@@ -272,7 +282,6 @@ bool Save(const std::string& path, std::string text, std::string* why)
             errno = error;
         fail(nullptr);
         ::unlink(temp.c_str());
-        TheCache().erase(path);
         return false;
     }
     // The renamed file keeps the temporary file's inode and times: cache what was written.
@@ -280,13 +289,6 @@ bool Save(const std::string& path, std::string text, std::string* why)
     struct stat after {};
     if (::stat(target.c_str(), &after) == 0)
         identity = IdentityOf(after);  // rename changes the change time on some file systems
-    // A file that was looked up often keeps its index, so that the next read costs no more
-    // than a read of an unchanged file.
-    const CacheEntry* before = TheCache().find(path);
-    const bool wasIndexed = before && before->doc->indexed();
-    auto doc = std::make_shared<const Document>(Document::FromBytes(std::move(text)));
-    if (wasIndexed)
-        doc->PrepareIndex();
     TheCache().put(path, identity, RealNowNs(), std::move(doc), true);
     return true;
 }

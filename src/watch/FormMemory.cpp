@@ -209,23 +209,32 @@ std::string PlainKey(platform::HTMLElement& element, std::string_view tag, std::
     return key + "_" + element.value();
 }
 
-// Walks the document's fields that have a key, in the fill's order, with their plain and their
-// numbered keys: f(element, type, plain key, key) answers whether to go on.
+// Walks the fields that have a key, given in the fill's order, with their plain and their
+// numbered keys: f(element, type, plain key, key) answers whether to go on (false: it stopped).
+template <class F>
+bool EachKeyed(const std::vector<platform::ElementPtr>& fields, KeyNumbering& numbering, F&& f)
+{
+    for (const auto& e : fields) {
+        const std::string tag = LowerAscii(e->tagName());
+        const std::string type = tag == "input" ? LowerAscii(e->type()) : "";
+        const std::string plain = PlainKey(*e, tag, type, TextsOf(*e));
+        if (plain.empty())
+            continue;
+        const auto radioForm = type == "radio" ? std::optional(e->formIndex()) : std::nullopt;
+        if (!f(e, type, plain, numbering.next(plain, radioForm)))
+            return false;
+    }
+    return true;
+}
+
+// The same for all of the document's fields.
 template <class F>
 void EachKeyedField(platform::HTMLDocument& doc, F&& f)
 {
     KeyNumbering numbering;
-    for (const char* tag : {"input", "textarea", "select"}) {
-        for (const auto& e : doc.all()->tags(tag)) {
-            const std::string type = tag == std::string_view("input") ? LowerAscii(e->type()) : "";
-            const std::string plain = PlainKey(*e, tag, type, TextsOf(*e));
-            if (plain.empty())
-                continue;
-            const auto radioForm = type == "radio" ? std::optional(e->formIndex()) : std::nullopt;
-            if (!f(e, type, plain, numbering.next(plain, radioForm)))
-                return;
-        }
-    }
+    for (const char* tag : {"input", "textarea", "select"})
+        if (!EachKeyed(doc.all()->tags(tag), numbering, f))
+            return;
 }
 
 // The forms (by position) that have a field saying it takes card data.
@@ -259,12 +268,19 @@ void FormMemory::Capture(platform::HTMLDocument& doc, platform::HTMLElement& ele
     if (IsSecretField(texts, box ? "" : value, false) || (SaysExpiry(texts) && CardForms(doc.all()->tags("input"), doc.all()->tags("select")).contains(element.formIndex())))
         return;
     std::string key = plain;
-    EachKeyedField(doc, [&](const platform::ElementPtr& e, const std::string&, const std::string&, const std::string& k) {
+    const auto numbered = [&](const platform::ElementPtr& e, const std::string&, const std::string&, const std::string& k) {
         if (!e->isSameElement(element))
             return true;
         key = k;
         return false;
-    });
+    };
+    // The fields that may share the key came with the change, unless the key is a label's
+    // (then every field may): it is numbered among them, without reading the document.
+    KeyNumbering numbering;
+    if (const auto namesakes = element.namesakes(); namesakes && !plain.starts_with(kLabelKeyMarker))
+        EachKeyed(*namesakes, numbering, numbered);
+    else
+        EachKeyedField(doc, numbered);
     const std::string url = doc.URLUnencoded();
     if (tag == "input") {
         // The status line tells only of what is stored.

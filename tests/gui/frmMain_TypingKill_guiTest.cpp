@@ -7,9 +7,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,6 +22,7 @@
 
 #include "MGeneric.h"
 #include "MMain.h"
+#include "support/DevToolsClient.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
 
@@ -33,105 +31,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
-
-// A DevTools client over the browser's WebSocket: text frames, one message a frame.
-class DevTools {
-public:
-    DevTools(int port, const std::string& path)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            throw std::runtime_error("no DevTools port");
-        sendAll("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
-        std::string head;
-        while (head.find("\r\n\r\n") == std::string::npos)
-            head += static_cast<char>(byte());
-        if (head.find(" 101 ") == std::string::npos)
-            throw std::runtime_error("the WebSocket was refused: " + head);
-    }
-    ~DevTools() { ::close(m_fd); }
-
-    // Sends a call and waits for its answer (events meanwhile are dropped).
-    Json call(const std::string& method, Json params = Json::object(), const std::string& session = "")
-    {
-        Json message{{"id", ++m_id}, {"method", method}, {"params", std::move(params)}};
-        if (!session.empty())
-            message["sessionId"] = session;
-        sendFrame(message.dump());
-        for (;;) {
-            Json answer = Json::parse(receiveFrame());
-            if (answer.value("id", 0) != m_id)
-                continue;
-            if (answer.contains("error"))
-                throw std::runtime_error(method + ": " + answer["error"].dump());
-            return answer["result"];
-        }
-    }
-
-private:
-    void sendAll(const std::string& bytes)
-    {
-        for (std::size_t at = 0; at < bytes.size();) {
-            const auto n = ::send(m_fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-            if (n <= 0)
-                throw std::runtime_error("the DevTools connection broke");
-            at += static_cast<std::size_t>(n);
-        }
-    }
-    unsigned char byte()
-    {
-        unsigned char c;
-        if (::recv(m_fd, &c, 1, 0) != 1)
-            throw std::runtime_error("the DevTools connection closed");
-        return c;
-    }
-    void sendFrame(const std::string& text)
-    {
-        std::string frame(1, '\x81');
-        const unsigned char mask[4] = {0x12, 0x34, 0x56, 0x78};
-        if (text.size() < 126) {
-            frame += static_cast<char>(0x80 | text.size());
-        } else {
-            frame += static_cast<char>(0x80 | 127);
-            for (int i = 7; i >= 0; --i)
-                frame += static_cast<char>((static_cast<std::uint64_t>(text.size()) >> (8 * i)) & 0xff);
-        }
-        frame.append(reinterpret_cast<const char*>(mask), 4);
-        for (std::size_t i = 0; i < text.size(); ++i)
-            frame += static_cast<char>(text[i] ^ mask[i % 4]);
-        sendAll(frame);
-    }
-    std::string receiveFrame()
-    {
-        std::string message;
-        for (;;) {
-            const unsigned char first = byte();
-            std::uint64_t length = byte() & 0x7f;
-            if (length >= 126) {
-                const int bytes = length == 126 ? 2 : 8;
-                length = 0;
-                for (int i = 0; i < bytes; ++i)
-                    length = (length << 8) | byte();
-            }
-            std::string payload(length, '\0');
-            for (auto& c : payload)
-                c = static_cast<char>(byte());
-            if ((first & 0x0f) == 0x9 || (first & 0x0f) == 0xa)
-                continue;  // ping, pong
-            message += payload;
-            if (first & 0x80)
-                return message;
-        }
-    }
-
-    int m_fd = -1;
-    int m_id = 0;
-};
 
 const char* kPage = "<!doctype html><title>Typing</title><input id=city name=city><input id=phone name=phone>";
 
@@ -183,7 +82,7 @@ protected:
         }
         if (path.empty())
             throw std::runtime_error("the browser gave no DevTools port");
-        devtools = std::make_unique<DevTools>(std::stoi(port), path);
+        devtools = std::make_unique<testsupport::DevTools>(std::stoi(port), path);
         const std::string target = devtools->call("Target.createTarget", {{"url", url}})["targetId"];
         const std::string session =
             devtools->call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}})["sessionId"];
@@ -263,7 +162,7 @@ protected:
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     std::string url;
     std::unique_ptr<QProcess> program;
-    std::unique_ptr<DevTools> devtools;
+    std::unique_ptr<testsupport::DevTools> devtools;
 };
 
 TEST_F(TypingEnds, KilledWhileTypingKeepsAllButTheLastQuarterSecondAndEveryFileParses)

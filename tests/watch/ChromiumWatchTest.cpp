@@ -713,6 +713,42 @@ std::vector<Presentation> Presentations()
 
 }  // namespace
 
+// A name that other fields use too: in other letter cases (beyond ASCII too), as the id of a
+// field without a name, inside a shadow root that comes first, on a field the keys leave out
+// and on a text area before it in the page (text areas count after every input). Each typed
+// field is kept under its own numbered key, and the fill finds each value's field again.
+TEST_F(ChromiumWatchTest, AKeyUsedByOtherFieldsIsNumberedAsTheFillNumbersIt)
+{
+    server.set("/namesakes.html",
+               "<title>Namesakes</title><div id=host></div><script>document.getElementById('host')"
+               ".attachShadow({mode: 'open'}).innerHTML = '<input name=EMAIL>';</script>"
+               "<textarea name=email id=notes></textarea><input name=Email id=a><input id=email>"
+               "<input name=other id=Email><input type=hidden name=email><input name=email id=typed>"
+               "<input name=\u03c3ms id=e1><input name=\u03c2ms id=e2>");
+    const std::string url = server.url("/namesakes.html");
+    const auto w = Open(url);
+    ASSERT_NE(w, 0);
+    Type(w, "#typed", "typed");
+    Type(w, "#notes", "notes");
+    Type(w, "#email", "by id");
+    Type(w, "#host >>> input", "shadow");
+    Type(w, "#e2", "second");
+    ASSERT_TRUE(StoredEventually(url, "\u03c2ms (2)", "second")) << "final and medial sigma are one letter";
+    EXPECT_EQ(PageValue(data, url, "email (4)"), "typed");
+    EXPECT_EQ(PageValue(data, url, "email (5)"), "notes");
+    EXPECT_EQ(PageValue(data, url, "email (3)"), "by id");
+    EXPECT_EQ(PageValue(data, url, "email"), "shadow");
+    EXPECT_EQ(PageValue(data, url, "other"), "<missing>");
+
+    const auto w2 = Open(url, w);
+    ASSERT_TRUE(Pump([&] { return EvalText(w2, "document.getElementById('e2').value") == "second"; }, 8s));
+    EXPECT_EQ(Eval(w2, "['typed', 'notes', 'email', 'a', 'e1'].map(i => document.getElementById(i).value)"
+                       ".concat([document.getElementById('host').shadowRoot.querySelector('input').value])"),
+              nlohmann::json::parse(R"(["typed", "notes", "by id", "shadow", "second", "shadow"])"))
+        << "each numbered value in its field; the fields typed into nowhere get the fallback's";
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
+
 TEST_F(ChromiumWatchTest, EachPresentationOfAFormIsTypedOnceAndComesBackAndFillsAnotherPage)
 {
     int profile = 0;

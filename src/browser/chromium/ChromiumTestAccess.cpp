@@ -275,4 +275,10 @@ int ChromiumTestAccess::BrowserPid() const
     return m_driver.pid();
 }
 
+void ChromiumTestAccess::OnBindingCalledForTests(
+    std::function<void(const std::string& name, const std::string& payload)> tap)
+{
+    m_driver.setBindingTap(std::move(tap));
+}
+
 }  // namespace platform::chromium

@@ -22,7 +22,10 @@
 //   PumpUntil(condition, timeout)          runs DispatchPending and waits for the pipe until
 //                                          the condition holds (true) or the time is up (false);
 //   CloseWindowForTests(hwnd)              closes the window (tab) as the user would;
-//   KillBrowserForTests(), BrowserPid()    the browser killed at once / its process id.
+//   KillBrowserForTests(), BrowserPid()    the browser killed at once / its process id;
+//   OnBindingCalledForTests(tap)           runs tap(name, payload) for every binding call of a
+//                                          page as the program takes it in (benchmarks time
+//                                          the pipe with it).
 // Each throws Failure when the call fails, like any member. An access object is a view of
 // its platform: ChromiumTestAccess(platform).PumpUntil(...).
 
@@ -51,6 +54,7 @@ public:
     void CloseWindowForTests(std::int32_t hwnd);
     void KillBrowserForTests();
     int BrowserPid() const;
+    void OnBindingCalledForTests(std::function<void(const std::string& name, const std::string& payload)> tap);
 
 private:
     Driver& m_driver;

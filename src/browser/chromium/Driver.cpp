@@ -167,10 +167,12 @@ void Driver::checkUsable(const SessionState& s, const char* member, bool raw) co
         Fail(member, "the page does not answer");
 }
 
-Json Driver::sessionCall(SessionState& s, const std::string& method, const Json& params, const char* member, bool raw)
+Json Driver::sessionCall(SessionState& s, const std::string& method, const Json& params, const char* member, bool raw,
+                         bool afterWrites)
 {
     checkUsable(s, member, raw);
-    flushWrites();  // a call comes after the writes made before it
+    if (afterWrites)
+        flushWrites();  // a call comes after the writes made before it
     // While the call waits, a dialog may open or the page may go: the call ends at once then.
     auto usable = [this, &s, member, raw] {
         checkUsable(s, member, true);
@@ -225,7 +227,7 @@ void Driver::postRaw(SessionState& s, const std::string& method, const Json& par
         m_connection->post(method, params, s.id);
 }
 
-Json Driver::evaluate(ChromeDocument& document, const std::string& expression, const char* member)
+Json Driver::evaluate(ChromeDocument& document, const std::string& expression, const char* member, bool afterWrites)
 {
     if (!document.alive)
         FailGone(member, "the document has gone away");
@@ -233,7 +235,7 @@ Json Driver::evaluate(ChromeDocument& document, const std::string& expression, c
     try {
         r = sessionCall(document.session(), "Runtime.evaluate",
                         {{"expression", expression}, {"contextId", document.contextId()}, {"returnByValue", true}},
-                        member);
+                        member, false, afterWrites);
     } catch (const Failure& failure) {
         // A context destroyed under the call (the frame removed, the page navigated) fails it
         // with the protocol's words: the document has gone away all the same.

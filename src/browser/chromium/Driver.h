@@ -82,8 +82,11 @@ public:
     // the top. A frame that cannot be judged (gone, or not answering) counts as unseen.
     bool frameSeen(ChromeDocument& document, const char* member);
 
-    // Runs `expression` in the document's isolated world and answers its value.
-    Json evaluate(ChromeDocument& document, const std::string& expression, const char* member);
+    // Runs `expression` in the document's isolated world and answers its value. The writes
+    // queued for the batch go first, unless `afterWrites` is false: for what no write of a
+    // field changes (the cookie, whether the page is visible), asked in the middle of a fill.
+    Json evaluate(ChromeDocument& document, const std::string& expression, const char* member,
+                  bool afterWrites = true);
     // Sends `expression` without waiting; a failure is reported by the next call to that page.
     // `changesValues`: the write counts among the document's writes (HTMLDocument::awaitWrites).
     // `onAnswer`, when given, runs with the write's value when it succeeded, with nullptr when
@@ -97,7 +100,7 @@ public:
     void queueWrite(ChromeDocument& document, Json write, const char* member, WriteAnswer onAnswer);
     void flushWrites() { m_batcher.flush(); }
     Json sessionCall(SessionState& session, const std::string& method, const Json& params, const char* member,
-                     bool raw = false);
+                     bool raw = false, bool afterWrites = true);
     // A call to the browser itself (no session), answering its result.
     Json browserCall(const std::string& method, const Json& params, const char* member);
     // Sends a call to the session without waiting for (or looking at) its answer.
@@ -113,6 +116,12 @@ public:
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
     std::chrono::milliseconds callTimeout() const { return m_settings.callTimeout; }
+
+    // For benchmarks: runs with the name and payload of every binding call as it is taken in.
+    void setBindingTap(std::function<void(const std::string& name, const std::string& payload)> tap)
+    {
+        m_bindingTap = std::move(tap);
+    }
 
 private:
     // One event as its handler sees it: the session and its tab are there when its route
@@ -192,6 +201,7 @@ private:
     std::unique_ptr<Connection> m_connection;
     std::vector<std::unique_ptr<Connection>> m_closedConnections;
     Listeners<ShellWindowsEvents> m_shellListeners;
+    std::function<void(const std::string&, const std::string&)> m_bindingTap;
 };
 
 }  // namespace platform::chromium

@@ -208,6 +208,8 @@ void Driver::contextsCleared(const Event& event)
 void Driver::bindingCalled(const Event& event)
 {
     SessionState& s = *event.session;
+    if (m_bindingTap)
+        m_bindingTap(Text(event.params, "name"), Text(event.params, "payload"));
     if (Text(event.params, "name") != kBindingName)
         return;
     auto it = s.documents.find(Int(event.params, "executionContextId"));
@@ -456,27 +458,33 @@ void Driver::announceComplete(const std::shared_ptr<TabState>& tab, const std::s
 // A page that has loaded in the tab in front of its window (the user went to another address
 // there, or followed a link) is the page in front now: its document hears so as onactivate,
 // once those who watch it have heard of its completion. No event of the page tells it: the
-// tab had the focus and stayed visible all along.
+// tab had the focus and stayed visible all along. The page is asked whether it is visible
+// without waiting (a fill that started at its completion goes on meanwhile), past the
+// document's own reads (a failed write of it stays for its next call); the answer is
+// delivered from the event loop as any notification.
 void Driver::activateIfInFront(TabState& tab)
 {
     auto frame = tab.frames.find(tab.targetId);
     if (frame == tab.frames.end())
         return;
     auto document = frame->second.document.lock();
-    if (!document || !document->alive || document->listeners().empty())
+    if (!document || !document->alive || document->listeners().empty() || !running())
         return;
-    // Asked past the document's own reads, so that a failed write of it stays for its next call.
-    try {
-        Json r = sessionCall(document->session(), "Runtime.evaluate",
-                             {{"expression", "document.visibilityState"}, {"contextId", document->contextId()}, {"returnByValue", true}},
-                             "HTMLDocument.onactivate");
-        if (fields::Text(fields::Object(r, "result"), "value") != "visible")
-            return;
-    } catch (const Failure&) {
+    const SessionState& s = document->session();
+    if (s.detached || s.crashed || tab.dialogOpen || Clock::now() < s.quietUntil)
         return;  // the page went away, or cannot answer now
-    }
-    if (document->alive)
-        document->listeners().each([](HTMLDocumentEvents& sink) { sink.onactivate(); });
+    std::weak_ptr<ChromeDocument> weak = document;
+    m_connection->post(
+        "Runtime.evaluate",
+        {{"expression", "document.visibilityState"}, {"contextId", document->contextId()}, {"returnByValue", true}},
+        s.id, [this, weak](const Json& answer) {
+            if (fields::Text(fields::Object(fields::Object(answer, "result"), "result"), "value") != "visible")
+                return;
+            m_notifications.enqueue([weak] {
+                if (auto d = weak.lock(); d && d->alive)
+                    d->listeners().each([](HTMLDocumentEvents& sink) { sink.onactivate(); });
+            });
+        });
 }
 
 // The page's scripts ran up to a dialog box, or run on after it: what the program read of the

@@ -63,6 +63,7 @@
       }
     const map = new Map();
     for (const [c, t] of texts) map.set(c, clean(t.join(' ')));
+    map.ancestors = new Map();  // what the fields' ancestors do to their visibility, for this read
     return map;
   };
   // The open shadow roots of the document, nested ones too, in document order.
@@ -137,7 +138,16 @@
     }
     return false;
   };
-  const seenIn = (el, w) => {
+  // What an element's style does to what it holds: its opacity, whether it clips it away or to
+  // its box (the box then), whether it is fixed.
+  const styleOf = (a, s) => {
+    const overflows = s.overflowX !== 'visible' || s.overflowY !== 'visible';
+    return {opacity: parseFloat(s.opacity), clips: clipsAway(s), fixed: s.position === 'fixed',
+            box: overflows ? a.getBoundingClientRect() : null};
+  };
+  // `ancestors`, when given, keeps the ancestors' styles and the windows' areas for the other
+  // fields of one read (nothing changes the page while a read runs).
+  const seenIn = (el, w, ancestors) => {
     if (!el.getClientRects().length) return false;
     const rect = el.getBoundingClientRect();
     if (rect.width < MIN || rect.height < MIN) return false;
@@ -147,24 +157,32 @@
     if (d && !(d.querySelector(':scope > summary') || {contains: () => false}).contains(el)) return false;
     let opacity = 1, fixed = cs.position === 'fixed';
     for (let a = el; a; a = parentOf(a)) {
-      const s = a === el ? cs : w.getComputedStyle(a);
-      opacity *= parseFloat(s.opacity);
-      if (opacity <= 0.1 || clipsAway(s, w)) return false;
-      if (a !== el && (s.overflowX !== 'visible' || s.overflowY !== 'visible') && !overlap(rect, a.getBoundingClientRect()))
-        return false;
-      if (s.position === 'fixed') fixed = true;
+      let s = a === el ? null : ancestors && ancestors.get(a);
+      if (!s) {
+        s = a === el ? {opacity: parseFloat(cs.opacity), clips: clipsAway(cs), fixed: fixed, box: null}
+                     : styleOf(a, w.getComputedStyle(a));
+        if (ancestors && a !== el) ancestors.set(a, s);
+      }
+      opacity *= s.opacity;
+      if (opacity <= 0.1 || s.clips) return false;
+      if (s.box && !overlap(rect, s.box)) return false;
+      if (s.fixed) fixed = true;
     }
-    const doc = w.document.documentElement;
-    const area = fixed ? {left: 0, top: 0, right: w.innerWidth, bottom: w.innerHeight}
-                       : {left: -w.scrollX, top: -w.scrollY, right: Math.max(doc.scrollWidth, w.innerWidth) - w.scrollX,
-                          bottom: Math.max(doc.scrollHeight, w.innerHeight) - w.scrollY};
-    return overlap(rect, area);
+    let view = ancestors && ancestors.get(w);
+    if (!view) {
+      const doc = w.document.documentElement;
+      view = {fixed: {left: 0, top: 0, right: w.innerWidth, bottom: w.innerHeight},
+              scrolled: {left: -w.scrollX, top: -w.scrollY, right: Math.max(doc.scrollWidth, w.innerWidth) - w.scrollX,
+                         bottom: Math.max(doc.scrollHeight, w.innerHeight) - w.scrollY}};
+      if (ancestors) ancestors.set(w, view);
+    }
+    return overlap(rect, fixed ? view.fixed : view.scrolled);
   };
-  const seen = (el) => {
+  const seen = (el, ancestors) => {
     if (el instanceof HTMLInputElement && el.type === 'hidden') return false;
     let e = el, w = window;
     for (;;) {
-      if (!seenIn(e, w)) return false;
+      if (!seenIn(e, w, ancestors)) return false;
       if (w === w.top) return true;
       let f = null;
       try { f = w.frameElement; } catch (x) {}
@@ -175,7 +193,7 @@
   };
   const UNLABELLED = new Map();  // for records compared, not kept: their labels are left out
   const named = (el, map) => [el.id, map === UNLABELLED ? '' : labelOf(el, map), el.getAttribute('placeholder') || '',
-                              map === UNLABELLED ? false : seen(el)];
+                              map === UNLABELLED ? false : seen(el, map && map.ancestors)];
   vx.rec = (el, map) => {
     if (!el || !(el instanceof Element)) return null;
     const id = vx.id(el), tag = String(el.tagName);
@@ -385,13 +403,30 @@
   // each event a visit to this world, the program's own writes included.)
   const WAYS = ['input', 'change', 'focusin', 'focusout'];
   let queued = [];
+  // The fields that may share a changed field's key (its name, else its id) in any letter case,
+  // up to the field itself in the order inputs, text areas, selects, so that the program numbers
+  // the key without reading every field. ASCII letters are compared without case; any other
+  // character counts as equal to any other (a wider net is never wrong).
+  const loose = (s) => s.replace(/[^\x00-\x7f]/g, '\x80').toLowerCase();
+  const namesakes = (t) => {
+    const key = t.name || t.id;
+    if (!key) return undefined;
+    const want = loose(key), roots = shadowRoots(), out = [];
+    const may = (v) => v.length === key.length && loose(v) === want;
+    for (const tag of FIELD_TAGS)
+      for (const f of deepTags(tag, roots)) {
+        if (f === t || may(f.name) || may(f.id)) out.push(vx.rec(f));
+        if (f === t) return out;
+      }
+    return undefined;
+  };
   const reportField = (t, left) => {
     if (!touched.has(t) || !t.isConnected) return;
     const st = stateOf(t);
     if (!left && reported.get(t) === st) return;
     touched.delete(t);
     reported.set(t, st);
-    send('change', Object.assign(fresh(t), {el: vx.id(t), left: !!left}));
+    send('change', Object.assign(fresh(t), {el: vx.id(t), left: !!left, peers: namesakes(t)}));
   };
   // Focus moves are told at most every 50 ms (a page focusing fields in a loop would otherwise
   // flood the program); the last one is always told.

@@ -228,6 +228,9 @@ public:
         return o && o->m_document == m_document && o->id() == id();
     }
 
+    std::optional<std::vector<ElementPtr>> namesakes() override { return m_namesakes; }
+    void setNamesakes(std::vector<ElementPtr> fields) { m_namesakes = std::move(fields); }
+
     // Whether `e` answers for the document as it is now.
     static bool IsCurrent(const ChromeDocument& document, const ElementEntry& e)
     {
@@ -361,6 +364,7 @@ private:
     std::shared_ptr<ChromeDocument> m_document;
     std::shared_ptr<Snapshot> m_snapshot;
     std::size_t m_index;
+    std::optional<std::vector<ElementPtr>> m_namesakes;  // of an element a notification named
 };
 
 // The elements of one read, in its order, read at moment `at`. The records are the newest the
@@ -631,6 +635,28 @@ void ChromeDocument::throwWriteFailure()
     throw Failure(Failure::Automation, why);
 }
 
+namespace {
+
+// Elements that answer from the records a notification brought, as the page had them then.
+std::vector<std::shared_ptr<ChromeElement>> FrozenElements(const std::shared_ptr<ChromeDocument>& document,
+                                                           const Json& records)
+{
+    const char* member = "HTMLDocument.onpropertychange";
+    auto snapshot = std::make_shared<Snapshot>();
+    for (const auto& record : records) {
+        auto entry = std::make_shared<ElementEntry>();
+        entry->record = ParseRecord(record, member);
+        entry->frozen = true;
+        snapshot->entries.push_back(std::move(entry));
+    }
+    std::vector<std::shared_ptr<ChromeElement>> elements;
+    for (std::size_t i = 0; i < snapshot->entries.size(); ++i)
+        elements.push_back(std::make_shared<ChromeElement>(document, snapshot, i));
+    return elements;
+}
+
+}  // namespace
+
 ElementPtr ChromeDocument::notifiedElement(const Json& payload)
 {
     const auto id = payload.find("el");
@@ -641,12 +667,16 @@ ElementPtr ChromeDocument::notifiedElement(const Json& payload)
         if (!record.is_array() || record.empty() || record[0] != *id)
             continue;
         try {
-            auto snapshot = std::make_shared<Snapshot>();
-            auto entry = std::make_shared<ElementEntry>();
-            entry->record = ParseRecord(record, "HTMLDocument.onpropertychange");
-            entry->frozen = true;
-            snapshot->entries.push_back(std::move(entry));
-            return std::make_shared<ChromeElement>(shared_from_this(), std::move(snapshot), 0);
+            auto element = FrozenElements(shared_from_this(), Json::array({record})).front();
+            // The fields that may share its key came along: the key is numbered without a read.
+            if (const auto peers = payload.find("peers"); peers != payload.end() && peers->is_array()) {
+                try {
+                    auto fields = FrozenElements(shared_from_this(), *peers);
+                    element->setNamesakes({fields.begin(), fields.end()});
+                } catch (const Failure&) {
+                }
+            }
+            return element;
         } catch (const Failure&) {
             return nullptr;
         }
@@ -748,7 +778,11 @@ std::string ChromeDocument::title() { return members("HTMLDocument.title")[1]; }
 std::string ChromeDocument::url() { return members("HTMLDocument.url")[0]; }
 std::string ChromeDocument::URLUnencoded() { return DecodePercentRuns(members("HTMLDocument.URLUnencoded")[0]); }
 std::string ChromeDocument::readyState() { return members("HTMLDocument.readyState")[2]; }
-std::string ChromeDocument::cookie() { return text("document.cookie", "HTMLDocument.cookie"); }
+// Ahead of the writes queued for the batch: the active page is shown in the middle of a fill.
+std::string ChromeDocument::cookie()
+{
+    return AsText(driver("HTMLDocument.cookie")->evaluate(*this, "document.cookie", "HTMLDocument.cookie", false));
+}
 
 std::shared_ptr<FramesCollection> ChromeDocument::frames()
 {

@@ -26,9 +26,12 @@ public:
     using ConnectionOf = std::function<Connection*()>;
 
     // Large enough that the fill of a form of a few hundred fields goes in one call: the page
-    // then makes every write in one task, before it paints.
+    // then makes every write in one task, before it paints. A fill sends its batch when it
+    // ends (it waits for its writes); the age only sends what a fill left behind, and is long
+    // enough that a fill interrupted by the events it lets through (the page shown as the
+    // active one) still goes in one call.
     static constexpr std::size_t kBatchSize = 512;
-    static constexpr std::chrono::milliseconds kBatchAge{2};
+    static constexpr std::chrono::milliseconds kBatchAge{20};
 
     WriteBatcher(EventLoop& loop, ConnectionOf connection) : m_loop(loop), m_connection(std::move(connection)) {}
 
