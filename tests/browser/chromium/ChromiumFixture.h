@@ -131,13 +131,15 @@ protected:
         for (auto& w : shell().windows())
             before.insert(w->HWND());
         platform().OpenAddress(url);
+        // The new window that shows the address: a browser started for this opening may show
+        // a window of its own too (its start page), late when the machine is busy.
         WebBrowserPtr found;
-        pump([&] {
+        pump(testsupport::Answering([&] {
             for (auto& w : shell().windows())
-                if (!before.count(w->HWND()))
+                if (!before.count(w->HWND()) && (!found || w->LocationURL() == url))
                     found = w;
-            return found != nullptr;
-        });
+            return found && found->LocationURL() == url;
+        }));
         if (!found)
             throw std::runtime_error("no window opened for " + url);
         m_opened.push_back(found->HWND());
@@ -154,8 +156,18 @@ protected:
             auto doc = browser->Document();
             return doc && doc->readyState() == "complete";
         }));
-        if (!ok)
-            throw std::runtime_error("the page did not complete: " + url);
+        if (!ok) {
+            // What the window showed, to tell a page never hooked from one still loading.
+            std::string seen;
+            try {
+                seen = browser->LocationURL();
+                auto doc = browser->Document();
+                seen += doc ? ", ready state " + doc->readyState() : ", no document";
+            } catch (const std::exception& e) {
+                seen += std::string(", ") + e.what();
+            }
+            throw std::runtime_error("the page did not complete: " + url + " (seen: " + seen + ")");
+        }
     }
 
     // A page-world expression's value.
