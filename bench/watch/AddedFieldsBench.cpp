@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BrowserWatch.h"
-#include "IEHolder.h"
+#include "WatchedWindow.h"
 #include "chromium/ChromiumPlatform.h"
 #include "chromium/ChromiumTestAccess.h"
 #include "support/HeadlessChromium.h"
@@ -88,19 +88,7 @@ int main(int argc, char** argv)
             MMain::SetValue(url, "r" + std::to_string(run) + "_" + std::to_string(i), "kept " + std::to_string(i));
     MMain::FlushValues();
     browser.OpenAddress(url);
-    std::int32_t hwnd = 0;
-    access.PumpUntil([&] {
-        for (std::size_t i = 1; i < watch.HolderCount(); ++i) {
-            const auto& ie = watch.Holder(i).InternetExplorer();
-            try {
-                if (ie && ie->HWND() != 0 && ie->LocationURL() == url && watch.Holder(i).HTMLHolderCount() > 1)
-                    hwnd = ie->HWND();
-            } catch (const Failure&) {
-            }
-        }
-        return hwnd != 0;
-    },
-                     std::chrono::seconds(20));
+    const std::int32_t hwnd = watchbench::WatchedWindow(watch, browser, url, std::chrono::seconds(20));
     if (!hwnd) {
         std::fprintf(stderr, "the page was not hooked\n");
         return 1;
