@@ -18,6 +18,9 @@
 //   PumpUntil(condition, timeout)          runs DispatchPending and waits for the pipe until
 //                                          the condition holds (true) or the time is up (false);
 //   CloseWindowForTests(hwnd)              closes the window (tab) as the user would;
+//   SetVisibilityRuleForTests(hwnd, on)    whether the documents of the window's page tell which
+//                                          fields a person can see (off: every field but a hidden
+//                                          input counts as seen), until they are replaced;
 //   KillBrowserForTests(), BrowserPid()    the browser killed at once / its process id.
 // Each throws Failure when the call fails, like any member. An access object is a view of
 // its platform: ChromiumTestAccess(platform).PumpUntil(...).
@@ -44,6 +47,7 @@ public:
     void PressKeyForTests(std::int32_t hwnd, const std::string& key);
     bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
     void CloseWindowForTests(std::int32_t hwnd);
+    void SetVisibilityRuleForTests(std::int32_t hwnd, bool on);
     void KillBrowserForTests();
     int BrowserPid() const;
 

@@ -12,8 +12,9 @@
 // autocomplete, formIndex, options, id, label, placeholder, seen], kind being "i" (input), "s"
 // (select), "t" (text area) or "o"; options: a select's option values (null for other kinds and
 // for a select with more than 100 options); label: the text of the field's label elements, else
-// its aria-label, else the text of the elements its aria-labelledby names; seen: whether a person
-// can see the field (HTMLElement::visibleToUser), false in the records a write compares. Element reads and the
+// its aria-label, else the text of the elements its aria-labelledby names; seen: null, for
+// whether a person can see the field (HTMLElement::visibleToUser) takes the page laid out: it is
+// asked apart, for several elements at once (__vx.seen(ids) -> [bool]). Element reads and the
 // active element reach into open shadow roots (nested too), in document order. Element reads
 // answer [[URL, title, readyState], record or records]. The
 // notifications of a change or a focus move carry the records of the elements they concern

@@ -17,6 +17,9 @@
     els: new Map(),
     ids: new WeakMap(),
     nextId: 0,
+    // Whether records tell which fields a person can see; tests turn it off (every field but a
+    // hidden input counts as seen) to show what the rule catches and what it costs.
+    seeRule: true,
   };
   const dropped = new FinalizationRegistry(id => vx.els.delete(id));
   Object.defineProperty(globalThis, '__vx', {value: vx});
@@ -120,7 +123,7 @@
   const parentOf = (e) => e.parentElement || (e.parentNode instanceof ShadowRoot ? e.parentNode.host : null);
   const overlap = (a, b) => Math.min(a.right, b.right) - Math.max(a.left, b.left) >= MIN &&
                             Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) >= MIN;
-  const clipsAway = (cs, w) => {
+  const clipsAway = (cs) => {
     const c = cs.clipPath;
     if (c && c !== 'none') {
       const inset = /^inset\(([^)]*)\)$/.exec(c);
@@ -136,45 +139,81 @@
     }
     return false;
   };
-  const seenIn = (el, w) => {
-    if (!el.getClientRects().length) return false;
+  // What one read learns of the ancestors and windows of the fields it looks at, which stay as
+  // they are while it runs: each ancestor's computed style and box is taken once, not once for
+  // each field inside it. `above`: for an element, what it and those above it in its document
+  // do to what is inside them (opacity multiplied, a clip that takes it away, the boxes of the
+  // ones that clip their overflow, a fixed position); `areas`: a window's scrollable area, for
+  // fields fixed and not; `frames`: whether a window's frame is seen, up to the top.
+  const newLook = () => ({above: new Map(), areas: new Map(), frames: new Map()});
+  const NOTHING_ABOVE = {opacity: 1, clipped: false, boxes: [], fixed: false};
+  const aboveOf = (a, w, look) => {
+    const chain = [];
+    let info = NOTHING_ABOVE;
+    for (let e = a; e; e = parentOf(e)) {
+      const known = look.above.get(e);
+      if (known) { info = known; break; }
+      chain.push(e);
+    }
+    for (let i = chain.length - 1; i >= 0; --i) {
+      const e = chain[i], s = w.getComputedStyle(e);
+      const overflows = s.overflowX !== 'visible' || s.overflowY !== 'visible';
+      info = {opacity: info.opacity * parseFloat(s.opacity), clipped: info.clipped || clipsAway(s),
+              boxes: overflows ? [e.getBoundingClientRect(), ...info.boxes] : info.boxes,
+              fixed: info.fixed || s.position === 'fixed'};
+      look.above.set(e, info);
+    }
+    return info;
+  };
+  const areaOf = (w, fixed, look) => {
+    let a = look.areas.get(w);
+    if (!a) {
+      const doc = w.document.documentElement;
+      a = {fixed: {left: 0, top: 0, right: w.innerWidth, bottom: w.innerHeight},
+           scrolled: {left: -w.scrollX, top: -w.scrollY, right: Math.max(doc.scrollWidth, w.innerWidth) - w.scrollX,
+                      bottom: Math.max(doc.scrollHeight, w.innerHeight) - w.scrollY}};
+      look.areas.set(w, a);
+    }
+    return fixed ? a.fixed : a.scrolled;
+  };
+  const seenIn = (el, w, look) => {
+    // An element that is not rendered has no boxes: its rectangle is empty.
     const rect = el.getBoundingClientRect();
     if (rect.width < MIN || rect.height < MIN) return false;
     const cs = w.getComputedStyle(el);
     if (cs.visibility !== 'visible') return false;
     const d = el.closest('details:not([open])');
     if (d && !(d.querySelector(':scope > summary') || {contains: () => false}).contains(el)) return false;
-    let opacity = 1, fixed = cs.position === 'fixed';
-    for (let a = el; a; a = parentOf(a)) {
-      const s = a === el ? cs : w.getComputedStyle(a);
-      opacity *= parseFloat(s.opacity);
-      if (opacity <= 0.1 || clipsAway(s, w)) return false;
-      if (a !== el && (s.overflowX !== 'visible' || s.overflowY !== 'visible') && !overlap(rect, a.getBoundingClientRect()))
-        return false;
-      if (s.position === 'fixed') fixed = true;
-    }
-    const doc = w.document.documentElement;
-    const area = fixed ? {left: 0, top: 0, right: w.innerWidth, bottom: w.innerHeight}
-                       : {left: -w.scrollX, top: -w.scrollY, right: Math.max(doc.scrollWidth, w.innerWidth) - w.scrollX,
-                          bottom: Math.max(doc.scrollHeight, w.innerHeight) - w.scrollY};
-    return overlap(rect, area);
+    const p = parentOf(el);
+    const above = p ? aboveOf(p, w, look) : NOTHING_ABOVE;
+    if (above.clipped || above.opacity * parseFloat(cs.opacity) <= 0.1 || clipsAway(cs)) return false;
+    for (const box of above.boxes)
+      if (!overlap(rect, box)) return false;
+    return overlap(rect, areaOf(w, above.fixed || cs.position === 'fixed', look));
   };
-  const seen = (el) => {
-    if (el instanceof HTMLInputElement && el.type === 'hidden') return false;
-    let e = el, w = window;
-    for (;;) {
-      if (!seenIn(e, w)) return false;
-      if (w === w.top) return true;
+  const frameSeen = (w, look) => {
+    if (w === w.top) return true;
+    let known = look.frames.get(w);
+    if (known === undefined) {
       let f = null;
       try { f = w.frameElement; } catch (x) {}
-      if (!f) return false;
-      e = f;
-      w = f.ownerDocument.defaultView;
+      const parent = f && f.ownerDocument.defaultView;
+      known = !!f && seenIn(f, parent, look) && frameSeen(parent, look);
+      look.frames.set(w, known);
     }
+    return known;
+  };
+  const seen = (el, look) => {
+    if (el instanceof HTMLInputElement && el.type === 'hidden') return false;
+    if (!vx.seeRule) return true;
+    return seenIn(el, window, look) && frameSeen(window, look);
   };
   const UNLABELLED = new Map();  // for records compared, not kept: their labels are left out
+  // A record leaves out whether the field is seen (null): that takes the page laid out, and the
+  // program asks it (__vx.seen) only for fields it would fill from the fallback.
   const named = (el, map) => [el.id, map === UNLABELLED ? '' : labelOf(el, map), el.getAttribute('placeholder') || '',
-                              map === UNLABELLED ? false : seen(el)];
+                              null];
+  // `map`: the label texts of the read (UNLABELLED: a record for comparing, without labels).
   vx.rec = (el, map) => {
     if (!el || !(el instanceof Element)) return null;
     const id = vx.id(el), tag = String(el.tagName);
@@ -211,6 +250,12 @@
     return withDoc(deepTags(tag, roots).map(e => vx.rec(e, map)));
   };
   vx.info = (id) => withDoc(vx.rec(el(id)));
+  // Whether a person can see each of the elements (false for one the page has dropped), in one
+  // look at the page.
+  vx.seen = (ids) => {
+    const look = newLook();
+    return ids.map(i => { const r = vx.els.get(i), e = r && r.deref(); return !!e && e.isConnected && seen(e, look); });
+  };
   vx.active = () => withDoc(vx.rec(deepActive()));
   vx.doc = () => withDoc(null);
   vx.text = (id) => { const e = el(id); return e instanceof HTMLTextAreaElement ? e.value : e.innerText; };
@@ -298,8 +343,8 @@
       } catch (x) { return [false, String(x)]; }
     });
     if (lastDone < 0) return answers;
-    // The written elements' whole records (labels and visibility, which need the page laid out)
-    // are taken once all writes are made: one layout for the batch, not one per write.
+    // The written elements' whole records (with their labels, read once for the batch) are taken
+    // once all writes are made.
     const map = lastDone > 20 ? labelMap([document, ...shadowRoots()]) : undefined;
     for (const a of answers) if (a[0]) a[1][0] = vx.rec(a[1][0], map);
     const end = writes.length;

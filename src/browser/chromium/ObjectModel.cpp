@@ -48,7 +48,7 @@ struct ElementRecord {
     std::int32_t formIndex = -1;
     std::optional<std::vector<std::string>> options;  // a select's option values, when they came along
     FieldLabels labels;
-    bool visible = false;
+    std::optional<bool> visible;  // asked apart (see VisibleToUser), not known from a read
 
     bool operator==(const ElementRecord&) const = default;
     bool isRadio() const { return kind == 'i' && type == "radio"; }
@@ -78,11 +78,19 @@ ElementRecord ParseRecord(const Json& r, const char* member)
         }
         if (r.size() > 13)
             e.labels = {AsText(r[11]), AsText(r[12]), AsText(r[13])};
-        e.visible = r.size() > 14 && r[14] == true;
+        if (r.size() > 14 && r[14].is_boolean())
+            e.visible = r[14].get<bool>();
         return e;
     } catch (const Json::exception&) {
         Fail(member, "the element cannot be read");
     }
+}
+
+// Whether two records say the same of every member but whether the element is seen.
+bool SameMembers(const ElementRecord& a, ElementRecord b)
+{
+    b.visible = a.visible;
+    return a == b;
 }
 
 }  // namespace
@@ -213,7 +221,13 @@ public:
     std::string autocomplete() override { return of("HTMLElement.autocomplete", "ist").autocomplete; }
     std::int32_t formIndex() override { return of("HTMLElement.formIndex", "ist").formIndex; }
     FieldLabels labels() override { return of("HTMLElement.labels", "ist").labels; }
-    bool visibleToUser() override { return of("HTMLElement.visibleToUser", "ist").visible; }
+    bool visibleToUser() override
+    {
+        const char* member = "HTMLElement.visibleToUser";
+        if (!of(member, "ist").visible)
+            askVisibility(member);
+        return entry().record.visible.value_or(false);
+    }
 
     bool isSameElement(const HTMLElement& other) const override
     {
@@ -271,6 +285,28 @@ private:
             throw Failure(Failure::NotSupported, std::string(member) + ": " +
                                                      Failure::StandardDescription(Failure::NotSupported));
         return current(member, fresh);
+    }
+
+    // Whether a person can see this element and the next ones of its read that are not known
+    // yet, in one call: it takes the page laid out, which is not asked of every field read but
+    // of the fields the fill would give a value from other pages, one after another.
+    static constexpr std::size_t kVisibilityAsked = 500;
+    void askVisibility(const char* member)
+    {
+        Json ids = Json::array();
+        std::vector<ElementEntry*> asked;
+        for (std::size_t i = m_index; i < m_snapshot->entries.size() && asked.size() < kVisibilityAsked; ++i) {
+            auto& e = *m_snapshot->entries[i];
+            if (!e.record.visible && e.record.kind != 'o' && (i == m_index || isCurrent(e))) {
+                ids.push_back(e.record.id);
+                asked.push_back(&e);
+            }
+        }
+        const Json seen = m_document->evaluate("__vx.seen(" + ids.dump() + ")", member);
+        if (!seen.is_array() || seen.size() != asked.size())
+            Fail(member, "the element cannot be read");
+        for (std::size_t i = 0; i < asked.size(); ++i)
+            asked[i]->record.visible = seen[i] == true;
     }
 
     using Effect = std::function<bool(ElementRecord&)>;
@@ -334,7 +370,8 @@ private:
                 auto& e = *entry;
                 ElementRecord record = ParseRecord(answer[0], "HTMLElement");
                 if (record.id == e.record.id && !currency.superseded(record.id, RadioGroup(record), stamp)) {
-                    if (IsCurrent(document, e) && !(e.record == record))
+                    // The answer does not tell whether the element is seen: that is asked anew.
+                    if (IsCurrent(document, e) && !SameMembers(e.record, record))
                         reacted = true;
                     e.record = std::move(record);
                     if (reacted)
