@@ -39,13 +39,18 @@ double Median(std::vector<double> values)
 const char* const kPage = R"(<!doctype html><title>Later</title><div id=box></div><script>
 window.addStep = (n, run) => {
   window.__filled = null;
+  window.__first = null;
   const t0 = performance.now();
+  window.__t0 = performance.timeOrigin + t0;
   let left = n;
   const box = document.getElementById('box');
   for (let i = 0; i < n; ++i) {
     const e = document.createElement('input');
     e.name = 'r' + run + '_' + i;
-    e.addEventListener('input', () => { if (--left === 0) window.__filled = performance.now() - t0; });
+    e.addEventListener('input', () => {
+      if (window.__first === null) window.__first = performance.now() - t0;
+      if (--left === 0) window.__filled = performance.now() - t0;
+    });
     box.append(e);
   }
   window.__own = performance.now() - t0;
@@ -65,6 +70,24 @@ window.churn = (doc) => new Promise(done => {
 });
 </script>)";
 
+double WallMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The main window as the watchers see it, noting when the fill of added fields starts (it asks
+// first whether the watch is paused).
+struct TimedHost : watchtest::TestHost {
+    using watchtest::TestHost::TestHost;
+    bool IsPaused() const override
+    {
+        if (!start)
+            start = WallMs();
+        return paused;
+    }
+    mutable double start = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -75,7 +98,7 @@ int main(int argc, char** argv)
     testsupport::TempDir profile;
     testsupport::TestHttpServer server;
     platform::chromium::ChromiumPlatform browser(testsupport::HeadlessOptions(profile.path()));
-    watchtest::TestHost host(browser);
+    TimedHost host(browser);
     watch::BrowserWatch watch(host, browser);
     watch.CreateShellWindows();
     watch.ResetIEs();
@@ -99,22 +122,33 @@ int main(int argc, char** argv)
         return nlohmann::json::parse(access.EvaluateForTests(hwnd, expression));
     };
     int run = 0;
-    const auto step = [&](int n, std::vector<double>& filled, std::vector<double>& own) {
+    // Where the time goes, in order: the page adding the fields -> the program told of them (its
+    // fill starts); -> the first field's input event; -> the last one's.
+    struct Steps {
+        std::vector<double> told, firstWrite, writes;
+    };
+    Steps oneSteps, twentySteps;
+    const auto step = [&](int n, std::vector<double>& filled, std::vector<double>& own, Steps& steps) {
+        host.start = 0;
         eval("addStep(" + std::to_string(n) + ", " + std::to_string(run++) + "), 0");
         // The program waits in its event loop, as between a person's key strokes.
         access.PumpUntil([] { return false; }, std::chrono::milliseconds(200));
-        const auto t = eval("[window.__filled, window.__own]");
-        if (!t[0].is_number()) {
+        const auto t = eval("[window.__filled, window.__own, window.__first, window.__t0]");
+        if (!t[0].is_number() || !host.start) {
             std::fprintf(stderr, "the added fields were not filled\n");
             std::exit(1);
         }
         filled.push_back(t[0].get<double>());
         own.push_back(t[1].get<double>());
+        const double told = host.start - t[3].get<double>();
+        steps.told.push_back(told);
+        steps.firstWrite.push_back(t[2].get<double>() - told);
+        steps.writes.push_back(t[0].get<double>() - t[2].get<double>());
     };
     std::vector<double> one, oneOwn, twenty, twentyOwn, watched, unwatched;
     for (int i = 0; i < samples; ++i) {
-        step(1, one, oneOwn);
-        step(20, twenty, twentyOwn);
+        step(1, one, oneOwn, oneSteps);
+        step(20, twenty, twentyOwn, twentySteps);
     }
     for (int i = 0; i < std::max(3, samples / 4); ++i) {
         watched.push_back(eval("churn(document)").get<double>());
@@ -125,6 +159,10 @@ int main(int argc, char** argv)
                 Median(one), Median(oneOwn));
     std::printf("a step of 20 fields added -> the last filled: %.2f ms (target <= 20 ms); the page's own time: %.2f ms\n",
                 Median(twenty), Median(twentyOwn));
+    for (const auto& [what, steps] : {std::pair{"one field", &oneSteps}, std::pair{"20 fields", &twentySteps}})
+        std::printf("  where it goes (%s): added -> the program told, its fill starts %.2f ms; -> the first input"
+                    " event %.2f ms; -> the last %.2f ms\n",
+                    what, Median(steps->told), Median(steps->firstWrite), Median(steps->writes));
     const double cost = Median(watched) / Median(unwatched) - 1;
     std::printf("10,000 unrelated elements added and removed in 100 tasks: %.2f ms in the document, %.2f ms"
                 " outside it: +%.1f %% (target <= 10 %%)\n",

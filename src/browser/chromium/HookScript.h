@@ -16,7 +16,8 @@
 // whether a person can see the field (HTMLElement::visibleToUser) takes the page laid out: it is
 // asked apart, for several elements at once (__vx.seen(ids) -> [bool]). Element reads and the
 // active element reach into open shadow roots (nested too), in document order. Element reads
-// answer [[URL, title, readyState], record or records]. The
+// answer [[URL, title, readyState], record or records], the collection read (__vx.tags) as
+// JSON text, which the browser carries faster than the same value. The
 // notifications of a change or a focus move carry the records of the elements they concern
 // (and a change the same document members), taken once the page's own handlers of the event
 // have run: {doc, recs, act}, act being the id of the active element (-1 for none). Writes

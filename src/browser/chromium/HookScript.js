@@ -247,7 +247,8 @@
   vx.tags = (tag) => {
     const roots = shadowRoots();
     const map = labelMap([document, ...roots]);
-    return withDoc(deepTags(tag, roots).map(e => vx.rec(e, map)));
+    // As JSON text: the browser carries a large value faster so.
+    return JSON.stringify(withDoc(deepTags(tag, roots).map(e => vx.rec(e, map))));
   };
   vx.info = (id) => withDoc(vx.rec(el(id)));
   // Whether a person can see each of the elements (false for one the page has dropped), in one

@@ -611,6 +611,8 @@ Json ChromeDocument::read(const std::string& expression, const char* member)
     // Noted first: the call itself may take in notifications.
     const auto generation = m_currency.generation();
     Json answer = evaluate(expression, member);
+    if (answer.is_string())
+        answer = Json::parse(answer.get_ref<const std::string&>(), nullptr, false);
     if (!answer.is_array() || answer.size() != 2 || !answer[0].is_array() || answer[0].size() != 3)
         Fail(member, "the document cannot be read");
     installMembers(answer[0], generation);

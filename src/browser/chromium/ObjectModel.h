@@ -87,7 +87,8 @@ public:
     bool cancelDblClick = true;
     const Listeners<HTMLDocumentEvents>& listeners() const { return m_listeners; }
 
-    // Runs a read that answers [document members, value]: keeps the members as the document's
+    // Runs a read that answers [document members, value], or that as JSON text (a large one: the
+    // browser carries text faster than the same value): keeps the members as the document's
     // snapshot and answers the value.
     Json read(const std::string& expression, const char* member);
     // Takes the document's members as read for the round `generation`.
