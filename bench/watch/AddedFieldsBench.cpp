@@ -33,14 +33,24 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// addStep(n, run): adds n fields at once and notes when the last of them has its value;
+// addStep(n, run): adds n fields at once and notes when the last of them has its value, and
+// when mutation observers of the box are called: one made before the hook's observer (at the
+// page's start) and one made after it (at the first step), so that the hook's own callback runs
+// between the two;
 // churn(where): 100 tasks, each adding 100 unrelated elements to `where` (a document's body, or an
 // element outside the document, which no observer of the document sees) and removing them.
 const char* const kPage = R"(<!doctype html><title>Later</title><div id=box></div><script>
+let t0 = 0, late = null;
+new MutationObserver(() => { window.__early = performance.now() - t0; })
+  .observe(document.getElementById('box'), {childList: true});
 window.addStep = (n, run) => {
   window.__filled = null;
   window.__first = null;
-  const t0 = performance.now();
+  if (!late) {
+    late = new MutationObserver(() => { window.__late = performance.now() - t0; });
+    late.observe(document.getElementById('box'), {childList: true});
+  }
+  t0 = performance.now();
   window.__t0 = performance.timeOrigin + t0;
   let left = n;
   const box = document.getElementById('box');
@@ -122,10 +132,12 @@ int main(int argc, char** argv)
         return nlohmann::json::parse(access.EvaluateForTests(hwnd, expression));
     };
     int run = 0;
-    // Where the time goes, in order: the page adding the fields -> the program told of them (its
-    // fill starts); -> the first field's input event; -> the last one's.
+    // Where the time goes, in order: the page adding the fields -> the mutation observers called
+    // (and the hook's callback, which announces the fields); -> the program told of them (its fill
+    // starts; the page's clock against the program's); -> the first field's input event; -> the
+    // last one's.
     struct Steps {
-        std::vector<double> told, firstWrite, writes;
+        std::vector<double> observed, hook, told, firstWrite, writes;
     };
     Steps oneSteps, twentySteps;
     const auto step = [&](int n, std::vector<double>& filled, std::vector<double>& own, Steps& steps) {
@@ -133,7 +145,7 @@ int main(int argc, char** argv)
         eval("addStep(" + std::to_string(n) + ", " + std::to_string(run++) + "), 0");
         // The program waits in its event loop, as between a person's key strokes.
         access.PumpUntil([] { return false; }, std::chrono::milliseconds(200));
-        const auto t = eval("[window.__filled, window.__own, window.__first, window.__t0]");
+        const auto t = eval("[window.__filled, window.__own, window.__first, window.__t0, window.__early, window.__late]");
         if (!t[0].is_number() || !host.start) {
             std::fprintf(stderr, "the added fields were not filled\n");
             std::exit(1);
@@ -141,6 +153,8 @@ int main(int argc, char** argv)
         filled.push_back(t[0].get<double>());
         own.push_back(t[1].get<double>());
         const double told = host.start - t[3].get<double>();
+        steps.observed.push_back(t[4].get<double>());
+        steps.hook.push_back(t[5].get<double>() - t[4].get<double>());
         steps.told.push_back(told);
         steps.firstWrite.push_back(t[2].get<double>() - told);
         steps.writes.push_back(t[0].get<double>() - t[2].get<double>());
@@ -160,9 +174,11 @@ int main(int argc, char** argv)
     std::printf("a step of 20 fields added -> the last filled: %.2f ms (target <= 20 ms); the page's own time: %.2f ms\n",
                 Median(twenty), Median(twentyOwn));
     for (const auto& [what, steps] : {std::pair{"one field", &oneSteps}, std::pair{"20 fields", &twentySteps}})
-        std::printf("  where it goes (%s): added -> the program told, its fill starts %.2f ms; -> the first input"
-                    " event %.2f ms; -> the last %.2f ms\n",
-                    what, Median(steps->told), Median(steps->firstWrite), Median(steps->writes));
+        std::printf("  where it goes (%s): added -> mutation observers called %.2f ms, the hook's callback %.2f ms;"
+                    " added -> the program told, its fill starts %.2f ms; -> the first input event %.2f ms; -> the"
+                    " last %.2f ms\n",
+                    what, Median(steps->observed), Median(steps->hook), Median(steps->told), Median(steps->firstWrite),
+                    Median(steps->writes));
     const double cost = Median(watched) / Median(unwatched) - 1;
     std::printf("10,000 unrelated elements added and removed in 100 tasks: %.2f ms in the document, %.2f ms"
                 " outside it: +%.1f %% (target <= 10 %%)\n",

@@ -541,7 +541,8 @@
   const known = new WeakSet();
   const addedFresh = new WeakSet();   // announced, not changed by the user since
   const addedByUser = new WeakSet();  // announced, then changed by the user: not written again
-  const rendered = (e) => e.getClientRects().length > 0;
+  // Whether the element has a box: asked of the style, which does not lay the page out.
+  const rendered = (e) => e.checkVisibility ? e.checkVisibility() : e.getClientRects().length > 0;
   const observedRoots = new WeakSet();
   let observer = null;
   const observe = (root) => {
@@ -573,10 +574,15 @@
     for (const f of candidates)
       if (!known.has(f) && f.isConnected && rendered(f)) { known.add(f); addedFresh.add(f); shown.add(f); }
     if (!shown.size) return;
-    const roots = shadowRoots();
+    // One field needs no order, nor a look for shadow roots (a walk of the document).
+    const roots = shown.size > 1 ? shadowRoots() : [];
     let order = [];
     if (shown.size === 1) order = [...shown];
-    else for (const tag of FIELD_TAGS) for (const f of deepTags(tag, roots)) if (shown.has(f)) order.push(f);
+    else if (!roots.length) {
+      // Without shadow roots the fields sort among themselves, without a walk of the document.
+      const before = (a, b) => a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1;
+      for (const tag of FIELD_TAGS) order.push(...[...shown].filter(f => f.localName === tag).sort(before));
+    } else for (const tag of FIELD_TAGS) for (const f of deepTags(tag, roots)) if (shown.has(f)) order.push(f);
     const map = order.length > 20 ? labelMap([document, ...roots]) : undefined;
     send('added', {doc: docMembers(), recs: order.map(f => vx.rec(f, map))});
   };
