@@ -799,6 +799,27 @@ TEST_F(ChromiumWatchTest, AThousandFieldsAddedInOneTaskAreFilled)
     EXPECT_TRUE(errors.empty()) << Reports();
 }
 
+// Fields added in one task are numbered among those sharing a key in document order, whatever
+// order the page added them in: the one added last but placed first gets the plain key's value.
+TEST_F(ChromiumWatchTest, FieldsAddedInOneTaskAreNumberedInDocumentOrder)
+{
+    server.set("/order.html", "<title>Order</title><div id=box></div><script>addEventListener('load', () =>"
+                              " setTimeout(() => { const b = document.getElementById('box');"
+                              " const make = (id) => { const e = document.createElement('input'); e.name = 'mail'; e.id = id; return e; };"
+                              " b.append(make('second')); b.prepend(make('first')); }, 300));</script>");
+    const std::string url = server.url("/order.html");
+    MMain::SetValue(url, "mail", "plain");
+    MMain::SetValue(url, "mail (2)", "numbered");
+    MMain::FlushValues();
+    browser.OpenAddress(url);
+    std::int32_t w = 0;
+    ASSERT_TRUE(Pump([&] { return (w = WindowOf(url)) != 0; }));
+    const std::string read = "['first', 'second'].map(i => (document.getElementById(i) || {}).value)";
+    const auto expected = nlohmann::json::parse(R"(["plain","numbered"])");
+    EXPECT_TRUE(Pump([&] { return Eval(w, read) == expected; }, 8s)) << Eval(w, read).dump();
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
+
 // What the user typed elsewhere never goes into a field the user cannot see, whichever way it
 // is hidden; a visible field of the same name gets it, and a value remembered for the page
 // itself is filled as ever.
