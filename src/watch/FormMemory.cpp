@@ -419,15 +419,18 @@ void FormMemory::Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstCh
                                                                            : 0);
         }
     }
-    if (kinds >= 1)
-        for (const auto& input : doc.all()->tags("input"))
-            FillInput(doc, input, state, firstChanged, lastChanged);
-    if (kinds >= 2)
-        for (const auto& textArea : doc.all()->tags("textarea"))
-            FillTextArea(doc, *textArea, state);
-    if (kinds >= 3)
-        for (const auto& select : doc.all()->tags("select"))
-            FillSelect(doc, *select, state);
+    // All are read before any is written: the program then holds every field, whose visibility,
+    // where it is needed, is asked at once.
+    const auto collection = doc.all();
+    const auto inputs = kinds >= 1 ? collection->tags("input") : std::vector<platform::ElementPtr>();
+    const auto textAreas = kinds >= 2 ? collection->tags("textarea") : std::vector<platform::ElementPtr>();
+    const auto selects = kinds >= 3 ? collection->tags("select") : std::vector<platform::ElementPtr>();
+    for (const auto& input : inputs)
+        FillInput(doc, input, state, firstChanged, lastChanged);
+    for (const auto& textArea : textAreas)
+        FillTextArea(doc, *textArea, state);
+    for (const auto& select : selects)
+        FillSelect(doc, *select, state);
     // A fill has ended when the page has every value; a write the page refused fails it.
     doc.awaitWrites();
 }

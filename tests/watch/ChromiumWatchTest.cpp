@@ -837,11 +837,14 @@ TEST_F(ChromiumWatchTest, TheFallbackNeverReachesAFieldTheUserCannotSee)
                    "<input name=srOnly></div>"},
         {"folded", "<details><summary>More</summary><input name=folded></details>"},
         {"typeHidden", "<input type=hidden name=typeHidden>"},
+        {"note", "<textarea name=note style='display:none'></textarea>"},
+        {"pick", "<select name=pick style='visibility:hidden'><option value=''>-<option>typed elsewhere</select>"},
     };
     std::string page = "<title>Trap</title><form>";
     for (const auto& [name, html] : hidden)
         page += html;
-    page += "<input name=none id=seen></form><iframe src='/trap-frame.html' style='width:0;height:0;border:0'></iframe>"
+    page += "<input name=none id=seen><textarea name=note id=seenNote></textarea><select name=pick id=seenPick>"
+            "<option value=''>-<option>typed elsewhere</select></form><iframe src='/trap-frame.html' style='width:0;height:0;border:0'></iframe>"
             "<iframe src='" +
             server.url("/trap-frame.html").replace(7, 9, "localhost") + "' style='width:0;height:0;border:0'></iframe>"
                                                                         "<iframe src='/trap-frame.html?seen'></iframe>";
@@ -858,6 +861,8 @@ TEST_F(ChromiumWatchTest, TheFallbackNeverReachesAFieldTheUserCannotSee)
     ASSERT_NE(w, 0);
     ASSERT_TRUE(Pump([&] { return EvalText(w, "document.getElementById('seen').value") == "typed elsewhere"; }, 8s))
         << "a visible field of the same name gets the fallback";
+    EXPECT_EQ(Eval(w, "[document.getElementById('seenNote').value, document.getElementById('seenPick').value]"),
+              nlohmann::json::parse(R"(["typed elsewhere", "typed elsewhere"])"));
     Settle();
     for (const auto& [name, html] : hidden) {
         const std::string value = EvalText(w, "document.querySelector('[name=" + name + "]').value");

@@ -287,21 +287,26 @@ private:
         return current(member, fresh);
     }
 
-    // Whether a person can see this element and the next ones of its read that are not known
-    // yet, in one call: it takes the page laid out, which is not asked of every field read but
-    // of the fields the fill would give a value from other pages, one after another.
+    // Whether a person can see this element, the next ones of its read and the other elements
+    // the program holds of the document that are not known yet, in one call: it takes the page
+    // laid out, which is not asked of every field read but of the fields the fill would give a
+    // value from other pages, and once for a fill that has read its fields.
     static constexpr std::size_t kVisibilityAsked = 500;
     void askVisibility(const char* member)
     {
         Json ids = Json::array();
-        std::vector<ElementEntry*> asked;
-        for (std::size_t i = m_index; i < m_snapshot->entries.size() && asked.size() < kVisibilityAsked; ++i) {
-            auto& e = *m_snapshot->entries[i];
-            if (!e.record.visible && e.record.kind != 'o' && (i == m_index || isCurrent(e))) {
-                ids.push_back(e.record.id);
-                asked.push_back(&e);
+        std::vector<std::shared_ptr<ElementEntry>> asked;
+        const auto ask = [&](const std::shared_ptr<ElementEntry>& e, bool current) {
+            if (asked.size() < kVisibilityAsked && !e->record.visible && e->record.kind != 'o' && current &&
+                std::ranges::find(asked, e) == asked.end()) {
+                ids.push_back(e->record.id);
+                asked.push_back(e);
             }
-        }
+        };
+        for (std::size_t i = m_index; i < m_snapshot->entries.size(); ++i)
+            ask(m_snapshot->entries[i], i == m_index || isCurrent(*m_snapshot->entries[i]));
+        for (const auto& e : m_document->heldEntries())
+            ask(e, isCurrent(*e));
         const Json seen = m_document->evaluate("__vx.seen(" + ids.dump() + ")", member);
         if (!seen.is_array() || seen.size() != asked.size())
             Fail(member, "the element cannot be read");
@@ -702,6 +707,15 @@ std::shared_ptr<ElementEntry> ChromeDocument::entryFor(int id)
         m_entriesKept = m_entries.size();
     }
     return entry;
+}
+
+std::vector<std::shared_ptr<ElementEntry>> ChromeDocument::heldEntries()
+{
+    std::vector<std::shared_ptr<ElementEntry>> held;
+    for (const auto& [id, weak] : m_entries)
+        if (auto entry = weak.lock())
+            held.push_back(std::move(entry));
+    return held;
 }
 
 void ChromeDocument::delivering(std::uint64_t generation)

@@ -109,6 +109,8 @@ public:
 
     // The one entry of element `id` (a new, empty one when the program holds none).
     std::shared_ptr<ElementEntry> entryFor(int id);
+    // The entries of the elements the program holds.
+    std::vector<std::shared_ptr<ElementEntry>> heldEntries();
 
     // When what the program read of the document still answers for it.
     RecordCurrency& currency() { return m_currency; }
