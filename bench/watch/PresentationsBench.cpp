@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,7 +189,7 @@ struct Share {
 };
 
 struct Bench {
-    testsupport::DataFolder data;
+    std::optional<testsupport::DataFolder> data{std::in_place};
     testsupport::ErrorRecorder errors;
     testsupport::TempDir profile;
     testsupport::TestHttpServer server;
@@ -360,15 +361,21 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
     Bench b;
     std::vector<Row> rows(kPresentations.size());
-    for (int round = 0; round < rounds; ++round)
+    for (int round = 0; round < rounds; ++round) {
+        // A data folder of its own for each round, and a profile of its own for each presentation:
+        // no form is filled from what another one typed before it is typed.
+        if (round > 0) {
+            MMain::FlushValues();
+            b.data.emplace();
+        }
         for (std::size_t p = 0; p < kPresentations.size(); ++p) {
-            // A profile of its own: no presentation is filled from what another one typed.
-            b.data.setProfile(static_cast<int>(p));
+            b.data->setProfile(static_cast<int>(p));
             const Row r = Measure(b, p, round);
             rows[p].typed.add(r.typed);
             rows[p].back.add(r.back);
             rows[p].filled.add(r.filled);
         }
+    }
     std::printf("share of the typed fields (%zu a form, %d round(s)); floor: the typed values on the page before it"
                 " was closed\n",
                 Fields().size(), rounds);
