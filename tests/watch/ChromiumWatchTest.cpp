@@ -799,6 +799,27 @@ TEST_F(ChromiumWatchTest, AThousandFieldsAddedInOneTaskAreFilled)
     EXPECT_TRUE(errors.empty()) << Reports();
 }
 
+// A page's text that is not well-formed (a lone surrogate in a field's value, label or options,
+// or in the title) reaches the program as U+FFFD and stops no read: the form is filled and
+// captured.
+TEST_F(ChromiumWatchTest, ALoneSurrogateInAPageStopsNoFill)
+{
+    server.set("/odd.html", "<title>Odd</title><label id=l for=o>x</label><input id=o name=odd><select name=pick></select>"
+                            "<input name=kept><script>document.getElementsByName('odd')[0].value = 'a\\uD800b';"
+                            " document.getElementById('l').textContent = '\\uDC00'; document.title = 'Odd \\uD800';"
+                            " document.getElementsByName('pick')[0].add(new Option('\\uD800', '\\uDBFF'));</script>");
+    const std::string url = server.url("/odd.html");
+    MMain::SetValue(url, "kept", "kept value");
+    MMain::FlushValues();
+    const auto w = Open(url);
+    ASSERT_NE(w, 0);
+    EXPECT_EQ(EvalText(w, "document.getElementsByName('kept')[0].value"), "kept value");
+    Type(w, "[name=kept]", " too");
+    Click(w, "body");
+    EXPECT_TRUE(StoredEventually(url, "kept", "kept value too"));
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
+
 // Fields added in one task are numbered among those sharing a key in document order, whatever
 // order the page added them in: the one added last but placed first gets the plain key's value.
 TEST_F(ChromiumWatchTest, FieldsAddedInOneTaskAreNumberedInDocumentOrder)

@@ -7,6 +7,7 @@
 #include "Addresses.h"
 #include "Failure.h"
 #include "TextRules.h"
+#include "chromium/JsonFields.h"
 
 namespace platform::chromium {
 
@@ -617,7 +618,7 @@ Json ChromeDocument::read(const std::string& expression, const char* member)
     const auto generation = m_currency.generation();
     Json answer = evaluate(expression, member);
     if (answer.is_string())
-        answer = Json::parse(answer.get_ref<const std::string&>(), nullptr, false);
+        answer = fields::Parse(answer.get_ref<const std::string&>());
     if (!answer.is_array() || answer.size() != 2 || !answer[0].is_array() || answer[0].size() != 3)
         Fail(member, "the document cannot be read");
     installMembers(answer[0], generation);

@@ -2,6 +2,7 @@
 
 #include "chromium/Answers.h"
 #include "chromium/EventLoop.h"
+#include "chromium/JsonFields.h"
 #include "chromium/ObjectModel.h"
 
 namespace platform::chromium {
@@ -51,7 +52,7 @@ void WriteBatcher::flush()
             const Json* results = AnswerValue(answer, failure);
             Json parsed;
             if (results && results->is_string()) {
-                parsed = Json::parse(results->get_ref<const std::string&>(), nullptr, false);
+                parsed = fields::Parse(results->get_ref<const std::string&>());
                 results = &parsed;
             }
             for (std::size_t i = 0; i < handlers->size(); ++i) {
