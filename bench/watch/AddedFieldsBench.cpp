@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BrowserWatch.h"
-#include "IEHolder.h"
+#include "WatchedWindow.h"
 #include "chromium/ChromiumPlatform.h"
 #include "chromium/ChromiumTestAccess.h"
 #include "support/HeadlessChromium.h"
@@ -33,19 +33,34 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// addStep(n, run): adds n fields at once and notes when the last of them has its value;
+// addStep(n, run): adds n fields at once and notes when the last of them has its value, and
+// when mutation observers of the box are called: one made before the hook's observer (at the
+// page's start) and one made after it (at the first step), so that the hook's own callback runs
+// between the two;
 // churn(where): 100 tasks, each adding 100 unrelated elements to `where` (a document's body, or an
 // element outside the document, which no observer of the document sees) and removing them.
 const char* const kPage = R"(<!doctype html><title>Later</title><div id=box></div><script>
+let t0 = 0, late = null;
+new MutationObserver(() => { window.__early = performance.now() - t0; })
+  .observe(document.getElementById('box'), {childList: true});
 window.addStep = (n, run) => {
   window.__filled = null;
-  const t0 = performance.now();
+  window.__first = null;
+  if (!late) {
+    late = new MutationObserver(() => { window.__late = performance.now() - t0; });
+    late.observe(document.getElementById('box'), {childList: true});
+  }
+  t0 = performance.now();
+  window.__t0 = performance.timeOrigin + t0;
   let left = n;
   const box = document.getElementById('box');
   for (let i = 0; i < n; ++i) {
     const e = document.createElement('input');
     e.name = 'r' + run + '_' + i;
-    e.addEventListener('input', () => { if (--left === 0) window.__filled = performance.now() - t0; });
+    e.addEventListener('input', () => {
+      if (window.__first === null) window.__first = performance.now() - t0;
+      if (--left === 0) window.__filled = performance.now() - t0;
+    });
     box.append(e);
   }
   window.__own = performance.now() - t0;
@@ -65,6 +80,24 @@ window.churn = (doc) => new Promise(done => {
 });
 </script>)";
 
+double WallMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The main window as the watchers see it, noting when the fill of added fields starts (it asks
+// first whether the watch is paused).
+struct TimedHost : watchtest::TestHost {
+    using watchtest::TestHost::TestHost;
+    bool IsPaused() const override
+    {
+        if (!start)
+            start = WallMs();
+        return paused;
+    }
+    mutable double start = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -75,7 +108,7 @@ int main(int argc, char** argv)
     testsupport::TempDir profile;
     testsupport::TestHttpServer server;
     platform::chromium::ChromiumPlatform browser(testsupport::HeadlessOptions(profile.path()));
-    watchtest::TestHost host(browser);
+    TimedHost host(browser);
     watch::BrowserWatch watch(host, browser);
     watch.CreateShellWindows();
     watch.ResetIEs();
@@ -88,19 +121,7 @@ int main(int argc, char** argv)
             MMain::SetValue(url, "r" + std::to_string(run) + "_" + std::to_string(i), "kept " + std::to_string(i));
     MMain::FlushValues();
     browser.OpenAddress(url);
-    std::int32_t hwnd = 0;
-    access.PumpUntil([&] {
-        for (std::size_t i = 1; i < watch.HolderCount(); ++i) {
-            const auto& ie = watch.Holder(i).InternetExplorer();
-            try {
-                if (ie && ie->HWND() != 0 && ie->LocationURL() == url && watch.Holder(i).HTMLHolderCount() > 1)
-                    hwnd = ie->HWND();
-            } catch (const Failure&) {
-            }
-        }
-        return hwnd != 0;
-    },
-                     std::chrono::seconds(20));
+    const std::int32_t hwnd = watchbench::WatchedWindow(watch, browser, url, std::chrono::seconds(20));
     if (!hwnd) {
         std::fprintf(stderr, "the page was not hooked\n");
         return 1;
@@ -111,22 +132,37 @@ int main(int argc, char** argv)
         return nlohmann::json::parse(access.EvaluateForTests(hwnd, expression));
     };
     int run = 0;
-    const auto step = [&](int n, std::vector<double>& filled, std::vector<double>& own) {
+    // Where the time goes, in order: the page adding the fields -> the mutation observers called
+    // (and the hook's callback, which announces the fields); -> the program told of them (its fill
+    // starts; the page's clock against the program's); -> the first field's input event; -> the
+    // last one's.
+    struct Steps {
+        std::vector<double> observed, hook, told, firstWrite, writes;
+    };
+    Steps oneSteps, twentySteps;
+    const auto step = [&](int n, std::vector<double>& filled, std::vector<double>& own, Steps& steps) {
+        host.start = 0;
         eval("addStep(" + std::to_string(n) + ", " + std::to_string(run++) + "), 0");
         // The program waits in its event loop, as between a person's key strokes.
         access.PumpUntil([] { return false; }, std::chrono::milliseconds(200));
-        const auto t = eval("[window.__filled, window.__own]");
-        if (!t[0].is_number()) {
+        const auto t = eval("[window.__filled, window.__own, window.__first, window.__t0, window.__early, window.__late]");
+        if (!t[0].is_number() || !host.start) {
             std::fprintf(stderr, "the added fields were not filled\n");
             std::exit(1);
         }
         filled.push_back(t[0].get<double>());
         own.push_back(t[1].get<double>());
+        const double told = host.start - t[3].get<double>();
+        steps.observed.push_back(t[4].get<double>());
+        steps.hook.push_back(t[5].get<double>() - t[4].get<double>());
+        steps.told.push_back(told);
+        steps.firstWrite.push_back(t[2].get<double>() - told);
+        steps.writes.push_back(t[0].get<double>() - t[2].get<double>());
     };
     std::vector<double> one, oneOwn, twenty, twentyOwn, watched, unwatched;
     for (int i = 0; i < samples; ++i) {
-        step(1, one, oneOwn);
-        step(20, twenty, twentyOwn);
+        step(1, one, oneOwn, oneSteps);
+        step(20, twenty, twentyOwn, twentySteps);
     }
     for (int i = 0; i < std::max(3, samples / 4); ++i) {
         watched.push_back(eval("churn(document)").get<double>());
@@ -137,6 +173,12 @@ int main(int argc, char** argv)
                 Median(one), Median(oneOwn));
     std::printf("a step of 20 fields added -> the last filled: %.2f ms (target <= 20 ms); the page's own time: %.2f ms\n",
                 Median(twenty), Median(twentyOwn));
+    for (const auto& [what, steps] : {std::pair{"one field", &oneSteps}, std::pair{"20 fields", &twentySteps}})
+        std::printf("  where it goes (%s): added -> mutation observers called %.2f ms, the hook's callback %.2f ms;"
+                    " added -> the program told, its fill starts %.2f ms; -> the first input event %.2f ms; -> the"
+                    " last %.2f ms\n",
+                    what, Median(steps->observed), Median(steps->hook), Median(steps->told), Median(steps->firstWrite),
+                    Median(steps->writes));
     const double cost = Median(watched) / Median(unwatched) - 1;
     std::printf("10,000 unrelated elements added and removed in 100 tasks: %.2f ms in the document, %.2f ms"
                 " outside it: +%.1f %% (target <= 10 %%)\n",

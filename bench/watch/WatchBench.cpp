@@ -396,22 +396,42 @@ int main(int argc, char** argv)
     const auto* formHolder = b.Open(formURL);
     const std::int32_t formHwnd = formHolder->InternetExplorer()->HWND();
     const platform::DocumentPtr doc = formHolder->HTMLHolderAt(1).HTMLDoc();
+    // The same form at an address with nothing of its own: every value comes from the fallback,
+    // for fields a person can see.
+    b.server.set("/form-copy.html", FormPage());
+    const auto* copyHolder = b.Open(b.server.url("/form-copy.html"));
+    const std::int32_t copyHwnd = copyHolder->InternetExplorer()->HWND();
+    const platform::DocumentPtr copyDoc = copyHolder->HTMLHolderAt(1).HTMLDoc();
     b.host.paused = false;
 
-    auto timeFill = [&](const platform::DocumentPtr& document, std::vector<double>& times) {
-        ChromiumTestAccess(b.browser).EvaluateForTests(formHwnd, "document.forms[0].reset()");
+    auto timeFillOf = [&](std::int32_t hwnd, const platform::DocumentPtr& document, std::vector<double>& times) {
+        ChromiumTestAccess(b.browser).EvaluateForTests(hwnd, "document.forms[0].reset()");
         watch::FormMemory form(b.host);
         const auto t0 = Clock::now();
         form.IEHolder_NewDoc(document);  // returns once the page has every value
         times.push_back(Ms(Clock::now() - t0));
-        const std::string last = ChromiumTestAccess(b.browser).EvaluateForTests(formHwnd, "document.getElementsByName('a9')[0].value");
+        const std::string last = ChromiumTestAccess(b.browser).EvaluateForTests(hwnd, "document.getElementsByName('a9')[0].value");
         if (last != "\"text 9\\nsecond line\"") {
             std::fprintf(stderr, "the fill did not fill the form (last field %s)\n", last.c_str());
             std::exit(1);
         }
     };
+    auto timeFill = [&](const platform::DocumentPtr& document, std::vector<double>& times) {
+        timeFillOf(formHwnd, document, times);
+    };
+    // The same fill with the visibility rule and without it (every field counts as seen).
+    auto timeFillWithAndWithoutRule = [&](std::int32_t hwnd, const platform::DocumentPtr& document,
+                                          std::vector<double>& with, std::vector<double>& without) {
+        timeFillOf(hwnd, document, with);
+        ChromiumTestAccess(b.browser).SetVisibilityRuleForTests(hwnd, false);
+        timeFillOf(hwnd, document, without);
+        ChromiumTestAccess(b.browser).SetVisibilityRuleForTests(hwnd, true);
+    };
     const auto memberByMember = std::make_shared<watchbench::MemberByMemberDocument>(b.browser, formHwnd);
     std::vector<double> fills;
+    std::vector<double> fillsWithoutRule;
+    std::vector<double> fallbackFills;
+    std::vector<double> fallbackFillsWithoutRule;
     std::vector<double> baseline;
 
     // --- fill from the page's own load event, as the user waits for it: the page is opened
@@ -541,8 +561,11 @@ int main(int argc, char** argv)
             timeWrites();
         ChromiumTestAccess(b.browser).CallForTests(formHwnd, "Page.bringToFront");
         for (int i = 0; i < runs; ++i)
-            timeFill(doc, fills);
+            timeFillWithAndWithoutRule(formHwnd, doc, fills, fillsWithoutRule);
         timeFill(memberByMember, baseline);
+        ChromiumTestAccess(b.browser).CallForTests(copyHwnd, "Page.bringToFront");
+        for (int i = 0; i < runs; ++i)
+            timeFillWithAndWithoutRule(copyHwnd, copyDoc, fallbackFills, fallbackFillsWithoutRule);
     }
     // Opening pages replaces the hooked document the fills above use: these come last.
     for (int round = 0; round < rounds; ++round) {
@@ -573,6 +596,14 @@ int main(int argc, char** argv)
     std::printf("fill of 100 fields, NewDoc -> last field set: %.2f ms (target <= 30 ms)\n", fill);
     std::printf("  member-by-member object model (%d samples): %.2f ms; ratio %.1fx\n", rounds, Median(baseline),
                 Median(baseline) / fill);
+    const double withoutRule = Median(fillsWithoutRule);
+    std::printf("  floor, the same fill without the visibility rule (every field counts as seen): %.2f ms; the rule"
+                " adds %+.1f %% (target <= 20 %%)\n",
+                withoutRule, 100 * (fill / withoutRule - 1));
+    const double fromFallback = Median(fallbackFills), fromFallbackWithoutRule = Median(fallbackFillsWithoutRule);
+    std::printf("fill of the same 100 fields at another address, all from the fallback: %.2f ms\n", fromFallback);
+    std::printf("  floor, the same fill without the visibility rule: %.2f ms; the rule adds %+.1f %%\n",
+                fromFallbackWithoutRule, 100 * (fromFallback / fromFallbackWithoutRule - 1));
     const double fromLoad = Median(steps.total);
     const double floor = Median(floorCall);
     std::printf("fill of 100 fields opened, page's load event -> last input event of the fill: %.2f ms\n", fromLoad);

@@ -435,15 +435,18 @@ void FormMemory::Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstCh
                                                                            : 0);
         }
     }
-    if (kinds >= 1)
-        for (const auto& input : doc.all()->tags("input"))
-            FillInput(doc, input, state, firstChanged, lastChanged);
-    if (kinds >= 2)
-        for (const auto& textArea : doc.all()->tags("textarea"))
-            FillTextArea(doc, *textArea, state);
-    if (kinds >= 3)
-        for (const auto& select : doc.all()->tags("select"))
-            FillSelect(doc, *select, state);
+    // All are read before any is written: the program then holds every field, whose visibility,
+    // where it is needed, is asked at once.
+    const auto collection = doc.all();
+    const auto inputs = kinds >= 1 ? collection->tags("input") : std::vector<platform::ElementPtr>();
+    const auto textAreas = kinds >= 2 ? collection->tags("textarea") : std::vector<platform::ElementPtr>();
+    const auto selects = kinds >= 3 ? collection->tags("select") : std::vector<platform::ElementPtr>();
+    for (const auto& input : inputs)
+        FillInput(doc, input, state, firstChanged, lastChanged);
+    for (const auto& textArea : textAreas)
+        FillTextArea(doc, *textArea, state);
+    for (const auto& select : selects)
+        FillSelect(doc, *select, state);
     // A fill has ended when the page has every value; a write the page refused fails it.
     doc.awaitWrites();
 }
@@ -479,8 +482,8 @@ void FormMemory::FillInput(platform::HTMLDocument& doc, const platform::ElementP
         } else if (type == "text") {
             const std::string current = input->value();
             if (!IsSecret(doc, *input, texts, current, state)) {
-                const std::string value = MMain::GetValue(doc.URLUnencoded(), key, plain, current,
-                                                          m_sources.otherPages && input->visibleToUser());
+                const std::string value =
+                    ValueToFill(doc.URLUnencoded(), key, plain, current, m_sources.otherPages, *input);
                 if (!IsCardNumber(value)) {
                     if (value != current) {
                         if (!firstChanged)
@@ -491,8 +494,8 @@ void FormMemory::FillInput(platform::HTMLDocument& doc, const platform::ElementP
                 }
             }
         } else if (!IsSecret(doc, *input, texts, "", state)) {
-            const std::string value = MMain::GetValue(doc.URLUnencoded(), key, plain, TruthText(input->checked()),
-                                                      m_sources.boxesFromOtherPages && input->visibleToUser());
+            const std::string value = ValueToFill(doc.URLUnencoded(), key, plain, TruthText(input->checked()),
+                                                  m_sources.boxesFromOtherPages, *input);
             input->setChecked(ToTruthValue(value));
         }
     } else if (!state.Takes(*input)) {
@@ -525,13 +528,22 @@ void FormMemory::FillTextArea(platform::HTMLDocument& doc, platform::HTMLElement
     if (!key->empty()) {
         const std::string current = textArea.innerText();
         if (!IsSecret(doc, textArea, texts, current, state)) {
-            const std::string value = MMain::GetValue(doc.URLUnencoded(), *key, plain, current,
-                                                      m_sources.otherPages && textArea.visibleToUser());
+            const std::string value =
+                ValueToFill(doc.URLUnencoded(), *key, plain, current, m_sources.otherPages, textArea);
             if (!IsCardNumber(value))
                 textArea.setInnerText(value);
         }
     }
     m_host.DoEvents();
+}
+
+std::string FormMemory::ValueToFill(const std::string& url, const std::string& key, const std::string& plain,
+                                    const std::string& current, bool fromOtherPages, platform::HTMLElement& field)
+{
+    std::string own = MMain::GetValue(url, key, plain, "", false);
+    if (!own.empty())
+        return own;
+    return MMain::GetValue(url, key, plain, current, fromOtherPages && field.visibleToUser());
 }
 
 void FormMemory::FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& select, FillState& state)
@@ -543,12 +555,11 @@ void FormMemory::FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& 
         return;
     if (!key->empty()) {
         if (!IsSecret(doc, select, texts, "", state)) {
-            const bool fallback = m_sources.otherPages && select.visibleToUser();
-            select.setValue(MMain::GetValue(doc.URLUnencoded(), *key, plain, select.value(), fallback));
+            const std::string url = doc.URLUnencoded();
+            select.setValue(ValueToFill(url, *key, plain, select.value(), m_sources.otherPages, select));
             if (select.value().empty()) {
-                const std::string index = MMain::GetValue(doc.URLUnencoded(), *key + " SelectedIndex",
-                                                          plain + " SelectedIndex", std::to_string(select.selectedIndex()),
-                                                          fallback);
+                const std::string index = ValueToFill(url, *key + " SelectedIndex", plain + " SelectedIndex",
+                                                      std::to_string(select.selectedIndex()), m_sources.otherPages, select);
                 select.setSelectedIndex(MGeneric::ValLong(index));
             }
         }

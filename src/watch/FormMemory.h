@@ -62,6 +62,11 @@ private:
     std::optional<std::string> KeyToFill(platform::HTMLElement& field, const std::string& plain, FillState& state);
     void FillTextArea(platform::HTMLDocument& doc, platform::HTMLElement& textArea, FillState& state);
     void FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& select, FillState& state);
+    // The value for the field under `key`: the page's own, else, where `fromOtherPages`, the
+    // fallback's under `plain` for a field a person can see, else `current`. Whether the field is
+    // seen is asked only when the page's own file has nothing for it (it takes the page laid out).
+    static std::string ValueToFill(const std::string& url, const std::string& key, const std::string& plain,
+                                   const std::string& current, bool fromOtherPages, platform::HTMLElement& field);
 
     // Where the fill running now may take values from besides the page's own file (the site's
     // rules and the profile's setting); a fill nested in another's pending events keeps its own.

@@ -883,6 +883,48 @@ TEST_F(ChromiumWatchTest, AThousandFieldsAddedInOneTaskAreFilled)
     EXPECT_TRUE(errors.empty()) << Reports();
 }
 
+// A page's text that is not well-formed (a lone surrogate in a field's value, label or options,
+// or in the title) reaches the program as U+FFFD and stops no read: the form is filled and
+// captured.
+TEST_F(ChromiumWatchTest, ALoneSurrogateInAPageStopsNoFill)
+{
+    server.set("/odd.html", "<title>Odd</title><label id=l for=o>x</label><input id=o name=odd><select name=pick></select>"
+                            "<input name=kept><script>document.getElementsByName('odd')[0].value = 'a\\uD800b';"
+                            " document.getElementById('l').textContent = '\\uDC00'; document.title = 'Odd \\uD800';"
+                            " document.getElementsByName('pick')[0].add(new Option('\\uD800', '\\uDBFF'));</script>");
+    const std::string url = server.url("/odd.html");
+    MMain::SetValue(url, "kept", "kept value");
+    MMain::FlushValues();
+    const auto w = Open(url);
+    ASSERT_NE(w, 0);
+    EXPECT_EQ(EvalText(w, "document.getElementsByName('kept')[0].value"), "kept value");
+    Type(w, "[name=kept]", " too");
+    Click(w, "body");
+    EXPECT_TRUE(StoredEventually(url, "kept", "kept value too"));
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
+
+// Fields added in one task are numbered among those sharing a key in document order, whatever
+// order the page added them in: the one added last but placed first gets the plain key's value.
+TEST_F(ChromiumWatchTest, FieldsAddedInOneTaskAreNumberedInDocumentOrder)
+{
+    server.set("/order.html", "<title>Order</title><div id=box></div><script>addEventListener('load', () =>"
+                              " setTimeout(() => { const b = document.getElementById('box');"
+                              " const make = (id) => { const e = document.createElement('input'); e.name = 'mail'; e.id = id; return e; };"
+                              " b.append(make('second')); b.prepend(make('first')); }, 300));</script>");
+    const std::string url = server.url("/order.html");
+    MMain::SetValue(url, "mail", "plain");
+    MMain::SetValue(url, "mail (2)", "numbered");
+    MMain::FlushValues();
+    browser.OpenAddress(url);
+    std::int32_t w = 0;
+    ASSERT_TRUE(Pump([&] { return (w = WindowOf(url)) != 0; }));
+    const std::string read = "['first', 'second'].map(i => (document.getElementById(i) || {}).value)";
+    const auto expected = nlohmann::json::parse(R"(["plain","numbered"])");
+    EXPECT_TRUE(Pump([&] { return Eval(w, read) == expected; }, 8s)) << Eval(w, read).dump();
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
+
 // What the user typed elsewhere never goes into a field the user cannot see, whichever way it
 // is hidden; a visible field of the same name gets it, and a value remembered for the page
 // itself is filled as ever.
@@ -900,6 +942,8 @@ TEST_F(ChromiumWatchTest, TheFallbackNeverReachesAFieldTheUserCannotSee)
                    "<input name=srOnly></div>"},
         {"folded", "<details><summary>More</summary><input name=folded></details>"},
         {"typeHidden", "<input type=hidden name=typeHidden>"},
+        {"note", "<textarea name=note style='display:none'></textarea>"},
+        {"pick", "<select name=pick style='visibility:hidden'><option value=''>-<option>typed elsewhere</select>"},
     };
     // Frames hidden in their own ways, of the same site, of a third site, and of other sites
     // one inside another, on three pages; the visible ones get the fallback. What is remembered
@@ -931,7 +975,8 @@ TEST_F(ChromiumWatchTest, TheFallbackNeverReachesAFieldTheUserCannotSee)
     std::vector<std::string> pages = {"<title>Trap</title><form>", "<title>Frames</title>", "<title>Nested</title>"};
     for (const auto& [name, html] : hidden)
         pages[0] += html;
-    pages[0] += "<input name=none id=seen></form>";
+    pages[0] += "<input name=none id=seen><textarea name=note id=seenNote></textarea><select name=pick id=seenPick>"
+                "<option value=''>-<option>typed elsewhere</select></form>";
     for (std::size_t i = 0; i < frames.size(); ++i) {
         pages[frames[i].page] += "<iframe id=f" + std::to_string(i) + " src='" + frames[i].src + "' " + frames[i].style + "></iframe>";
         const std::string& src = frames[i].src;
@@ -962,6 +1007,8 @@ TEST_F(ChromiumWatchTest, TheFallbackNeverReachesAFieldTheUserCannotSee)
     ASSERT_NE(w, 0);
     ASSERT_TRUE(Pump([&] { return EvalText(w, "document.getElementById('seen').value") == "typed elsewhere"; }, 8s))
         << "a visible field of the same name gets the fallback";
+    EXPECT_EQ(Eval(w, "[document.getElementById('seenNote').value, document.getElementById('seenPick').value]"),
+              nlohmann::json::parse(R"(["typed elsewhere", "typed elsewhere"])"));
     Settle();
     for (const auto& [name, html] : hidden) {
         const std::string value = EvalText(w, "document.querySelector('[name=" + name + "]').value");

@@ -265,6 +265,16 @@ void ChromiumTestAccess::CloseWindowForTests(std::int32_t hwnd)
     m_driver.closeWindow(hwnd);
 }
 
+void ChromiumTestAccess::SetVisibilityRuleForTests(std::int32_t hwnd, bool on)
+{
+    const char* member = "SetVisibilityRuleForTests";
+    auto& session = PageSession(m_driver, hwnd, member);
+    for (const auto& [contextId, document] : session.documents)
+        m_driver.sessionCall(session, "Runtime.evaluate",
+                             {{"expression", std::string("__vx.seeRule = ") + (on ? "true" : "false")}, {"contextId", contextId}},
+                             member);
+}
+
 void ChromiumTestAccess::KillBrowserForTests()
 {
     m_driver.killBrowser();

@@ -22,6 +22,9 @@
 //   PumpUntil(condition, timeout)          runs DispatchPending and waits for the pipe until
 //                                          the condition holds (true) or the time is up (false);
 //   CloseWindowForTests(hwnd)              closes the window (tab) as the user would;
+//   SetVisibilityRuleForTests(hwnd, on)    whether the documents of the window's page tell which
+//                                          fields a person can see (off: every field but a hidden
+//                                          input counts as seen), until they are replaced;
 //   KillBrowserForTests(), BrowserPid()    the browser killed at once / its process id;
 //   OnBindingCalledForTests(tap)           runs tap(name, payload) for every binding call of a
 //                                          page as the program takes it in (benchmarks time
@@ -52,6 +55,7 @@ public:
     void PressKeyForTests(std::int32_t hwnd, const std::string& key);
     bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
     void CloseWindowForTests(std::int32_t hwnd);
+    void SetVisibilityRuleForTests(std::int32_t hwnd, bool on);
     void KillBrowserForTests();
     int BrowserPid() const;
     void OnBindingCalledForTests(std::function<void(const std::string& name, const std::string& payload)> tap);

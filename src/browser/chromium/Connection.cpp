@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "chromium/JsonFields.h"
+
 namespace platform::chromium {
 
 Connection::Connection(std::unique_ptr<Transport> transport, EventHandler onEvent, std::function<void()> onClosed)
@@ -94,7 +96,7 @@ void Connection::pump(Clock::time_point deadline)
 
 void Connection::handle(const std::string& text)
 {
-    Json message = Json::parse(text, nullptr, false);
+    Json message = fields::Parse(text);
     if (message.is_discarded() || !message.is_object())
         return;
     if (auto id = message.find("id"); id != message.end() && id->is_number_integer()) {

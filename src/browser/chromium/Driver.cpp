@@ -537,7 +537,7 @@ Json Driver::judgeFrameElement(ChromeDocument& around, const std::string& frameI
                                member);
     Json seen = sessionCall(s, "Runtime.callFunctionOn",
                             {{"objectId", fields::Text(fields::Object(element, "object"), "objectId")},
-                             {"functionDeclaration", "function () { return __vx.seen(this); }"},
+                             {"functionDeclaration", "function () { return __vx.seenElement(this); }"},
                              {"returnByValue", true}},
                             member);
     const Json& result = fields::Object(seen, "result");

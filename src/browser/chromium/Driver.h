@@ -155,7 +155,7 @@ private:
     // The browser's id of frame `index` of the document, as the frame's element names it (""
     // when the element cannot be found); fails as gone once the page has removed the frame.
     std::string frameIdOf(ChromeDocument& parent, std::int32_t index, const char* member);
-    // What __vx.seen answers, in the document around frame `frameId`, for the frame's element.
+    // What __vx.seenElement answers, in the document around frame `frameId`, for the frame's element.
     Json judgeFrameElement(ChromeDocument& around, const std::string& frameId, const char* member);
 
     // --- events (DriverEvents.cpp)

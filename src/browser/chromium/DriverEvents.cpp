@@ -216,7 +216,7 @@ void Driver::bindingCalled(const Event& event)
     if (it == s.documents.end())
         return;
     auto document = it->second;
-    Json payload = Json::parse(Text(event.params, "payload"), nullptr, false);
+    Json payload = fields::Parse(Text(event.params, "payload"));
     if (!payload.is_object())
         return;
     const std::string kind = Text(payload, "k");

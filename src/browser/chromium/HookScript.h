@@ -12,13 +12,14 @@
 // autocomplete, formIndex, options, id, label, placeholder, seen], kind being "i" (input), "s"
 // (select), "t" (text area) or "o"; options: a select's option values (null for other kinds and
 // for a select with more than 100 options); label: the text of the field's label elements, else
-// its aria-label, else the text of the elements its aria-labelledby names; seen: whether a person
-// can see the field (HTMLElement::visibleToUser), false in the records a write compares, and
-// "frame" when it is seen as far as its document can tell, up to a frame whose parent is of
-// another site (__vx.seen of that frame's element in the parent tells the rest). Element reads
-// and the active element reach into open shadow roots (nested too), in document order. Element
-// reads
-// answer [[URL, title, readyState], record or records]. The
+// its aria-label, else the text of the elements its aria-labelledby names; seen: null, for
+// whether a person can see the field (HTMLElement::visibleToUser) takes the page laid out: it is
+// asked apart, for several elements at once (__vx.seen(ids) -> [true, false or "frame"], "frame"
+// for a field seen as far as its document can tell, up to a frame whose parent is of another
+// site: __vx.seenElement of that frame's element in the parent tells the rest). Element reads and
+// the active element reach into open shadow roots (nested too), in document order. Element reads
+// answer [[URL, title, readyState], record or records], the collection read (__vx.tags) as
+// JSON text, which the browser carries faster than the same value. The
 // notifications of a change or a focus move carry the records of the elements they concern
 // (and a change the same document members), taken once the page's own handlers of the event
 // have run: {doc, recs, act}, act being the id of the active element (-1 for none). Writes

@@ -17,6 +17,9 @@
     els: new Map(),
     ids: new WeakMap(),
     nextId: 0,
+    // Whether records tell which fields a person can see; tests turn it off (every field but a
+    // hidden input counts as seen) to show what the rule catches and what it costs.
+    seeRule: true,
   };
   const dropped = new FinalizationRegistry(id => vx.els.delete(id));
   Object.defineProperty(globalThis, '__vx', {value: vx});
@@ -63,7 +66,6 @@
       }
     const map = new Map();
     for (const [c, t] of texts) map.set(c, clean(t.join(' ')));
-    map.ancestors = new Map();  // what the fields' ancestors do to their visibility, for this read
     return map;
   };
   // The open shadow roots of the document, nested ones too, in document order.
@@ -122,7 +124,7 @@
   const parentOf = (e) => e.parentElement || (e.parentNode instanceof ShadowRoot ? e.parentNode.host : null);
   const overlap = (a, b) => Math.min(a.right, b.right) - Math.max(a.left, b.left) >= MIN &&
                             Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) >= MIN;
-  const clipsAway = (cs, w) => {
+  const clipsAway = (cs) => {
     const c = cs.clipPath;
     if (c && c !== 'none') {
       const inset = /^inset\(([^)]*)\)$/.exec(c);
@@ -138,62 +140,85 @@
     }
     return false;
   };
-  // What an element's style does to what it holds: its opacity, whether it clips it away or to
-  // its box (the box then), whether it is fixed.
-  const styleOf = (a, s) => {
-    const overflows = s.overflowX !== 'visible' || s.overflowY !== 'visible';
-    return {opacity: parseFloat(s.opacity), clips: clipsAway(s), fixed: s.position === 'fixed',
-            box: overflows ? a.getBoundingClientRect() : null};
+  // What one read learns of the ancestors and windows of the fields it looks at, which stay as
+  // they are while it runs: each ancestor's computed style and box is taken once, not once for
+  // each field inside it. `above`: for an element, what it and those above it in its document
+  // do to what is inside them (opacity multiplied, a clip that takes it away, the boxes of the
+  // ones that clip their overflow, a fixed position); `areas`: a window's scrollable area, for
+  // fields fixed and not; `frames`: whether a window's frame is seen, up to the top.
+  const newLook = () => ({above: new Map(), areas: new Map(), frames: new Map()});
+  const NOTHING_ABOVE = {opacity: 1, clipped: false, boxes: [], fixed: false};
+  const aboveOf = (a, w, look) => {
+    const chain = [];
+    let info = NOTHING_ABOVE;
+    for (let e = a; e; e = parentOf(e)) {
+      const known = look.above.get(e);
+      if (known) { info = known; break; }
+      chain.push(e);
+    }
+    for (let i = chain.length - 1; i >= 0; --i) {
+      const e = chain[i], s = w.getComputedStyle(e);
+      const overflows = s.overflowX !== 'visible' || s.overflowY !== 'visible';
+      info = {opacity: info.opacity * parseFloat(s.opacity), clipped: info.clipped || clipsAway(s),
+              boxes: overflows ? [e.getBoundingClientRect(), ...info.boxes] : info.boxes,
+              fixed: info.fixed || s.position === 'fixed'};
+      look.above.set(e, info);
+    }
+    return info;
   };
-  // `ancestors`, when given, keeps the ancestors' styles and the windows' areas for the other
-  // fields of one read (nothing changes the page while a read runs).
-  const seenIn = (el, w, ancestors) => {
-    if (!el.getClientRects().length) return false;
+  const areaOf = (w, fixed, look) => {
+    let a = look.areas.get(w);
+    if (!a) {
+      const doc = w.document.documentElement;
+      a = {fixed: {left: 0, top: 0, right: w.innerWidth, bottom: w.innerHeight},
+           scrolled: {left: -w.scrollX, top: -w.scrollY, right: Math.max(doc.scrollWidth, w.innerWidth) - w.scrollX,
+                      bottom: Math.max(doc.scrollHeight, w.innerHeight) - w.scrollY}};
+      look.areas.set(w, a);
+    }
+    return fixed ? a.fixed : a.scrolled;
+  };
+  const seenIn = (el, w, look) => {
+    // An element that is not rendered has no boxes: its rectangle is empty.
     const rect = el.getBoundingClientRect();
     if (rect.width < MIN || rect.height < MIN) return false;
     const cs = w.getComputedStyle(el);
     if (cs.visibility !== 'visible') return false;
     const d = el.closest('details:not([open])');
     if (d && !(d.querySelector(':scope > summary') || {contains: () => false}).contains(el)) return false;
-    let opacity = 1, fixed = cs.position === 'fixed';
-    for (let a = el; a; a = parentOf(a)) {
-      let s = a === el ? null : ancestors && ancestors.get(a);
-      if (!s) {
-        s = a === el ? {opacity: parseFloat(cs.opacity), clips: clipsAway(cs), fixed: fixed, box: null}
-                     : styleOf(a, w.getComputedStyle(a));
-        if (ancestors && a !== el) ancestors.set(a, s);
-      }
-      opacity *= s.opacity;
-      if (opacity <= 0.1 || s.clips) return false;
-      if (s.box && !overlap(rect, s.box)) return false;
-      if (s.fixed) fixed = true;
-    }
-    let view = ancestors && ancestors.get(w);
-    if (!view) {
-      const doc = w.document.documentElement;
-      view = {fixed: {left: 0, top: 0, right: w.innerWidth, bottom: w.innerHeight},
-              scrolled: {left: -w.scrollX, top: -w.scrollY, right: Math.max(doc.scrollWidth, w.innerWidth) - w.scrollX,
-                         bottom: Math.max(doc.scrollHeight, w.innerHeight) - w.scrollY}};
-      if (ancestors) ancestors.set(w, view);
-    }
-    return overlap(rect, fixed ? view.fixed : view.scrolled);
+    const p = parentOf(el);
+    const above = p ? aboveOf(p, w, look) : NOTHING_ABOVE;
+    if (above.clipped || above.opacity * parseFloat(cs.opacity) <= 0.1 || clipsAway(cs)) return false;
+    for (const box of above.boxes)
+      if (!overlap(rect, box)) return false;
+    return overlap(rect, areaOf(w, above.fixed || cs.position === 'fixed', look));
   };
-  const seen = (el, ancestors) => {
-    if (el instanceof HTMLInputElement && el.type === 'hidden') return false;
-    let e = el, w = window;
-    for (;;) {
-      if (!seenIn(e, w, ancestors)) return false;
-      if (w === w.top) return true;
+  const frameSeen = (w, look) => {
+    if (w === w.top) return true;
+    let known = look.frames.get(w);
+    if (known === undefined) {
       let f = null;
       try { f = w.frameElement; } catch (x) {}
-      if (!f) return 'frame';
-      e = f;
-      w = f.ownerDocument.defaultView;
+      if (f) {
+        const parent = f.ownerDocument.defaultView;
+        known = seenIn(f, parent, look) && frameSeen(parent, look);
+      } else {
+        known = 'frame';  // its parent is of another site: the program asks the parent
+      }
+      look.frames.set(w, known);
     }
+    return known;
+  };
+  const seen = (el, look) => {
+    if (el instanceof HTMLInputElement && el.type === 'hidden') return false;
+    if (!vx.seeRule) return true;
+    return seenIn(el, window, look) && frameSeen(window, look);
   };
   const UNLABELLED = new Map();  // for records compared, not kept: their labels are left out
+  // A record leaves out whether the field is seen (null): that takes the page laid out, and the
+  // program asks it (__vx.seen) only for fields it would fill from the fallback.
   const named = (el, map) => [el.id, map === UNLABELLED ? '' : labelOf(el, map), el.getAttribute('placeholder') || '',
-                              map === UNLABELLED ? false : seen(el, map && map.ancestors)];
+                              null];
+  // `map`: the label texts of the read (UNLABELLED: a record for comparing, without labels).
   vx.rec = (el, map) => {
     if (!el || !(el instanceof Element)) return null;
     const id = vx.id(el), tag = String(el.tagName);
@@ -227,9 +252,16 @@
   vx.tags = (tag) => {
     const roots = shadowRoots();
     const map = labelMap([document, ...roots]);
-    return withDoc(deepTags(tag, roots).map(e => vx.rec(e, map)));
+    // As JSON text: the browser carries a large value faster so.
+    return JSON.stringify(withDoc(deepTags(tag, roots).map(e => vx.rec(e, map))));
   };
   vx.info = (id) => withDoc(vx.rec(el(id)));
+  // Whether a person can see each of the elements (false for one the page has dropped), in one
+  // look at the page.
+  vx.seen = (ids) => {
+    const look = newLook();
+    return ids.map(i => { const r = vx.els.get(i), e = r && r.deref(); return !!e && e.isConnected && seen(e, look); });
+  };
   vx.active = () => withDoc(vx.rec(deepActive()));
   vx.doc = () => withDoc(null);
   vx.text = (id) => { const e = el(id); return e instanceof HTMLTextAreaElement ? e.value : e.innerText; };
@@ -317,8 +349,8 @@
       } catch (x) { return [false, String(x)]; }
     });
     if (lastDone < 0) return answers;
-    // The written elements' whole records (labels and visibility, which need the page laid out)
-    // are taken once all writes are made: one layout for the batch, not one per write.
+    // The written elements' whole records (with their labels, read once for the batch) are taken
+    // once all writes are made.
     const map = lastDone > 20 ? labelMap([document, ...shadowRoots()]) : undefined;
     for (const a of answers) if (a[0]) a[1][0] = vx.rec(a[1][0], map);
     const end = writes.length;
@@ -355,7 +387,7 @@
     return null;
   };
   // Whether a person can see this frame element (see seen).
-  vx.seen = (el) => seen(el);
+  vx.seenElement = (el) => seen(el, newLook());
 
   // The user's own actions are heard at the window in the capture phase: the listeners are
   // installed before any script of the page runs, so no page can stop them first. Events a
@@ -542,7 +574,8 @@
   const known = new WeakSet();
   const addedFresh = new WeakSet();   // announced, not changed by the user since
   const addedByUser = new WeakSet();  // announced, then changed by the user: not written again
-  const rendered = (e) => e.getClientRects().length > 0;
+  // Whether the element has a box: asked of the style, which does not lay the page out.
+  const rendered = (e) => e.checkVisibility ? e.checkVisibility() : e.getClientRects().length > 0;
   const observedRoots = new WeakSet();
   let observer = null;
   const observe = (root) => {
@@ -574,10 +607,15 @@
     for (const f of candidates)
       if (!known.has(f) && f.isConnected && rendered(f)) { known.add(f); addedFresh.add(f); shown.add(f); }
     if (!shown.size) return;
-    const roots = shadowRoots();
+    // One field needs no order, nor a look for shadow roots (a walk of the document).
+    const roots = shown.size > 1 ? shadowRoots() : [];
     let order = [];
     if (shown.size === 1) order = [...shown];
-    else for (const tag of FIELD_TAGS) for (const f of deepTags(tag, roots)) if (shown.has(f)) order.push(f);
+    else if (!roots.length) {
+      // Without shadow roots the fields sort among themselves, without a walk of the document.
+      const before = (a, b) => a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1;
+      for (const tag of FIELD_TAGS) order.push(...[...shown].filter(f => f.localName === tag).sort(before));
+    } else for (const tag of FIELD_TAGS) for (const f of deepTags(tag, roots)) if (shown.has(f)) order.push(f);
     const map = order.length > 20 ? labelMap([document, ...roots]) : undefined;
     send('added', {doc: docMembers(), recs: order.map(f => vx.rec(f, map))});
   };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -46,6 +47,21 @@ inline bool Bool(const Json& object, const char* key, bool fallback = false)
         return fallback;
     auto it = object.find(key);
     return it != object.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+// JSON text with the escape of a lone surrogate (half a character, which a page can put in a
+// field's value, a label or a title) taken as U+FFFD, as the browser takes it when it reads
+// text; escapes of whole characters and every other text are kept. The parser refuses such an
+// escape, and one field would otherwise make the whole message unreadable.
+std::string WithoutLoneSurrogates(std::string_view text);
+
+// The value of JSON text the browser or the page's hook wrote; discarded when it is no JSON.
+inline Json Parse(const std::string& text)
+{
+    Json value = Json::parse(text, nullptr, false);
+    if (value.is_discarded() && text.find("\\u") != std::string::npos)
+        value = Json::parse(WithoutLoneSurrogates(text), nullptr, false);
+    return value;
 }
 
 }  // namespace platform::chromium::fields

@@ -7,6 +7,7 @@
 #include "Addresses.h"
 #include "Failure.h"
 #include "TextRules.h"
+#include "chromium/JsonFields.h"
 
 namespace platform::chromium {
 
@@ -48,8 +49,7 @@ struct ElementRecord {
     std::int32_t formIndex = -1;
     std::optional<std::vector<std::string>> options;  // a select's option values, when they came along
     FieldLabels labels;
-    bool visible = false;
-    bool seenToFrame = false;  // seen inside its document, whose frame its parent judges
+    std::optional<bool> visible;  // asked apart (see VisibleToUser), not known from a read
 
     bool operator==(const ElementRecord&) const = default;
     bool isRadio() const { return kind == 'i' && type == "radio"; }
@@ -79,12 +79,19 @@ ElementRecord ParseRecord(const Json& r, const char* member)
         }
         if (r.size() > 13)
             e.labels = {AsText(r[11]), AsText(r[12]), AsText(r[13])};
-        e.visible = r.size() > 14 && r[14] == true;
-        e.seenToFrame = r.size() > 14 && r[14] == "frame";
+        if (r.size() > 14 && r[14].is_boolean())
+            e.visible = r[14].get<bool>();
         return e;
     } catch (const Json::exception&) {
         Fail(member, "the element cannot be read");
     }
+}
+
+// Whether two records say the same of every member but whether the element is seen.
+bool SameMembers(const ElementRecord& a, ElementRecord b)
+{
+    b.visible = a.visible;
+    return a == b;
 }
 
 }  // namespace
@@ -218,8 +225,9 @@ public:
     bool visibleToUser() override
     {
         const char* member = "HTMLElement.visibleToUser";
-        const ElementRecord& r = of(member, "ist");
-        return r.visible || (r.seenToFrame && m_document->frameSeen(member));
+        if (!of(member, "ist").visible)
+            askVisibility(member);
+        return entry().record.visible.value_or(false);
     }
 
     bool isSameElement(const HTMLElement& other) const override
@@ -283,6 +291,33 @@ private:
         return current(member, fresh);
     }
 
+    // Whether a person can see this element, the next ones of its read and the other elements
+    // the program holds of the document that are not known yet, in one call: it takes the page
+    // laid out, which is not asked of every field read but of the fields the fill would give a
+    // value from other pages, and once for a fill that has read its fields.
+    static constexpr std::size_t kVisibilityAsked = 500;
+    void askVisibility(const char* member)
+    {
+        Json ids = Json::array();
+        std::vector<std::shared_ptr<ElementEntry>> asked;
+        const auto ask = [&](const std::shared_ptr<ElementEntry>& e, bool current) {
+            if (asked.size() < kVisibilityAsked && !e->record.visible && e->record.kind != 'o' && current &&
+                std::ranges::find(asked, e) == asked.end()) {
+                ids.push_back(e->record.id);
+                asked.push_back(e);
+            }
+        };
+        for (std::size_t i = m_index; i < m_snapshot->entries.size(); ++i)
+            ask(m_snapshot->entries[i], i == m_index || isCurrent(*m_snapshot->entries[i]));
+        for (const auto& e : m_document->heldEntries())
+            ask(e, isCurrent(*e));
+        const Json seen = m_document->evaluate("__vx.seen(" + ids.dump() + ")", member);
+        if (!seen.is_array() || seen.size() != asked.size())
+            Fail(member, "the element cannot be read");
+        for (std::size_t i = 0; i < asked.size(); ++i)
+            asked[i]->record.visible = seen[i] == true || (seen[i] == "frame" && m_document->frameSeen(member));
+    }
+
     using Effect = std::function<bool(ElementRecord&)>;
 
     // A write of the value read: not sent, but it fails where any write would.
@@ -344,7 +379,8 @@ private:
                 auto& e = *entry;
                 ElementRecord record = ParseRecord(answer[0], "HTMLElement");
                 if (record.id == e.record.id && !currency.superseded(record.id, RadioGroup(record), stamp)) {
-                    if (IsCurrent(document, e) && !(e.record == record))
+                    // The answer does not tell whether the element is seen: that is asked anew.
+                    if (IsCurrent(document, e) && !SameMembers(e.record, record))
                         reacted = true;
                     e.record = std::move(record);
                     if (reacted)
@@ -585,6 +621,8 @@ Json ChromeDocument::read(const std::string& expression, const char* member)
     // Noted first: the call itself may take in notifications.
     const auto generation = m_currency.generation();
     Json answer = evaluate(expression, member);
+    if (answer.is_string())
+        answer = fields::Parse(answer.get_ref<const std::string&>());
     if (!answer.is_array() || answer.size() != 2 || !answer[0].is_array() || answer[0].size() != 3)
         Fail(member, "the document cannot be read");
     installMembers(answer[0], generation);
@@ -710,6 +748,15 @@ std::shared_ptr<ElementEntry> ChromeDocument::entryFor(int id)
         m_entriesKept = m_entries.size();
     }
     return entry;
+}
+
+std::vector<std::shared_ptr<ElementEntry>> ChromeDocument::heldEntries()
+{
+    std::vector<std::shared_ptr<ElementEntry>> held;
+    for (const auto& [id, weak] : m_entries)
+        if (auto entry = weak.lock())
+            held.push_back(std::move(entry));
+    return held;
 }
 
 void ChromeDocument::delivering(std::uint64_t generation)

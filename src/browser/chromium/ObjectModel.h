@@ -87,7 +87,8 @@ public:
     bool cancelDblClick = true;
     const Listeners<HTMLDocumentEvents>& listeners() const { return m_listeners; }
 
-    // Runs a read that answers [document members, value]: keeps the members as the document's
+    // Runs a read that answers [document members, value], or that as JSON text (a large one: the
+    // browser carries text faster than the same value): keeps the members as the document's
     // snapshot and answers the value.
     Json read(const std::string& expression, const char* member);
     // Takes the document's members as read for the round `generation`.
@@ -112,6 +113,8 @@ public:
 
     // The one entry of element `id` (a new, empty one when the program holds none).
     std::shared_ptr<ElementEntry> entryFor(int id);
+    // The entries of the elements the program holds.
+    std::vector<std::shared_ptr<ElementEntry>> heldEntries();
 
     // When what the program read of the document still answers for it.
     RecordCurrency& currency() { return m_currency; }

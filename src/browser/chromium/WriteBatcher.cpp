@@ -2,6 +2,7 @@
 
 #include "chromium/Answers.h"
 #include "chromium/EventLoop.h"
+#include "chromium/JsonFields.h"
 #include "chromium/ObjectModel.h"
 
 namespace platform::chromium {
@@ -39,9 +40,9 @@ void WriteBatcher::flush()
     auto handlers = std::make_shared<std::vector<PendingWrite>>(std::move(batch));
     connection->post(
         "Runtime.callFunctionOn",
-        {{"functionDeclaration", "function (w) { return __vx.batch(w); }"},
+        {{"functionDeclaration", "function (w) { return JSON.stringify(__vx.batch(JSON.parse(w))); }"},
          {"executionContextId", document->contextId()},
-         {"arguments", Json::array({{{"value", std::move(writes)}}})},
+         {"arguments", Json::array({{{"value", writes.dump(-1, ' ', false, Json::error_handler_t::replace)}}})},
          {"returnByValue", true}},
         document->session().id, [weak, handlers](const Json& answer) {
             auto target = weak.lock();
@@ -49,6 +50,11 @@ void WriteBatcher::flush()
                 return;
             std::string failure;
             const Json* results = AnswerValue(answer, failure);
+            Json parsed;
+            if (results && results->is_string()) {
+                parsed = fields::Parse(results->get_ref<const std::string&>());
+                results = &parsed;
+            }
             for (std::size_t i = 0; i < handlers->size(); ++i) {
                 auto& w = (*handlers)[i];
                 const Json* one = results && results->is_array() && i < results->size() ? &(*results)[i] : nullptr;

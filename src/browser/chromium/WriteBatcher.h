@@ -1,9 +1,10 @@
 #pragma once
 // The writes of elements waiting to be sent together: [op, args, watched ids] for __vx.batch,
 // all to one document, sent in one call before any other message, when kBatchSize are
-// queued, or once the event loop turns kBatchAge after the first. A write that fails is
-// reported by the next call to its document (its writeFailures); each write's answer goes to
-// its own handler.
+// queued, or once the event loop turns kBatchAge after the first. The writes go, and their
+// answers come back, as JSON text: the browser carries text faster than the same value. A
+// write that fails is reported by the next call to its document (its writeFailures); each
+// write's answer goes to its own handler.
 
 #include <chrono>
 #include <functional>

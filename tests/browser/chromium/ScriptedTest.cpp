@@ -668,18 +668,20 @@ struct BatchTest : DriverTest {
         // Every write of a batch succeeds.
         browser.reply("Runtime.callFunctionOn", [](const Json& call) {
             Json results = Json::array();
-            for (std::size_t i = 0; i < call["params"]["arguments"][0]["value"].size(); ++i)
+            for (std::size_t i = 0; i < Writes(call).size(); ++i)
                 results.push_back(Json::array({true, nullptr}));
-            return std::vector<std::string>{ScriptedBrowser::Answer(call, {{"result", {{"value", results}}}})};
+            return std::vector<std::string>{ScriptedBrowser::Answer(call, {{"result", {{"value", results.dump()}}}})};
         });
     }
     Json write(int id) { return Json::array({"set", Json::array({id, "value", "x"}), Json::array({id})}); }
+    // A batch goes, and its answers come back, as JSON text.
+    static Json Writes(const Json& call) { return Json::parse(call["params"]["arguments"][0]["value"].get<std::string>()); }
 };
 
 TEST_F(BatchTest, WritesGoInOneCallBeforeTheNextCallAndEachHearsItsOwnAnswer)
 {
     browser.answer("Runtime.callFunctionOn",
-                   {{"result", {{"value", Json::array({Json::array({true, "first"}), Json::array({false, "refused"})})}}}});
+                   {{"result", {{"value", Json::array({Json::array({true, "first"}), Json::array({false, "refused"})}).dump()}}}});
     browser.answerValue("Runtime.evaluate", 0);
     std::vector<std::string> heard;
     auto onAnswer = [&](const Json* value) { heard.push_back(value ? value->get<std::string>() : "failed"); };
@@ -702,7 +704,7 @@ TEST_F(BatchTest, WritesGoInOneCallBeforeTheNextCallAndEachHearsItsOwnAnswer)
     const auto& batch = calls[calls.size() - 2];
     EXPECT_EQ(batch["sessionId"], "S1");
     EXPECT_EQ(batch["params"]["executionContextId"], 11);
-    EXPECT_EQ(batch["params"]["arguments"][0]["value"], Json::array({write(1), write(2)}));
+    EXPECT_EQ(Writes(batch), Json::array({write(1), write(2)}));
 
     EXPECT_EQ(heard, (std::vector<std::string>{"first", "failed"}));
     EXPECT_NO_THROW(driver->checkWrite(*document, "HTMLElement.value")) << "reported once";
@@ -713,7 +715,7 @@ TEST_F(BatchTest, AFullBatchGoesAtOnceAndAnOldOneWhenTheEventLoopTurns)
     for (std::size_t i = 0; i < platform::chromium::WriteBatcher::kBatchSize; ++i)
         driver->queueWrite(*document, write(static_cast<int>(i)), "HTMLElement.value", {});
     ASSERT_TRUE(browser.waitFor("Runtime.callFunctionOn", 1));
-    EXPECT_EQ(browser.callsOf("Runtime.callFunctionOn")[0]["params"]["arguments"][0]["value"].size(),
+    EXPECT_EQ(Writes(browser.callsOf("Runtime.callFunctionOn")[0]).size(),
               platform::chromium::WriteBatcher::kBatchSize);
 
     driver->queueWrite(*document, write(1), "HTMLElement.value", {});

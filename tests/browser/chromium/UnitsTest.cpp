@@ -1,5 +1,6 @@
 // The parts of the Chromium layer that need no browser: launch arguments and finding the
-// browser, address decoding, version text, desktop entries, choosing a window by title.
+// browser, address decoding, reading JSON with half characters in it, version text, desktop
+// entries, choosing a window by title.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "WindowActivation.h"
 #include "chromium/ChromiumPlatform.h"
 #include "chromium/DesktopShell.h"
+#include "chromium/JsonFields.h"
 #include "chromium/Launcher.h"
 #include "chromium/ObjectModel.h"
 #include "chromium/Transport.h"
@@ -244,6 +246,28 @@ TEST(DecodePercentRuns, TwoAddressesDecodeAlikeOnlyWhenTheyNameTheSameBytes)
     for (std::size_t length = 1; length <= 6; ++length)
         check(check, length);
     EXPECT_GT(checked, 200000u);
+}
+
+// Half a character from a page reads as U+FFFD; whole characters, escaped backslashes and
+// every other escape stay as they are, and what was JSON parses as before.
+TEST(JsonParse, ALoneSurrogateReadsAsTheReplacementCharacter)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"(["a\ud800b"])", "a\uFFFDb"},
+        {R"(["\udc00"])", "\uFFFD"},
+        {R"(["x\uDBFF"])", "x\uFFFD"},                      // at the end of the text
+        {R"(["\ud800\ud800\udc00"])", "\uFFFD\U00010000"},  // a lone one before a pair
+        {R"(["\ud83d\ude00"])", "\U0001F600"},              // a whole character kept
+        {R"(["\\ud800"])", "\\ud800"},                      // an escaped backslash, then text
+        {R"(["\\\ud800"])", "\\\uFFFD"},
+        {R"(["\u00e9\n"])", "\u00E9\n"},
+    };
+    for (const auto& [json, text] : cases) {
+        const Json value = fields::Parse(json);
+        ASSERT_TRUE(value.is_array()) << json;
+        EXPECT_EQ(value[0], text) << json;
+    }
+    EXPECT_TRUE(fields::Parse(R"(["\ud800)").is_discarded()) << "what is no JSON stays none";
 }
 
 TEST(ParseBrowserVersion, MajorDotMinor)
