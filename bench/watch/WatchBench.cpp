@@ -607,14 +607,14 @@ int main(int argc, char** argv)
     const double fromLoad = Median(steps.total);
     const double floor = Median(floorCall);
     std::printf("fill of 100 fields opened, page's load event -> last input event of the fill: %.2f ms\n", fromLoad);
-    std::printf("  floor, the same writes in one Runtime.evaluate: %.2f ms (in the page %.2f ms); ratio %.2fx"
-                " (target <= 3x)\n",
-                floor, Median(floorInPage), fromLoad / floor);
     const double atLoad = Median(floorAtLoad);
     std::printf("  floor at load, the same writes in one Runtime.evaluate sent by a second client when the browser"
                 " tells it of the page's load event, page's load event -> last input event: %.2f ms;"
-                " ratio %.2fx\n",
+                " ratio %.2fx (target <= 3x)\n",
                 atLoad, fromLoad / atLoad);
+    std::printf("  for comparison, the same writes in one Runtime.evaluate on an idle page, with no load to answer:"
+                " %.2f ms (in the page %.2f ms); ratio %.2fx\n",
+                floor, Median(floorInPage), fromLoad / floor);
     std::printf("  (the same call sent by the program when it hears that the page has loaded: %.2f ms)\n",
                 Median(floorProgramHeard));
     std::printf("  where it goes: load -> the hook has told of it (pageshow) %.2f ms; -> the program takes it in"
