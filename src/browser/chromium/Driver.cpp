@@ -135,6 +135,12 @@ void Driver::drain()
         m_connection->poll();
 }
 
+void Driver::waitForAnswers(const std::function<bool()>& done, Clock::time_point deadline)
+{
+    if (m_connection && running())
+        m_connection->pumpUntil(done, deadline);
+}
+
 void Driver::checkUsable(const SessionState& s, const char* member, bool raw) const
 {
     if (!running())
@@ -431,11 +437,11 @@ DocumentPtr Driver::documentOf(const std::shared_ptr<TabState>& tab, const std::
     }
 }
 
-DocumentPtr Driver::frameDocument(ChromeDocument& parent, std::int32_t index, const char* member)
+DocumentPtr Driver::frameDocument(ChromeDocument& parent, std::int32_t index, const char* member, const Json* read)
 {
     const auto deadline = Clock::now() + m_settings.callTimeout;
     for (;;) {
-        Json r = evaluate(parent, "__vx.frame(" + std::to_string(index) + ")", member);
+        Json r = read ? *std::exchange(read, nullptr) : evaluate(parent, "__vx.frame(" + std::to_string(index) + ")", member);
         if (!r.is_object())
             Fail(member, "the frame cannot be read");
         if (r.contains("gone"))

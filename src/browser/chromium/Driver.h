@@ -74,7 +74,8 @@ public:
 
     // --- documents
     DocumentPtr documentOf(const std::shared_ptr<TabState>& tab, const std::string& frameId, const char* member);
-    DocumentPtr frameDocument(ChromeDocument& parent, std::int32_t index, const char* member);
+    // `read`: what the parent's page told of the frame a moment ago (__vx.frame), for the first look.
+    DocumentPtr frameDocument(ChromeDocument& parent, std::int32_t index, const char* member, const Json* read = nullptr);
 
     // Runs `expression` in the document's isolated world and answers its value.
     Json evaluate(ChromeDocument& document, const std::string& expression, const char* member);
@@ -99,6 +100,9 @@ public:
 
     // Takes in what the browser has sent so far, without waiting.
     void drain();
+    // Takes in what the browser sends until `done` holds or the deadline has passed; delivers
+    // no notification.
+    void waitForAnswers(const std::function<bool()>& done, Clock::time_point deadline);
 
     // --- event loop
     int notificationFd() const { return m_loop.fd(); }
@@ -165,7 +169,8 @@ private:
                           InFront,
                           Both };
     void announceComplete(const std::shared_ptr<TabState>& tab, const std::string& frameId, Announce what);
-    void pageLoaded(SessionState& session, const std::shared_ptr<ChromeDocument>& document, const std::string& url);
+    void pageLoaded(SessionState& session, const std::shared_ptr<ChromeDocument>& document, const std::string& url,
+                    bool shown);
     void crashed(SessionState& session);
     void notifyDocument(const std::shared_ptr<ChromeDocument>& document, const std::string& kind,
                         PropertyChange change = {});

@@ -173,19 +173,20 @@
     }
   };
   const UNLABELLED = new Map();  // for records compared, not kept: their labels are left out
-  const named = (el, map) => [el.id, map === UNLABELLED ? '' : labelOf(el, map), el.getAttribute('placeholder') || '',
-                              map === UNLABELLED ? false : seen(el)];
-  vx.rec = (el, map) => {
+  // `unseen`: the record leaves out whether the user can see the field (null).
+  const named = (el, map, unseen) => [el.id, map === UNLABELLED ? '' : labelOf(el, map), el.getAttribute('placeholder') || '',
+                                      map === UNLABELLED ? false : unseen ? null : seen(el)];
+  vx.rec = (el, map, unseen) => {
     if (!el || !(el instanceof Element)) return null;
     const id = vx.id(el), tag = String(el.tagName);
     if (el instanceof HTMLInputElement)
       return [id, tag, 'i', KNOWN.has(el.type) ? el.type : 'text', el.name, el.value, el.checked, -1,
-              auto(el), formIndex(el), null, ...named(el, map)];
+              auto(el), formIndex(el), null, ...named(el, map, unseen)];
     if (el instanceof HTMLSelectElement)
       return [id, tag, 's', '', el.name, el.value, false, el.selectedIndex, auto(el), formIndex(el),
-              options(el), ...named(el, map)];
+              options(el), ...named(el, map, unseen)];
     if (el instanceof HTMLTextAreaElement)
-      return [id, tag, 't', '', el.name, el.value, false, -1, auto(el), formIndex(el), null, ...named(el, map)];
+      return [id, tag, 't', '', el.name, el.value, false, -1, auto(el), formIndex(el), null, ...named(el, map, unseen)];
     return [id, tag, 'o', '', '', '', false, -1, '', -1, null, '', '', '', false];
   };
   const el = (id) => {
@@ -205,10 +206,32 @@
       if (e instanceof Element && !recs.some(r => r[0] === vx.ids.get(e))) recs.push(vx.rec(e));
     return {doc: docMembers(), recs: recs, act: act instanceof Element ? vx.id(act) : -1};
   };
-  vx.tags = (tag) => {
-    const roots = shadowRoots();
-    const map = labelMap([document, ...roots]);
-    return withDoc(deepTags(tag, roots).map(e => vx.rec(e, map)));
+  // A collection is read in parts: the first part takes the collection as it is then, with its
+  // fields' labels, and each part reads on from `from` until about 40 ms of the page's time have
+  // gone (at least a few records, at most a few thousand), so that no call holds the page or
+  // the program long. Answers [the reading, the collection's length, the records]. A reading is
+  // kept until its last part has been read; one left unfinished (its fill failed) is dropped
+  // once a few newer ones are under way.
+  const readings = new Map();
+  let lastReading = 0;
+  vx.part = (tag, reading, from) => {
+    const t0 = performance.now();
+    let r = reading ? readings.get(reading) : null;
+    if (reading && !r) throw new Error('the reading has ended');
+    if (!r) {
+      const roots = shadowRoots();
+      const list = deepTags(tag, roots);
+      r = {list: list, map: list.length ? labelMap([document, ...roots]) : new Map()};
+      reading = ++lastReading;
+      readings.set(reading, r);
+      for (const old of readings.keys()) if (readings.size > 8) readings.delete(old);
+    }
+    const recs = [];
+    let i = from;
+    for (; i < r.list.length && recs.length < 4000 && (recs.length < 20 || performance.now() - t0 < 40); ++i)
+      recs.push(vx.rec(r.list[i], r.map));
+    if (i >= r.list.length) readings.delete(reading);
+    return withDoc([reading, r.list.length, recs]);
   };
   vx.info = (id) => withDoc(vx.rec(el(id)));
   vx.active = () => withDoc(vx.rec(deepActive()));
@@ -298,10 +321,11 @@
       } catch (x) { return [false, String(x)]; }
     });
     if (lastDone < 0) return answers;
-    // The written elements' whole records (labels and visibility, which need the page laid out)
-    // are taken once all writes are made: one layout for the batch, not one per write.
+    // The written elements' whole records are taken once all writes are made, without whether
+    // the user can see them: that needs the page laid out anew after the writes (and with it every
+    // frame of the page that changed), and a write does not change it.
     const map = lastDone > 20 ? labelMap([document, ...shadowRoots()]) : undefined;
-    for (const a of answers) if (a[0]) a[1][0] = vx.rec(a[1][0], map);
+    for (const a of answers) if (a[0]) a[1][0] = vx.rec(a[1][0], map, true);
     const end = writes.length;
     let reacted = !sameDoc(startDoc, docMembers());
     for (const [i, [e, rec]] of watched) {
@@ -326,6 +350,7 @@
     const child = w.__vx;
     return {href: href, tok: child ? child.tok : null};
   };
+  vx.frames = () => Array.from({length: window.frames.length}, (_, j) => vx.frame(j));
 
   // The user's own actions are heard at the window in the capture phase: the listeners are
   // installed before any script of the page runs, so no page can stop them first. Events a
@@ -443,12 +468,13 @@
   on('input', changed);
   on('change', changed);
   // Ready states come from the browser's own lifecycle: events a page dispatches are not
-  // trusted, and each state is told once.
+  // trusted, and each state is told once, with the document's members (so that the program
+  // need not ask a page busy loading for them).
   let readyTold = document.readyState;
   document.addEventListener('readystatechange', e => {
     if (!e.isTrusted || document.readyState === readyTold) return;
     readyTold = document.readyState;
-    send('readystate', {rs: document.readyState});
+    send('readystate', {rs: document.readyState, doc: docMembers(), recs: []});
   }, true);
   const linkOf = (t) => t && t.closest ? t.closest('a[href],area[href]') : null;
   const hrefOf = (a) => typeof a.href === 'string' ? a.href : String(a.getAttribute('href') || '');
@@ -465,11 +491,12 @@
     }
   }, true);
   // Once the page's own handlers of its load event have run (the page is shown right after
-  // them, in the same task), the document's members and its fields (up to 500 of them) are
-  // told, so that the fill of a page just opened need not ask for them first.
+  // them, in the same task), the document's members and its fields (up to 500 of them), what it
+  // can tell of its frames (up to 2,000) and whether it is shown are told, so that the fill of a
+  // page just opened need not ask for them first.
   let loadedTold = false;
-  on('pageshow', e => {
-    if (!e.isTrusted || loadedTold || document.readyState !== 'complete') return;
+  const tellLoaded = () => {
+    if (loadedTold || document.readyState !== 'complete') return;
     loadedTold = true;
     // The same collections as the element reads: open shadow roots included, in document order.
     const TAGS = ['input', 'textarea', 'select'];
@@ -480,8 +507,10 @@
       const map = labelMap([document, ...roots]);
       TAGS.forEach((t, i) => { forms[t.toUpperCase()] = lists[i].map(e => vx.rec(e, map)); });
     }
-    send('loaded', {doc: docMembers(), forms: forms});
-  });
+    const frames = window.frames.length <= 2000 ? vx.frames() : null;
+    send('loaded', {doc: docMembers(), forms: forms, frames: frames, shown: document.visibilityState === 'visible'});
+  };
+  on('pageshow', e => { if (e.isTrusted) tellLoaded(); });
 
   // Fields that appear once the document has loaded: added by the page's scripts, or shown (a
   // step's display: none lifted). Each is announced once, when it is first rendered; the fields
@@ -544,5 +573,8 @@
   };
   if (document.readyState === 'complete') watchAdded();
   else document.addEventListener('readystatechange', () => { if (document.readyState === 'complete') watchAdded(); }, true);
-  send('hello', {rs: document.readyState, href: location.href});
+  send('hello', {rs: document.readyState, href: location.href, doc: docMembers()});
+  // A document that had loaded before the hook came (the program started after it) is told of
+  // at once.
+  tellLoaded();
 })();

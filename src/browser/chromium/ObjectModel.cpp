@@ -333,6 +333,9 @@ private:
             if (entry && currency.generation() == generation) {
                 auto& e = *entry;
                 ElementRecord record = ParseRecord(answer[0], "HTMLElement");
+                // The answer leaves out whether the user can see the element: as it was.
+                if (answer[0].size() > 14 && answer[0][14].is_null())
+                    record.visible = e.record.visible;
                 if (record.id == e.record.id && !currency.superseded(record.id, RadioGroup(record), stamp)) {
                     if (IsCurrent(document, e) && !(e.record == record))
                         reacted = true;
@@ -356,30 +359,52 @@ private:
     std::size_t m_index;
 };
 
-// The elements of one read, in its order, read at moment `at`. The records are the newest the
-// program has of these elements, so they replace what any other object holds of them.
-std::vector<ElementPtr> Elements(const std::shared_ptr<ChromeDocument>& document, const Json& records,
-                                 const Moment& at, const char* member)
+// Adds the elements of one read, in its order, read at moment `at`, to the snapshot. The
+// records are the newest the program has of these elements, so they replace what any other
+// object holds of them.
+void Append(ChromeDocument& document, Snapshot& snapshot, const Json& records, const Moment& at, const char* member)
 {
-    auto snapshot = std::make_shared<Snapshot>();
-    snapshot->entries.reserve(records.size());
+    snapshot.entries.reserve(snapshot.entries.size() + records.size());
     for (const auto& r : records) {
         ElementRecord record = ParseRecord(r, member);
-        auto entry = document->entryFor(record.id);
+        auto entry = document.entryFor(record.id);
         *entry = {std::move(record), at};
-        snapshot->entries.push_back(std::move(entry));
+        snapshot.entries.push_back(std::move(entry));
     }
+}
+
+std::vector<ElementPtr> ElementsOf(const std::shared_ptr<ChromeDocument>& document, const std::shared_ptr<Snapshot>& snapshot)
+{
     std::vector<ElementPtr> elements;
-    elements.reserve(records.size());
+    elements.reserve(snapshot->entries.size());
     for (std::size_t i = 0; i < snapshot->entries.size(); ++i)
         elements.push_back(std::make_shared<ChromeElement>(document, snapshot, i));
     return elements;
 }
 
+std::vector<ElementPtr> Elements(const std::shared_ptr<ChromeDocument>& document, const Json& records,
+                                 const Moment& at, const char* member)
+{
+    auto snapshot = std::make_shared<Snapshot>();
+    Append(*document, *snapshot, records, at, member);
+    return ElementsOf(document, snapshot);
+}
+
+// A collection is read in parts, each a call of its own that the page ends after a few dozen
+// milliseconds of its time: a collection of any size is read without a call coming near the
+// call timeout, and the program's event loop can turn between the parts. The page keeps the
+// collection as it was at the first part until the last one is read.
 class ChromeCollection final : public HTMLElementCollection {
 public:
     explicit ChromeCollection(std::shared_ptr<ChromeDocument> document) : m_document(std::move(document)) {}
-    std::vector<ElementPtr> tags(const std::string& tagName) override
+    std::vector<ElementPtr> tags(const std::string& tagName) override { return read(tagName, nullptr); }
+    std::vector<ElementPtr> tagsInParts(const std::string& tagName, const std::function<void()>& betweenParts) override
+    {
+        return read(tagName, &betweenParts);
+    }
+
+private:
+    std::vector<ElementPtr> read(const std::string& tagName, const std::function<void()>* betweenParts)
     {
         const char* member = "HTMLElementCollection.tags";
         m_document->driver(member);  // fails once the browser has closed
@@ -387,43 +412,82 @@ public:
         m_document->takeAnswers();
         if (const auto fields = m_document->takeLoadedFields(TextRules::FoldCase(tagName), told))
             return Elements(m_document, *fields, told, member);
-        const Moment at = m_document->currency().now();
-        Json records = m_document->read("__vx.tags(" + Quoted(tagName) + ")", member);
-        if (!records.is_array())
-            Fail(member, "the elements cannot be read");
-        return Elements(m_document, records, {at.generation, at.writes, m_document->currency().epoch()}, member);
+        auto snapshot = std::make_shared<Snapshot>();
+        std::int64_t reading = 0;
+        for (;;) {
+            const Moment at = m_document->currency().now();
+            const Json part = m_document->read("__vx.part(" + Quoted(tagName) + "," + std::to_string(reading) + "," +
+                                                   std::to_string(snapshot->entries.size()) + ")",
+                                               member);
+            // [the reading, the collection's length, the records of this part]
+            if (!part.is_array() || part.size() != 3 || !part[0].is_number_integer() || !part[1].is_number_integer() ||
+                !part[2].is_array())
+                Fail(member, "the elements cannot be read");
+            reading = part[0].get<std::int64_t>();
+            const auto length = part[1].get<std::int64_t>();
+            Append(*m_document, *snapshot, part[2], {at.generation, at.writes, m_document->currency().epoch()}, member);
+            const auto count = static_cast<std::int64_t>(snapshot->entries.size());
+            if (count >= length)
+                break;
+            if (part[2].empty())
+                Fail(member, "the elements cannot be read");
+            if (betweenParts && *betweenParts)
+                (*betweenParts)();
+        }
+        return ElementsOf(m_document, snapshot);
     }
 
-private:
     std::shared_ptr<ChromeDocument> m_document;
 };
 
+// `read`: what the page told of the frame with the collection's length, used by the first
+// look at its document; later looks ask the page anew.
 class ChromeFrameWindow final : public FrameWindow {
 public:
-    ChromeFrameWindow(std::shared_ptr<ChromeDocument> parent, std::int32_t index) : m_parent(std::move(parent)), m_index(index) {}
+    ChromeFrameWindow(std::shared_ptr<ChromeDocument> parent, std::int32_t index, Json read)
+        : m_parent(std::move(parent)), m_index(index), m_read(std::move(read)) {}
     DocumentPtr document() override
     {
         const char* member = "FrameWindow.document";
-        return m_parent->driver(member)->frameDocument(*m_parent, m_index, member);
+        const Json read = std::exchange(m_read, Json());
+        return m_parent->driver(member)->frameDocument(*m_parent, m_index, member, read.is_object() ? &read : nullptr);
     }
 
 private:
     std::shared_ptr<ChromeDocument> m_parent;
     std::int32_t m_index;
+    Json m_read;
 };
 
+// The length is read with what the page tells of every frame, in one call (or none, when the
+// page told of its frames as it loaded): a walk over the frames of a page of a thousand frames
+// is one call, not a thousand.
 class ChromeFrames final : public FramesCollection {
 public:
     explicit ChromeFrames(std::shared_ptr<ChromeDocument> document) : m_document(std::move(document)) {}
     std::int32_t length() override
     {
-        Json n = m_document->evaluate("window.frames.length", "FramesCollection.length");
-        return n.is_number() ? n.get<std::int32_t>() : 0;
+        const char* member = "FramesCollection.length";
+        m_document->driver(member);  // fails once the browser has closed
+        m_document->takeAnswers();
+        Moment told;
+        if (auto frames = m_document->takeLoadedFields(ChromeDocument::kLoadedFrames, told))
+            m_frames = std::move(*frames);
+        else
+            m_frames = m_document->evaluate("__vx.frames()", member);
+        return m_frames.is_array() ? static_cast<std::int32_t>(m_frames.size()) : 0;
     }
-    FrameWindowPtr item(std::int32_t index) override { return std::make_shared<ChromeFrameWindow>(m_document, index); }
+    FrameWindowPtr item(std::int32_t index) override
+    {
+        Json read;
+        if (m_frames.is_array() && index >= 0 && static_cast<std::size_t>(index) < m_frames.size())
+            read = std::exchange(m_frames[static_cast<std::size_t>(index)], Json());
+        return std::make_shared<ChromeFrameWindow>(m_document, index, std::move(read));
+    }
 
 private:
     std::shared_ptr<ChromeDocument> m_document;
+    Json m_frames;
 };
 
 }  // namespace
@@ -485,6 +549,21 @@ void TabBrowser::Refresh()
     if (!tab || !tab->alive || !tab->page)
         FailGone(member, "the window has been closed");
     driver->sessionCall(*tab->page, "Page.reload", Json::object(), member);
+}
+
+bool TabBrowser::Busy()
+{
+    auto driver = m_driver.lock();
+    auto tab = m_tab.lock();
+    if (!driver || !tab)
+        return false;
+    driver->drain();
+    if (!tab->alive)
+        return false;
+    // Also while its document's hook has not told of it: a page whose scripts have not run yet.
+    const auto frame = tab->frames.find(tab->targetId);
+    const auto document = frame != tab->frames.end() ? frame->second.document.lock() : nullptr;
+    return tab->loading || tab->completionsQueued > 0 || !document || !document->alive || document->href.empty();
 }
 
 Subscription TabBrowser::listen(WebBrowserEvents& sink)
@@ -599,6 +678,29 @@ void ChromeDocument::awaitWrites()
         evaluate("0", member);
 }
 
+void ChromeDocument::awaitWritesWith(const std::function<void()>& meanwhile)
+{
+    const char* member = "HTMLDocument.awaitWrites";
+    auto d = driver(member);
+    d->flushWrites();
+    d->drain();
+    // The answers are waited for in short turns, `meanwhile` running between them, for as long
+    // as the page goes on telling of its work (one that loads a thousand frames may not answer for
+    // seconds); once it has been silent for the call timeout, they are asked for as any call
+    // would ask (which fails for a page that does not answer).
+    const auto start = Clock::now();
+    const auto deadline = [&] { return std::max(start, m_session->lastHeard) + d->callTimeout(); };
+    while (alive && writeFailures.empty() && !m_currency.allAnswered() && Clock::now() < deadline()) {
+        if (meanwhile)
+            meanwhile();
+        if (!alive || m_currency.allAnswered())
+            break;
+        d->waitForAnswers([this] { return !alive || m_currency.allAnswered(); },
+                          std::min(deadline(), Clock::now() + std::chrono::milliseconds(5)));
+    }
+    awaitWrites();
+}
+
 void ChromeDocument::takeAnswers()
 {
     driver("HTMLDocument")->drain();
@@ -679,19 +781,22 @@ void ChromeDocument::delivering(std::uint64_t generation)
 void ChromeDocument::takeLoaded(const Json& payload, bool waiting)
 {
     const auto doc = payload.find("doc");
-    const auto forms = payload.find("forms");
+    // The fields by tag name, and what the page told of its frames (see ChromeFrames).
+    Json told = payload.contains("forms") && payload["forms"].is_object() ? payload["forms"] : Json::object();
+    if (const auto frames = payload.find("frames"); frames != payload.end() && frames->is_array())
+        told[kLoadedFrames] = *frames;
     const Moment at{m_currency.generation(), m_currency.answeredWrites(), m_currency.epoch()};
     if (waiting) {
         if (doc != payload.end())
             m_currency.takeNotified(Json{{"recs", Json::array()}, {"doc", *doc}});
-        if (forms != payload.end() && forms->is_object())
-            m_incomingFields.emplace(*forms, at);
+        if (!told.empty())
+            m_incomingFields.emplace(std::move(told), at);
         return;
     }
     if (doc != payload.end())
         installMembers(*doc, at.generation);
-    if (forms != payload.end() && forms->is_object()) {
-        m_fields = *forms;
+    if (!told.empty()) {
+        m_fields = std::move(told);
         m_fieldsRead = at;
     }
 }

@@ -24,6 +24,7 @@ public:
     std::string LocationURL() override;
     void Refresh() override;
     Subscription listen(WebBrowserEvents& sink) override;
+    bool Busy() override;
 
 private:
     std::weak_ptr<Driver> m_driver;
@@ -66,6 +67,7 @@ public:
     std::shared_ptr<FramesCollection> frames() override;
     std::string cookie() override;
     Subscription listen(HTMLDocumentEvents& sink) override { return m_listeners.add(sink); }
+    bool goneAway() const override { return !alive || m_session->detached || m_driver.expired(); }
 
     // for the driver and the other classes
     Json evaluate(const std::string& expression, const char* member);
@@ -98,6 +100,7 @@ public:
     void throwWriteFailure();
     // Waits until every write sent so far has been made; a failed one is reported.
     void awaitWrites() override;
+    void awaitWritesWith(const std::function<void()>& meanwhile) override;
 
     // The element a change notification names ("el"), answering its members as the notification's
     // record has them; nullptr when it names none.
@@ -114,7 +117,8 @@ public:
     const RecordCurrency& currency() const { return m_currency; }
     // A round of notifications that tells of this document begins.
     void delivering(std::uint64_t generation);
-    // The members and fields the page told of once it had loaded ({doc, forms: {tag: [records]}}),
+    // The members, fields and frames the page told of once it had loaded ({doc, forms: {tag:
+    // [records]}, frames: [what __vx.frame tells]}; the frames kept under kLoadedFrames),
     // reflecting the writes answered when they arrive. They are no notification and change
     // nothing the program read: they hold for the round in which they arrive, or, when a
     // notification of the document waits (`waiting`), for the round that delivers it.
@@ -123,6 +127,7 @@ public:
     // current; `at` answers the moment they hold for. They answer once: a later read of the
     // collection asks the page, as any read of a collection does.
     std::optional<Json> takeLoadedFields(const std::string& tagName, Moment& at);
+    static constexpr const char* kLoadedFrames = "#frames";  // no tag name
 
 private:
     std::string text(const std::string& expression, const char* member);

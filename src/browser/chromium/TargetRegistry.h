@@ -34,6 +34,7 @@ struct SessionState {
     bool crashed = false;
     bool detached = false;
     Clock::time_point quietUntil{};                            // after a timeout: calls fail at once until then
+    Clock::time_point lastHeard{};                             // when it last told of anything
     std::map<int, std::shared_ptr<ChromeDocument>> documents;  // by isolated context id
 };
 
@@ -59,6 +60,15 @@ struct TabState {
     // before the browser's stop-loading event came: its completion was announced then, and
     // that event announces nothing.
     std::weak_ptr<ChromeDocument> completeTold;
+    // The same for the page's other frames (of its own session), by frame id.
+    std::map<std::string, std::weak_ptr<ChromeDocument>> framesTold;
+    // Whether the top-level document was shown (its tab in front) when it told it had loaded.
+    // Completions of the top-level document announced and not yet delivered.
+    int completionsQueued = 0;
+    struct LoadedShown {
+        std::weak_ptr<ChromeDocument> document;
+        bool shown = false;
+    } loadedShown;
     bool progressQueued = false;
     std::set<std::string> requestsStarted;
     std::set<std::string> requestsEnded;
