@@ -303,10 +303,73 @@ void FormMemory::StoreRadioGroupUnchecked(platform::HTMLDocument& doc, const std
 
 // --- Fill ------------------------------------------------------------------------------
 
+namespace {
+
+// A fill that a newer fill of its document superseded, on its way out.
+struct Superseded {};
+
+// One fill among the running ones, for as long as it lives.
+template <class Entry>
+class Running {
+public:
+    Running(std::vector<Entry>& running, Entry entry) : m_running(running) { m_running.push_back(entry); }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    ~Running() { m_running.pop_back(); }
+
+private:
+    std::vector<Entry>& m_running;
+};
+
+}  // namespace
+
+void FormMemory::LetEventsRun()
+{
+    m_host.DoEvents();
+    if (!m_fillsRunning.empty() && m_fillsRunning.back().superseded)
+        throw Superseded{};
+}
+
 void FormMemory::IEHolder_NewDoc(const platform::DocumentPtr& a_odoc)
 {
-    if (m_host.IsPaused() || m_iNestedFills >= kMaxNestedFills)
+    if (m_host.IsPaused())
         return;
+    if (m_iNestedFills >= kMaxNestedFills) {
+        const auto waiting = std::ranges::find_if(m_fillsWaiting, [&](const auto& w) { return w.lock() == a_odoc; });
+        if (a_odoc && waiting == m_fillsWaiting.end())
+            m_fillsWaiting.push_back(a_odoc);
+        return;
+    }
+    {
+        const Running running(m_fillsRunning, {a_odoc.get()});
+        FillAtLoad(a_odoc);
+    }
+    if (m_iNestedFills == 0)
+        RunWaitingFills();
+}
+
+void FormMemory::RunWaitingFill()
+{
+    if (m_iNestedFills >= kMaxNestedFills || m_fillsWaiting.empty())
+        return;
+    const platform::DocumentPtr doc = m_fillsWaiting.front().lock();
+    m_fillsWaiting.pop_front();
+    if (doc && !doc->goneAway())
+        IEHolder_NewDoc(doc);
+}
+
+void FormMemory::RunWaitingFills()
+{
+    while (!m_fillsWaiting.empty()) {
+        const platform::DocumentPtr doc = m_fillsWaiting.front().lock();
+        m_fillsWaiting.pop_front();
+        if (doc && !doc->goneAway())
+            IEHolder_NewDoc(doc);
+    }
+}
+
+void FormMemory::FillAtLoad(const platform::DocumentPtr& a_odoc)
+{
     const FillDepth depth(m_iNestedFills);
     platform::ElementPtr firstChanged;
     platform::ElementPtr lastChanged;
@@ -316,7 +379,12 @@ void FormMemory::IEHolder_NewDoc(const platform::DocumentPtr& a_odoc)
         // The same address is not filled again within a second of the end of its last fill.
         if (m_dLastFillTime && DateTime::MonotonicSeconds() < *m_dLastFillTime + 1.0 && a_odoc->url() == m_sLastURL)
             return;
+        for (std::size_t i = 0; i + 1 < m_fillsRunning.size(); ++i)
+            if (m_fillsRunning[i].doc == a_odoc.get())
+                m_fillsRunning[i].superseded = true;
         Fill(*a_odoc, firstChanged, lastChanged);
+    } catch (const Superseded&) {
+        return;  // the newer fill has filled the document
     } catch (const std::exception& e) {
         ReportFillFailure(a_odoc, MMain::ToFailure(e));
         return;
@@ -361,21 +429,27 @@ void FormMemory::IEHolder_FieldsAdded(const platform::DocumentPtr& a_odoc,
 {
     if (m_host.IsPaused() || m_iNestedFills >= kMaxNestedFills || a_oFields.empty())
         return;
-    const FillDepth depth(m_iNestedFills);
     try {
+        const FillDepth depth(m_iNestedFills);
+        const Running running(m_fillsRunning, {nullptr});
         if (!a_odoc)
             throw Failure(Failure::ObjectNotSet);
         platform::ElementPtr firstChanged;
         platform::ElementPtr lastChanged;
         Fill(*a_odoc, firstChanged, lastChanged, &a_oFields);
     } catch (const std::exception& e) {
+        bool gone = false;
         try {
-            a_odoc->url();
+            if (a_odoc)
+                a_odoc->url();
         } catch (const std::exception&) {
-            return;
+            gone = true;
         }
-        MMain::ReportError(MMain::ToFailure(e), "IEHolder_FieldsAdded");
+        if (!gone)
+            MMain::ReportError(MMain::ToFailure(e), "IEHolder_FieldsAdded");
     }
+    if (m_iNestedFills == 0)
+        RunWaitingFills();
 }
 
 // The fields to write come in the fill's order: the next one not yet met is asked first.
@@ -420,16 +494,26 @@ void FormMemory::Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstCh
         }
     }
     if (kinds >= 1)
-        for (const auto& input : doc.all()->tags("input"))
+        for (const auto& input : Tags(doc, "input"))
             FillInput(doc, input, state, firstChanged, lastChanged);
     if (kinds >= 2)
-        for (const auto& textArea : doc.all()->tags("textarea"))
+        for (const auto& textArea : Tags(doc, "textarea"))
             FillTextArea(doc, *textArea, state);
     if (kinds >= 3)
-        for (const auto& select : doc.all()->tags("select"))
+        for (const auto& select : Tags(doc, "select"))
             FillSelect(doc, *select, state);
-    // A fill has ended when the page has every value; a write the page refused fails it.
-    doc.awaitWrites();
+    // A fill has ended when the page has every value; a write the page refused fails it. The
+    // page's answers are awaited letting events run, and with them a fill of another document
+    // waiting its turn: the frames of a page are filled while the page answers the others.
+    doc.awaitWritesWith([this] {
+        LetEventsRun();
+        RunWaitingFill();
+    });
+}
+
+std::vector<platform::ElementPtr> FormMemory::Tags(platform::HTMLDocument& doc, const char* tag)
+{
+    return doc.all()->tagsInParts(tag, [this] { LetEventsRun(); });
 }
 
 // Whether the field is a secret that is neither stored nor filled; `value`: its value, or the
@@ -442,7 +526,7 @@ bool FormMemory::IsSecret(platform::HTMLDocument& doc, platform::HTMLElement& fi
     if (!SaysExpiry(texts))
         return false;
     if (!state.cardForms)
-        state.cardForms = CardForms(doc.all()->tags("input"), doc.all()->tags("select"));
+        state.cardForms = CardForms(Tags(doc, "input"), Tags(doc, "select"));
     return state.cardForms->contains(field.formIndex());
 }
 
@@ -484,7 +568,7 @@ void FormMemory::FillInput(platform::HTMLDocument& doc, const platform::ElementP
     }
     if (!state.only)
         m_host.SetStatus("retrieving " + name);
-    m_host.DoEvents();
+    LetEventsRun();
 }
 
 // A text area's or a select's key among the document's fields ("" when nothing names it), or
@@ -515,7 +599,7 @@ void FormMemory::FillTextArea(platform::HTMLDocument& doc, platform::HTMLElement
                 textArea.setInnerText(value);
         }
     }
-    m_host.DoEvents();
+    LetEventsRun();
 }
 
 void FormMemory::FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& select, FillState& state)
@@ -537,7 +621,7 @@ void FormMemory::FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& 
             }
         }
     }
-    m_host.DoEvents();
+    LetEventsRun();
 }
 
 // --- Active page -----------------------------------------------------------------------
