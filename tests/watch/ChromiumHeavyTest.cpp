@@ -124,21 +124,25 @@ TEST_F(Heavy, AThousandFramesAreFilledWhileTheUserTypesElsewhere)
     }
     values += "]";
 
-    const auto start = SteadyClock::now();
-    browser.OpenAddress(server.url("/frames.html"));
-    // The user works on another site's page in a window of its own beside it (a tab in front of
-    // the page would leave it hidden, and the browser would load it in the background, slowly).
+    // The user works on another site's page in a window of its own; the page of frames opens in a
+    // window of its own beside it.
     const std::string calmURL = server.otherSiteUrl("/calm.html");
-    ChromiumTestAccess(browser).CallBrowserForTests(
-        "Target.createTarget", nlohmann::json{{"url", calmURL}, {"newWindow", true}}.dump());
-    std::int32_t w = 0, calm = 0;
+    const auto openWindow = [&](const std::string& url) {
+        ChromiumTestAccess(browser).CallBrowserForTests("Target.createTarget",
+                                                        nlohmann::json{{"url", url}, {"newWindow", true}}.dump());
+    };
+    openWindow(calmURL);
+    std::int32_t calm = 0;
+    ASSERT_TRUE(Pump([&] { return (calm = WindowOf(calmURL)) != 0; }));
+    Settle();
+    const auto start = SteadyClock::now();
+    openWindow(server.url("/frames.html"));
+    std::int32_t w = 0;
     bool typed = false;
     nlohmann::json shown;
     const bool done = Run([&] {
-        if (!calm)
-            calm = WindowOf(calmURL);
         // The user types into the other window while the frames load and are filled.
-        if (calm && !typed && SteadyClock::now() - start > 2s) {
+        if (!typed && SteadyClock::now() - start > 2s) {
             ChromiumTestAccess(browser).ClickForTests(calm, "#nick");
             ChromiumTestAccess(browser).InsertTextForTests(calm, "typed meanwhile");
             ChromiumTestAccess(browser).PressKeyForTests(calm, "Tab");

@@ -124,6 +124,19 @@ TEST_F(IEHolderTest, ANavigationOfThePageStartsAfreshWithTheNewPagesFramesAsThey
         EXPECT_EQ(old->listenerCount(), 0u) << "the page before is no longer heard";
 }
 
+TEST_F(IEHolderTest, AWindowWatchedWhileItsPageLoadsIsLeftToItsCompletion)
+{
+    window->setBusy(true);
+    holder.SetInternetExplorer(window);
+    EXPECT_TRUE(events.newDocs.empty());
+    EXPECT_EQ(page->calls("title") + page->calls("frames"), 0) << "a page busy loading is not asked";
+    window->setBusy(false);
+    window->completeLoad(Delivery::Now);
+    const std::vector<platform::DocumentPtr> expected = {frameDocs[0], frameDocs[2], page};
+    EXPECT_EQ(events.newDocs, expected) << "each document once, as it completes";
+    EXPECT_EQ(HeldDocuments(), (std::vector<platform::DocumentPtr>{page, frameDocs[0], frameDocs[2]}));
+}
+
 TEST_F(IEHolderTest, APassRunInsideTheFillOfThePageReplacesTheOuterPass)
 {
     // The page's completion arrives while the fill of the page, just hooked, lets events run.

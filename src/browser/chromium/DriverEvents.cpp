@@ -253,7 +253,7 @@ void Driver::bindingCalled(const Event& event)
                    Bool(payload, "shown"));
         return;
     }
-    if (kind == "change" || kind == "focusin" || kind == "added" || kind == "readystate")
+    if (kind == "change" || kind == "focusin" || kind == "added" || kind == "readystate" || kind == "activate")
         document->currency().takeNotified(payload);
     if (kind == "added") {
         const auto& currency = document->currency();
@@ -418,6 +418,8 @@ void Driver::pageLoaded(SessionState& session, const std::shared_ptr<ChromeDocum
     if (!session.isPage || !tab)
         return;
     const std::string frameId = document->frameId();
+    if (frameId == tab->targetId)
+        tab->loadedShown = {document, shown};
     auto frame = tab->frames.find(frameId);
     // (A frame's first, empty document, still shown while the address loads, is not it.)
     if (frame == tab->frames.end() || frame->second.document.lock() != document || frame->second.url != url)
@@ -429,7 +431,6 @@ void Driver::pageLoaded(SessionState& session, const std::shared_ptr<ChromeDocum
         announceComplete(tab, frameId, Announce::Complete);
         return;
     }
-    tab->loadedShown = {document, shown};
     if (!tab->loading || !tab->framesLoading.empty() || !tab->completeTold.expired())
         return;
     tab->completeTold = document;

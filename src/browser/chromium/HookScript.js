@@ -196,7 +196,9 @@
     return e;
   };
   // Reads of elements bring the document's own members along, so that one call answers both.
-  const docMembers = () => [document.URL, document.title, document.readyState];
+  // A sandboxed document may not read its cookies: null.
+  const cookies = () => { try { return document.cookie; } catch (e) { return null; } };
+  const docMembers = () => [document.URL, document.title, document.readyState, cookies()];
   const withDoc = (v) => [docMembers(), v];
   // What a notification of a change or a focus move brings along.
   const fresh = (...els) => {
@@ -461,9 +463,10 @@
   });
   // Also when the focus leaves the page (a Tab out of its last field, another window).
   on('focusout', e => { if (e.isTrusted && isField(targetOf(e))) announce('left', [targetOf(e)]); });
-  on('focus', e => { if (e.isTrusted && e.target === window) send('activate'); });
+  // The document's members come along: the page in front is shown at once.
+  on('focus', e => { if (e.isTrusted && e.target === window) send('activate', {doc: docMembers(), recs: []}); });
   document.addEventListener('visibilitychange', e => {
-    if (e.isTrusted && document.visibilityState === 'visible') send('activate');
+    if (e.isTrusted && document.visibilityState === 'visible') send('activate', {doc: docMembers(), recs: []});
   }, true);
   on('input', changed);
   on('change', changed);

@@ -653,7 +653,7 @@ Json ChromeDocument::read(const std::string& expression, const char* member)
     // Noted first: the call itself may take in notifications.
     const auto generation = m_currency.generation();
     Json answer = evaluate(expression, member);
-    if (!answer.is_array() || answer.size() != 2 || !answer[0].is_array() || answer[0].size() != 3)
+    if (!answer.is_array() || answer.size() != 2 || !answer[0].is_array() || answer[0].size() < 3)
         Fail(member, "the document cannot be read");
     installMembers(answer[0], generation);
     return std::move(answer[1]);
@@ -661,10 +661,11 @@ Json ChromeDocument::read(const std::string& expression, const char* member)
 
 void ChromeDocument::installMembers(const Json& members, std::uint64_t generation)
 {
-    if (!members.is_array() || members.size() != 3)
+    if (!members.is_array() || members.size() < 3)
         return;
     for (std::size_t i = 0; i < 3; ++i)
         m_members[i] = AsText(members[i]);
+    m_cookie = members.size() > 3 && members[3].is_string() ? std::optional(members[3].get<std::string>()) : std::nullopt;
     m_haveMembers = true;
     m_membersRead = {generation, 0, m_currency.epoch()};
 }
@@ -836,7 +837,12 @@ std::string ChromeDocument::title() { return members("HTMLDocument.title")[1]; }
 std::string ChromeDocument::url() { return members("HTMLDocument.url")[0]; }
 std::string ChromeDocument::URLUnencoded() { return DecodePercentRuns(members("HTMLDocument.URLUnencoded")[0]); }
 std::string ChromeDocument::readyState() { return members("HTMLDocument.readyState")[2]; }
-std::string ChromeDocument::cookie() { return text("document.cookie", "HTMLDocument.cookie"); }
+std::string ChromeDocument::cookie()
+{
+    // The cookies come with the document's members, where the page may read them.
+    members("HTMLDocument.cookie");
+    return m_cookie ? *m_cookie : text("document.cookie", "HTMLDocument.cookie");
+}
 
 std::shared_ptr<FramesCollection> ChromeDocument::frames()
 {

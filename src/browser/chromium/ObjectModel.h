@@ -136,6 +136,7 @@ private:
 
     RecordCurrency m_currency;
     std::array<std::string, 3> m_members;
+    std::optional<std::string> m_cookie;  // document.cookie with the members, when it could be read
     bool m_haveMembers = false;
     Moment m_membersRead;  // the moment m_members holds for
     Json m_fields;         // by tag name
