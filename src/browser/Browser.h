@@ -104,6 +104,18 @@ public:
     // inside the document's scrollable area, not in a closed details, in a frame seen by the
     // same rules; never an input of type hidden.
     virtual bool visibleToUser() = 0;
+    // setValue and setChecked made only where a person can see the element (visibleToUser), as
+    // the page judges it when the write is made rather than asked first.
+    virtual void setValueIfSeen(const std::string& value)
+    {
+        if (visibleToUser())
+            setValue(value);
+    }
+    virtual void setCheckedIfSeen(bool checked)
+    {
+        if (visibleToUser())
+            setChecked(checked);
+    }
 
     // True when both refer to the same element of the same document.
     virtual bool isSameElement(const HTMLElement& other) const = 0;
@@ -121,6 +133,14 @@ public:
     virtual ~HTMLElementCollection() = default;
     // The elements with that tag name (case ignored), in document order.
     virtual std::vector<ElementPtr> tags(const std::string& tagName) = 0;
+    // The same, read in parts where the collection is large: `betweenParts` runs between two
+    // parts (the caller lets pending events run there). The elements are those the collection
+    // held when the read began, each as it was when its part was read.
+    virtual std::vector<ElementPtr> tagsInParts(const std::string& tagName, const std::function<void()>& betweenParts)
+    {
+        static_cast<void>(betweenParts);
+        return tags(tagName);
+    }
 };
 
 // What a property-change notification tells of: the element whose value the user changed, as
@@ -184,10 +204,21 @@ public:
     virtual std::shared_ptr<FramesCollection> frames() = 0;
     virtual std::string cookie() = 0;  // "a=1; b=2"
     virtual Subscription listen(HTMLDocumentEvents& sink) = 0;
+    // Whether the document is known to have gone away (its page went on to another, its frame
+    // was removed, its window closed), from what the program has heard already: the page is
+    // not asked. A document that answers false may still fail its next call.
+    virtual bool goneAway() const { return false; }
     // Returns once every write made to the document so far has been carried out by the page;
     // a write that failed is reported here. An object model whose writes are made at once has
     // nothing to wait for.
     virtual void awaitWrites() {}
+    // The same, running `meanwhile` now and then while the page has not answered (the caller
+    // lets pending events run there).
+    virtual void awaitWritesWith(const std::function<void()>& meanwhile)
+    {
+        static_cast<void>(meanwhile);
+        awaitWrites();
+    }
 };
 
 class WebBrowserEvents {
@@ -209,6 +240,9 @@ public:
     virtual std::string LocationURL() = 0;
     virtual void Refresh() = 0;
     virtual Subscription listen(WebBrowserEvents& sink) = 0;
+    // Whether the document is still loading, its completion still to be announced; from what
+    // the program has heard, the page is not asked.
+    virtual bool Busy() { return false; }
     DocumentPtr document() override { return Document(); }
 };
 

@@ -319,10 +319,81 @@ void FormMemory::StoreRadioGroupUnchecked(platform::HTMLDocument& doc, const std
 
 // --- Fill ------------------------------------------------------------------------------
 
+namespace {
+
+// A fill that a newer fill of its document superseded, on its way out.
+struct Superseded {};
+
+// One fill among the running ones, for as long as it lives.
+template <class Entry>
+class Running {
+public:
+    Running(std::vector<Entry>& running, Entry entry) : m_running(running) { m_running.push_back(entry); }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    ~Running() { m_running.pop_back(); }
+
+private:
+    std::vector<Entry>& m_running;
+};
+
+}  // namespace
+
+void FormMemory::LetEventsRun()
+{
+    m_host.DoEvents();
+    if (!m_fillsRunning.empty() && m_fillsRunning.back().superseded)
+        throw Superseded{};
+}
+
 void FormMemory::IEHolder_NewDoc(const platform::DocumentPtr& a_odoc)
 {
-    if (m_host.IsPaused() || m_iNestedFills >= kMaxNestedFills)
+    if (m_host.IsPaused())
         return;
+    if (m_iNestedFills >= kMaxNestedFills) {
+        const auto waiting = std::ranges::find_if(m_fillsWaiting, [&](const auto& w) { return w.lock() == a_odoc; });
+        if (a_odoc && waiting == m_fillsWaiting.end())
+            m_fillsWaiting.push_back(a_odoc);
+        return;
+    }
+    {
+        const Running running(m_fillsRunning, {a_odoc.get()});
+        FillAtLoad(a_odoc);
+    }
+    if (m_iNestedFills == 0)
+        RunWaitingFills();
+}
+
+void FormMemory::RunWaitingFill()
+{
+    if (m_iNestedFills >= kMaxNestedFills || m_fillsWaiting.empty())
+        return;
+    const platform::DocumentPtr doc = m_fillsWaiting.front().lock();
+    m_fillsWaiting.pop_front();
+    if (doc && !doc->goneAway())
+        IEHolder_NewDoc(doc);
+}
+
+void FormMemory::RunWaitingFills()
+{
+    // Once: each fill it runs ends by asking it again.
+    if (m_runningWaitingFills)
+        return;
+    m_runningWaitingFills = true;
+    const struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_runningWaitingFills};
+    while (!m_fillsWaiting.empty()) {
+        const platform::DocumentPtr doc = m_fillsWaiting.front().lock();
+        m_fillsWaiting.pop_front();
+        if (doc && !doc->goneAway())
+            IEHolder_NewDoc(doc);
+    }
+}
+
+void FormMemory::FillAtLoad(const platform::DocumentPtr& a_odoc)
+{
     const FillDepth depth(m_iNestedFills);
     platform::ElementPtr firstChanged;
     platform::ElementPtr lastChanged;
@@ -332,7 +403,12 @@ void FormMemory::IEHolder_NewDoc(const platform::DocumentPtr& a_odoc)
         // The same address is not filled again within a second of the end of its last fill.
         if (m_dLastFillTime && DateTime::MonotonicSeconds() < *m_dLastFillTime + 1.0 && a_odoc->url() == m_sLastURL)
             return;
+        for (std::size_t i = 0; i + 1 < m_fillsRunning.size(); ++i)
+            if (m_fillsRunning[i].doc == a_odoc.get())
+                m_fillsRunning[i].superseded = true;
         Fill(*a_odoc, firstChanged, lastChanged);
+    } catch (const Superseded&) {
+        return;  // the newer fill has filled the document
     } catch (const std::exception& e) {
         ReportFillFailure(a_odoc, MMain::ToFailure(e));
         return;
@@ -377,21 +453,27 @@ void FormMemory::IEHolder_FieldsAdded(const platform::DocumentPtr& a_odoc,
 {
     if (m_host.IsPaused() || m_iNestedFills >= kMaxNestedFills || a_oFields.empty())
         return;
-    const FillDepth depth(m_iNestedFills);
     try {
+        const FillDepth depth(m_iNestedFills);
+        const Running running(m_fillsRunning, {nullptr});
         if (!a_odoc)
             throw Failure(Failure::ObjectNotSet);
         platform::ElementPtr firstChanged;
         platform::ElementPtr lastChanged;
         Fill(*a_odoc, firstChanged, lastChanged, &a_oFields);
     } catch (const std::exception& e) {
+        bool gone = false;
         try {
-            a_odoc->url();
+            if (a_odoc)
+                a_odoc->url();
         } catch (const std::exception&) {
-            return;
+            gone = true;
         }
-        MMain::ReportError(MMain::ToFailure(e), "IEHolder_FieldsAdded");
+        if (!gone)
+            MMain::ReportError(MMain::ToFailure(e), "IEHolder_FieldsAdded");
     }
+    if (m_iNestedFills == 0)
+        RunWaitingFills();
 }
 
 // The fields to write come in the fill's order: the next one not yet met is asked first.
@@ -437,18 +519,27 @@ void FormMemory::Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstCh
     }
     // All are read before any is written: the program then holds every field, whose visibility,
     // where it is needed, is asked at once.
-    const auto collection = doc.all();
-    const auto inputs = kinds >= 1 ? collection->tags("input") : std::vector<platform::ElementPtr>();
-    const auto textAreas = kinds >= 2 ? collection->tags("textarea") : std::vector<platform::ElementPtr>();
-    const auto selects = kinds >= 3 ? collection->tags("select") : std::vector<platform::ElementPtr>();
+    const auto inputs = kinds >= 1 ? Tags(doc, "input") : std::vector<platform::ElementPtr>();
+    const auto textAreas = kinds >= 2 ? Tags(doc, "textarea") : std::vector<platform::ElementPtr>();
+    const auto selects = kinds >= 3 ? Tags(doc, "select") : std::vector<platform::ElementPtr>();
     for (const auto& input : inputs)
         FillInput(doc, input, state, firstChanged, lastChanged);
     for (const auto& textArea : textAreas)
         FillTextArea(doc, *textArea, state);
     for (const auto& select : selects)
         FillSelect(doc, *select, state);
-    // A fill has ended when the page has every value; a write the page refused fails it.
-    doc.awaitWrites();
+    // A fill has ended when the page has every value; a write the page refused fails it. The
+    // page's answers are awaited letting events run, and with them a fill of another document
+    // waiting its turn: the frames of a page are filled while the page answers the others.
+    doc.awaitWritesWith([this] {
+        LetEventsRun();
+        RunWaitingFill();
+    });
+}
+
+std::vector<platform::ElementPtr> FormMemory::Tags(platform::HTMLDocument& doc, const char* tag)
+{
+    return doc.all()->tagsInParts(tag, [this] { LetEventsRun(); });
 }
 
 // Whether the field is a secret that is neither stored nor filled; `value`: its value, or the
@@ -461,7 +552,7 @@ bool FormMemory::IsSecret(platform::HTMLDocument& doc, platform::HTMLElement& fi
     if (!SaysExpiry(texts))
         return false;
     if (!state.cardForms)
-        state.cardForms = CardForms(doc.all()->tags("input"), doc.all()->tags("select"));
+        state.cardForms = CardForms(Tags(doc, "input"), Tags(doc, "select"));
     return state.cardForms->contains(field.formIndex());
 }
 
@@ -482,28 +573,34 @@ void FormMemory::FillInput(platform::HTMLDocument& doc, const platform::ElementP
         } else if (type == "text") {
             const std::string current = input->value();
             if (!IsSecret(doc, *input, texts, current, state)) {
-                const std::string value =
-                    ValueToFill(doc.URLUnencoded(), key, plain, current, m_sources.otherPages, *input);
-                if (!IsCardNumber(value)) {
-                    if (value != current) {
+                const auto fill = ValueToFill(doc.URLUnencoded(), key, plain, current, m_sources.otherPages, *input, false);
+                if (!IsCardNumber(fill.value)) {
+                    if (fill.value != current) {
                         if (!firstChanged)
                             firstChanged = input;
                         lastChanged = input;
                     }
-                    input->setValue(value);
+                    if (fill.ifSeen)
+                        input->setValueIfSeen(fill.value);
+                    else
+                        input->setValue(fill.value);
                 }
             }
         } else if (!IsSecret(doc, *input, texts, "", state)) {
-            const std::string value = ValueToFill(doc.URLUnencoded(), key, plain, TruthText(input->checked()),
-                                                  m_sources.boxesFromOtherPages, *input);
-            input->setChecked(ToTruthValue(value));
+            // A radio button ticked clears its group, which the fill reads next: asked first.
+            const auto fill = ValueToFill(doc.URLUnencoded(), key, plain, TruthText(input->checked()),
+                                          m_sources.boxesFromOtherPages, *input, type == "radio");
+            if (fill.ifSeen)
+                input->setCheckedIfSeen(ToTruthValue(fill.value));
+            else
+                input->setChecked(ToTruthValue(fill.value));
         }
     } else if (!state.Takes(*input)) {
         return;
     }
     if (!state.only)
         m_host.SetStatus("retrieving " + name);
-    m_host.DoEvents();
+    LetEventsRun();
 }
 
 // A text area's or a select's key among the document's fields ("" when nothing names it), or
@@ -528,22 +625,36 @@ void FormMemory::FillTextArea(platform::HTMLDocument& doc, platform::HTMLElement
     if (!key->empty()) {
         const std::string current = textArea.innerText();
         if (!IsSecret(doc, textArea, texts, current, state)) {
-            const std::string value =
-                ValueToFill(doc.URLUnencoded(), *key, plain, current, m_sources.otherPages, textArea);
-            if (!IsCardNumber(value))
-                textArea.setInnerText(value);
+            const auto fill = ValueToFill(doc.URLUnencoded(), *key, plain, current, m_sources.otherPages, textArea, false);
+            if (IsCardNumber(fill.value)) {
+                // a card number is never filled
+            } else if (fill.ifSeen) {
+                textArea.setValueIfSeen(fill.value);
+            } else {
+                textArea.setInnerText(fill.value);
+            }
         }
     }
-    m_host.DoEvents();
+    LetEventsRun();
 }
 
-std::string FormMemory::ValueToFill(const std::string& url, const std::string& key, const std::string& plain,
-                                    const std::string& current, bool fromOtherPages, platform::HTMLElement& field)
+FormMemory::ToFill FormMemory::ValueToFill(const std::string& url, const std::string& key, const std::string& plain,
+                                           const std::string& current, bool fromOtherPages,
+                                           platform::HTMLElement& field, bool askSeen)
 {
     std::string own = MMain::GetValue(url, key, plain, "", false);
     if (!own.empty())
-        return own;
-    return MMain::GetValue(url, key, plain, current, fromOtherPages && field.visibleToUser());
+        return {std::move(own)};
+    std::string here = MMain::GetValue(url, key, plain, current, false);
+    if (!fromOtherPages)
+        return {std::move(here)};
+    std::string any = MMain::GetValue(url, key, plain, current, true);
+    if (any == here)
+        return {std::move(here)};
+    // Left as it is where unseen, unless the page's own file says otherwise (an emptied field).
+    if (askSeen || here != current)
+        return {field.visibleToUser() ? std::move(any) : std::move(here)};
+    return {std::move(any), true};
 }
 
 void FormMemory::FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& select, FillState& state)
@@ -556,15 +667,18 @@ void FormMemory::FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& 
     if (!key->empty()) {
         if (!IsSecret(doc, select, texts, "", state)) {
             const std::string url = doc.URLUnencoded();
-            select.setValue(ValueToFill(url, *key, plain, select.value(), m_sources.otherPages, select));
+            // What a select makes of a value is read back: whether it is seen is asked first.
+            select.setValue(ValueToFill(url, *key, plain, select.value(), m_sources.otherPages, select, true).value);
             if (select.value().empty()) {
-                const std::string index = ValueToFill(url, *key + " SelectedIndex", plain + " SelectedIndex",
-                                                      std::to_string(select.selectedIndex()), m_sources.otherPages, select);
+                const std::string index =
+                    ValueToFill(url, *key + " SelectedIndex", plain + " SelectedIndex",
+                                std::to_string(select.selectedIndex()), m_sources.otherPages, select, true)
+                        .value;
                 select.setSelectedIndex(MGeneric::ValLong(index));
             }
         }
     }
-    m_host.DoEvents();
+    LetEventsRun();
 }
 
 // --- Active page -----------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // The form memory: capture of what the user enters into a field, and the fill of a loaded
 // document's fields from what was captured before.
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
@@ -37,6 +38,14 @@ public:
     void IEHolder_FieldsAdded(const platform::DocumentPtr& a_odoc, const std::vector<platform::ElementPtr>& a_oFields);
 
 private:
+    void FillAtLoad(const platform::DocumentPtr& doc);
+    // The fills that waited for the running ones, in the order they were announced: all of
+    // them, or the next one when the nesting allows it.
+    void RunWaitingFills();
+    void RunWaitingFill();
+    // The document's elements of that tag, read with pending events let run between the parts
+    // of a large collection.
+    std::vector<platform::ElementPtr> Tags(platform::HTMLDocument& doc, const char* tag);
     void ReportFillFailure(const platform::DocumentPtr& doc, const Failure& failure);
     void Capture(platform::HTMLDocument& doc, platform::HTMLElement& element);
     void NotePausedChange(const platform::DocumentPtr& doc, const platform::ElementPtr& element);
@@ -63,10 +72,17 @@ private:
     void FillTextArea(platform::HTMLDocument& doc, platform::HTMLElement& textArea, FillState& state);
     void FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& select, FillState& state);
     // The value for the field under `key`: the page's own, else, where `fromOtherPages`, the
-    // fallback's under `plain` for a field a person can see, else `current`. Whether the field is
-    // seen is asked only when the page's own file has nothing for it (it takes the page laid out).
-    static std::string ValueToFill(const std::string& url, const std::string& key, const std::string& plain,
-                                   const std::string& current, bool fromOtherPages, platform::HTMLElement& field);
+    // fallback's under `plain` for a field a person can see, else `current`. `ifSeen`: the value
+    // is the fallback's, to be written only where the field is seen (the page judges that as it
+    // writes: asking first takes the page laid out and a call); otherwise the value is written
+    // as it is (asked first where `askSeen`, for a write whose effect the fill reads back).
+    struct ToFill {
+        std::string value;
+        bool ifSeen = false;
+    };
+    static ToFill ValueToFill(const std::string& url, const std::string& key, const std::string& plain,
+                              const std::string& current, bool fromOtherPages, platform::HTMLElement& field,
+                              bool askSeen);
 
     // Where the fill running now may take values from besides the page's own file (the site's
     // rules and the profile's setting); a fill nested in another's pending events keeps its own.
@@ -99,6 +115,20 @@ private:
     // again from every field it is given would otherwise nest them without end.
     int m_iNestedFills = 0;
     static constexpr int kMaxNestedFills = 8;
+    // The fills running, the innermost last (a fill of added fields names no document). A fill
+    // of a document that begins inside another fill of the same document supersedes it: the
+    // outer one stops at its next turn of the event loop, the newer one reading the document
+    // anew. A document announced beyond the nesting limit waits, and is filled once the
+    // outermost fill has ended.
+    struct RunningFill {
+        const platform::HTMLDocument* doc;
+        bool superseded = false;
+    };
+    std::vector<RunningFill> m_fillsRunning;
+    std::deque<std::weak_ptr<platform::HTMLDocument>> m_fillsWaiting;
+    bool m_runningWaitingFills = false;  // RunWaitingFills is at work
+    // Lets pending events run inside a fill; a fill superseded meanwhile stops here.
+    void LetEventsRun();
 };
 
 // Shows the document the user works in, and whether it keeps cookies; failures are ignored.

@@ -1,7 +1,10 @@
 #include "IEHolder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <unordered_set>
+#include <utility>
 
 #include "BrowserObjects.h"
 #include "MMain.h"
@@ -51,35 +54,68 @@ void IEHolder::SetInternetExplorer(const platform::WebBrowserPtr& a_oIE)
             return;
         m_HTMLHolder.back()->SetHTMLDoc(nullptr);
         m_HTMLHolder.pop_back();
+        m_pageHooked = m_pageHooked && m_HTMLHolder.size() > 1;
     }
 
+    // A page still loading is left to its completion, which is still to come: asked now, a page
+    // busy loading would hold the program until it answers.
     try {
-        ProcessIE(browser);
+        if (browser && !browser->Busy())
+            ProcessIE(browser, false);
     } catch (const std::exception&) {
     }
 }
 
-void IEHolder::DestroyHTMLHolders()
+void IEHolder::DropGoneHolders()
 {
-    while (m_HTMLHolder.size() > 1) {
-        auto last = m_HTMLHolder.back();
-        m_HTMLHolder.pop_back();
+    std::vector<std::shared_ptr<HTMLHolder>> gone;
+    for (std::size_t i = 1; i < m_HTMLHolder.size(); ++i) {
+        const auto& doc = m_HTMLHolder[i]->HTMLDoc();
+        if (doc && !doc->goneAway())
+            continue;
+        if (i == 1)
+            m_pageHooked = false;
+        gone.push_back(std::move(m_HTMLHolder[i]));
+    }
+    std::erase(m_HTMLHolder, nullptr);
+    for (const auto& holder : gone) {
         try {
-            last->SetHTMLDoc(nullptr);
+            holder->SetHTMLDoc(nullptr);
         } catch (const std::exception&) {
         }
     }
 }
 
-void IEHolder::AddHTMLHolder(const platform::DocumentPtr& doc)
+void IEHolder::AddHTMLHolder(const platform::DocumentPtr& doc, bool page, bool announce)
 {
     auto holder = std::make_shared<HTMLHolder>(static_cast<int>(m_HTMLHolder.size()), *this);
-    m_HTMLHolder.push_back(holder);
+    std::shared_ptr<HTMLHolder> replaced;
+    if (page) {
+        if (m_pageHooked)
+            replaced = std::exchange(m_HTMLHolder[1], holder);
+        else
+            m_HTMLHolder.insert(m_HTMLHolder.begin() + std::min<std::ptrdiff_t>(1, std::ssize(m_HTMLHolder)), holder);
+        m_pageHooked = true;
+    } else {
+        const auto watching = std::find_if(m_HTMLHolder.begin() + (m_pageHooked ? 2 : 1), m_HTMLHolder.end(),
+                                           [&](const auto& h) { return h->HTMLDoc() == doc; });
+        if (watching != m_HTMLHolder.end())
+            replaced = std::exchange(*watching, holder);
+        else
+            m_HTMLHolder.push_back(holder);
+    }
+    if (replaced) {
+        try {
+            replaced->SetHTMLDoc(nullptr);
+        } catch (const std::exception&) {
+        }
+    }
     holder->SetHTMLDoc(doc);
-    m_events.IEHolder_NewDoc(m_index, doc);
+    if (announce)
+        m_events.IEHolder_NewDoc(m_index, doc);
 }
 
-void IEHolder::ProcessIE(const platform::WebBrowserPtr& browser)
+void IEHolder::ProcessIE(const platform::WebBrowserPtr& browser, bool completed)
 {
     if (!HasHTMLDoc(browser.get()))
         return;
@@ -95,25 +131,43 @@ void IEHolder::ProcessIE(const platform::WebBrowserPtr& browser)
     }
 
     // The fill of each document hooked lets events run, and with them, maybe, a completion
-    // that rebuilds the holders anew: this pass then stops, lest it hook its frames a second
-    // time next to the newer pass's holders.
+    // of the page that processes it anew: this pass then stops, lest it hook its frames a
+    // second time next to the newer pass's holders.
     const std::uint64_t pass = ++m_processPass;
     try {
-        DestroyHTMLHolders();
-        AddHTMLHolder(doc);
+        // The documents of the page before (a navigation of the page) have gone away with it.
+        DropGoneHolders();
+        if (!completed && (browser->Busy() || doc->readyState() != "complete")) {
+            // Its frames and then the page announce their completions: each is filled then, and
+            // the page is not asked while it lays out and runs its scripts.
+            AddHTMLHolder(doc, true, false);
+            return;
+        }
+        AddHTMLHolder(doc, true);
         if (pass != m_processPass)
             return;
-        const std::int32_t length = doc->frames()->length();
+        // The frames hooked as they completed keep their holders (and their fill): only a
+        // complete frame not hooked yet is, such as one that completed before the window was
+        // watched. What the page tells of all its frames comes in one read.
+        const auto frames = doc->frames();
+        const std::int32_t length = frames->length();
+        std::unordered_set<const platform::HTMLDocument*> hooked;
+        for (std::size_t i = 1; i < m_HTMLHolder.size(); ++i)
+            hooked.insert(m_HTMLHolder[i]->HTMLDoc().get());
         for (std::int32_t j = 0; j < length; ++j) {
-            const platform::FrameWindowPtr frame = doc->frames()->item(j);
-            if (!HasHTMLDoc(frame.get()))
-                continue;
-            const platform::DocumentPtr frameDoc = frame->document();
-            if (frameDoc && frameDoc->readyState() == "complete") {
-                AddHTMLHolder(frameDoc);
-                if (pass != m_processPass)
-                    return;
+            const platform::FrameWindowPtr frame = frames->item(j);
+            platform::DocumentPtr frameDoc;
+            try {
+                frameDoc = frame ? frame->document() : nullptr;
+            } catch (const std::exception&) {
+                continue;  // another site's frame, or one removed meanwhile
             }
+            if (!frameDoc || hooked.contains(frameDoc.get()) || frameDoc->readyState() != "complete")
+                continue;
+            hooked.insert(frameDoc.get());
+            AddHTMLHolder(frameDoc, false);
+            if (pass != m_processPass)
+                return;
         }
     } catch (const std::exception& e) {
         // A page that went away meanwhile (the user navigated or closed the window while its
@@ -125,13 +179,30 @@ void IEHolder::ProcessIE(const platform::WebBrowserPtr& browser)
     }
 }
 
+void IEHolder::ProcessFrame(const platform::WebBrowserPtr& frame)
+{
+    platform::DocumentPtr doc;
+    try {
+        doc = frame->Document();
+    } catch (const std::exception&) {
+        return;  // another site's frame, or one removed meanwhile
+    }
+    if (!doc)
+        return;
+    DropGoneHolders();
+    AddHTMLHolder(doc, false);
+}
+
 void IEHolder::DocumentComplete(const platform::WebBrowserPtr& pDisp, const std::string&)
 {
     const platform::WebBrowserPtr browser = pDisp;
     if (!browser)
         return;
     try {
-        ProcessIE(browser);
+        if (IsPage(browser))
+            ProcessIE(browser, true);
+        else
+            ProcessFrame(browser);
     } catch (const std::exception&) {
         // The document could not be read just after it could: the page is going away, and its
         // next completion processes it again.

@@ -1,6 +1,6 @@
 #pragma once
 // Watches one browser window: its browser object's events, and one document holder for the
-// page and for each of its frames that was complete when the page was processed.
+// page and for each of its frames, each frame hooked as it completes.
 
 #include <cstdint>
 #include <memory>
@@ -38,7 +38,8 @@ public:
     void SetInternetExplorer(const platform::WebBrowserPtr& a_oIE);
     int index() const { return m_index; }
 
-    // The document holders; element 0 never watches a document.
+    // The document holders; element 0 never watches a document, element 1 watches the page once
+    // it is hooked, the frames' follow in the order they were hooked.
     std::size_t HTMLHolderCount() const { return m_HTMLHolder.size(); }
     const HTMLHolder& HTMLHolderAt(std::size_t i) const { return *m_HTMLHolder.at(i); }
 
@@ -57,10 +58,19 @@ public:
     void HTMLHolder_DocVisited(int a_iIndex, const platform::DocumentPtr& a_odoc) override;
 
 private:
-    // Failures from reading the browser's document reach the caller; later ones are reported.
-    void ProcessIE(const platform::WebBrowserPtr& browser);
-    void AddHTMLHolder(const platform::DocumentPtr& doc);
-    void DestroyHTMLHolders();
+    // The page: hooks it anew, and each of its frames that is complete and not hooked yet; a
+    // page still loading when the window comes to be watched (`completed` false) is hooked and
+    // left to its completion, which is still to come. Failures from reading the browser's document reach the caller;
+    // later ones are reported.
+    void ProcessIE(const platform::WebBrowserPtr& browser, bool completed);
+    // A frame that completed: hooks its document anew, leaving the other holders alone.
+    void ProcessFrame(const platform::WebBrowserPtr& frame);
+    // Watches the document with a holder of its own (in place of one that watched it already)
+    // and, when `announce`, tells of it as a new document; the page's holder is element 1.
+    void AddHTMLHolder(const platform::DocumentPtr& doc, bool page, bool announce = true);
+    // Holders of documents known to have gone away (the page went on, a frame was removed).
+    void DropGoneHolders();
+    bool IsPage(const platform::WebBrowserPtr& browser) const { return browser == m_IE; }
 
     int m_index;
     IEHolderEvents& m_events;
@@ -68,6 +78,7 @@ private:
     platform::WebBrowserPtr m_IE;
     platform::Subscription m_listening;
     std::vector<std::shared_ptr<HTMLHolder>> m_HTMLHolder;
+    bool m_pageHooked = false;        // element 1 is the page's holder
     std::uint64_t m_processPass = 0;  // counts the passes of ProcessIE begun
 };
 

@@ -113,6 +113,14 @@ protected:
             devtools->call("Input.dispatchMouseEvent",
                            {{"type", type}, {"x", x}, {"y", y}, {"button", "left"}, {"clickCount", 1}}, session);
     }
+    // Ctrl+A in the focused field: all of its text selected, to be typed over.
+    void SelectAll(const std::string& session)
+    {
+        for (const char* type : {"keyDown", "keyUp"})
+            devtools->call("Input.dispatchKeyEvent",
+                           {{"type", type}, {"key", "a"}, {"code", "KeyA"}, {"modifiers", 2}, {"windowsVirtualKeyCode", 65}, {"commands", type == std::string("keyDown") ? Json::array({"selectAll"}) : Json::array()}},
+                           session);
+    }
     // Types `text` a key at a time, every `gap`; answers when each key had been typed.
     std::vector<Clock::time_point> Type(const std::string& session, const std::string& text,
                                         std::chrono::milliseconds gap)
@@ -172,8 +180,10 @@ TEST_F(TypingEnds, KilledWhileTypingKeepsAllButTheLastQuarterSecondAndEveryFileP
         SCOPED_TRACE("run " + std::to_string(run));
         const std::string session = StartAndOpenForm("city");
         const std::string before = MGeneric::ReadINI(url, "city", "", pageFile());
-        // New text each run, typed at 20 keys a second; the kill falls somewhere in it.
+        // New text each run, typed at 20 keys a second over what the field shows (the value kept
+        // from the run before); the kill falls somewhere in it.
         const std::string text = "run" + std::to_string(run) + "-abcdefghijklmnopqrstuvwxyz";
+        SelectAll(session);
         const auto typed = Type(session, text.substr(0, 12 + random() % 10), 50ms);
         const auto killedAt = Clock::now();
         ::kill(static_cast<pid_t>(program->processId()), SIGKILL);

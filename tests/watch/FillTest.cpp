@@ -325,6 +325,7 @@ TEST_F(FillTest, APageThatAnnouncesItselfFromEveryFieldDoesNotNestFillsWithoutEn
 {
     for (int i = 0; i < 40; ++i)
         doc->addInput({.name = "f" + std::to_string(i)});
+    Remember("f39", "last");
     int depth = 0, deepest = 0;
     host.onDoEvents = [&](int) {
         // Each field's pending events bring another announcement of the same page.
@@ -336,6 +337,38 @@ TEST_F(FillTest, APageThatAnnouncesItselfFromEveryFieldDoesNotNestFillsWithoutEn
     Fill();
     EXPECT_LE(deepest, 8) << "nested fills stop at a fixed depth";
     EXPECT_GE(deepest, 2) << "a nested announcement is still filled";
+    EXPECT_EQ(doc->find("f39")->currentValue(), "last");
+    // Each fill reads its three kinds of fields before it writes the first one.
+    EXPECT_LE(doc->calls("all.tags"), 3 * (8 + 1)) << "a fill the nested one superseded goes no further";
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(FillTest, DocumentsAnnouncedBeyondTheNestingLimitAreFilledAfterwardsEachOnce)
+{
+    // Each document's fill lets events run, and they bring the next document's announcement,
+    // as the frames of a page complete one after another.
+    std::vector<MemoryDocumentPtr> docs;
+    for (int i = 0; i < 20; ++i) {
+        const std::string url = "http://contest.example/frame" + std::to_string(i);
+        docs.push_back(p.newDocument(url));
+        docs.back()->addInput({.name = "f"});
+        Remember("f", "v" + std::to_string(i), url);
+    }
+    std::size_t next = 0;
+    int depth = 0, deepest = 0;
+    host.onDoEvents = [&](int) {
+        if (next >= docs.size())
+            return;
+        deepest = std::max(deepest, ++depth);
+        Fill(docs[next++]);
+        --depth;
+    };
+    Fill(docs[next++]);
+    EXPECT_LE(deepest, 8) << "nested fills stop at a fixed depth";
+    for (std::size_t i = 0; i < docs.size(); ++i) {
+        EXPECT_EQ(docs[i]->find("f")->currentValue(), "v" + std::to_string(i)) << "document " << i;
+        EXPECT_EQ(docs[i]->calls("all.tags"), 3) << "document " << i << " filled once";
+    }
     EXPECT_TRUE(errors.empty());
 }
 

@@ -9,6 +9,7 @@
 #include "memory/MemoryPlatform.h"
 
 using namespace platform::memory;
+using watch::HTMLHolder;
 using watch::IEHolder;
 
 namespace {
@@ -76,17 +77,64 @@ TEST_F(IEHolderTest, HooksThePageAndItsCompleteFramesPageFirst)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(IEHolderTest, FrameCompletionRebuildsAroundTheFrameThenThePageAroundThePage)
+TEST_F(IEHolderTest, AFrameIsHookedAsItCompletesAndThePageHooksOnlyTheFramesNotHookedYet)
 {
     holder.SetInternetExplorer(window);
+    const HTMLHolder* first = &holder.HTMLHolderAt(2);
+    const int walks = page->calls("frames.length");
     events.newDocs.clear();
+    frameDocs[2]->unload();  // its page removed it
     window->documentComplete(page->frameList()[1]->browserObject(), "http://contest.example/f1", Delivery::Now);
-    EXPECT_EQ(HeldDocuments(), std::vector<platform::DocumentPtr>{frameDocs[1]}) << "holder 1 watches the frame alone";
-    EXPECT_EQ(events.newDocs, std::vector<platform::DocumentPtr>{frameDocs[1]});
+    EXPECT_EQ(events.newDocs, std::vector<platform::DocumentPtr>{frameDocs[1]}) << "only the frame that completed";
+    EXPECT_EQ(HeldDocuments(), (std::vector<platform::DocumentPtr>{page, frameDocs[0], frameDocs[1]}))
+        << "added after the others, which stay; the removed frame's holder goes";
+    EXPECT_EQ(&holder.HTMLHolderAt(2), first) << "the other frames' holders are left alone";
+    EXPECT_EQ(page->calls("frames.length"), walks) << "a frame's completion does not walk the page's frames";
 
+    events.newDocs.clear();
     frameDocs[1]->setReadyStateQuietly("complete");
+    window->documentComplete(window, "http://contest.example/", Delivery::Now);
+    EXPECT_EQ(events.newDocs, std::vector<platform::DocumentPtr>{page}) << "no second fill of a frame hooked already";
+    EXPECT_EQ(HeldDocuments(), (std::vector<platform::DocumentPtr>{page, frameDocs[0], frameDocs[1]}));
+    EXPECT_EQ(&holder.HTMLHolderAt(2), first);
+
+    events.newDocs.clear();
+    window->documentComplete(page->frameList()[0]->browserObject(), "http://contest.example/f0", Delivery::Now);
+    EXPECT_EQ(events.newDocs, std::vector<platform::DocumentPtr>{frameDocs[0]}) << "a frame completing again is new";
+    EXPECT_EQ(HeldDocuments(), (std::vector<platform::DocumentPtr>{page, frameDocs[0], frameDocs[1]})) << "in its place";
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(IEHolderTest, ANavigationOfThePageStartsAfreshWithTheNewPagesFramesAsTheyComplete)
+{
+    holder.SetInternetExplorer(window);
+    auto next = p.newDocument("http://contest.example/step2", "Step 2");
+    std::vector<MemoryDocumentPtr> nextFrames;
+    for (int i = 0; i < 2; ++i) {
+        nextFrames.push_back(p.newDocument("http://contest.example/g" + std::to_string(i)));
+        next->addFrame(nextFrames.back());
+    }
+    window->navigate(next);
+    events.newDocs.clear();
+    window->completeLoad(Delivery::Now);  // the frames first, then the page
+    const std::vector<platform::DocumentPtr> expected = {nextFrames[0], nextFrames[1], next};
+    EXPECT_EQ(events.newDocs, expected) << "each new document once";
+    EXPECT_EQ(HeldDocuments(), (std::vector<platform::DocumentPtr>{next, nextFrames[0], nextFrames[1]}));
+    for (const auto& old : {page, frameDocs[0], frameDocs[2]})
+        EXPECT_EQ(old->listenerCount(), 0u) << "the page before is no longer heard";
+}
+
+TEST_F(IEHolderTest, AWindowWatchedWhileItsPageLoadsIsLeftToItsCompletion)
+{
+    window->setBusy(true);
+    holder.SetInternetExplorer(window);
+    EXPECT_TRUE(events.newDocs.empty());
+    EXPECT_EQ(page->calls("title") + page->calls("frames"), 0) << "a page busy loading is not asked";
+    window->setBusy(false);
     window->completeLoad(Delivery::Now);
-    EXPECT_EQ(HeldDocuments(), (std::vector<platform::DocumentPtr>{page, frameDocs[0], frameDocs[1], frameDocs[2]}));
+    const std::vector<platform::DocumentPtr> expected = {frameDocs[0], frameDocs[2], page};
+    EXPECT_EQ(events.newDocs, expected) << "each document once, as it completes";
+    EXPECT_EQ(HeldDocuments(), (std::vector<platform::DocumentPtr>{page, frameDocs[0], frameDocs[2]}));
 }
 
 TEST_F(IEHolderTest, APassRunInsideTheFillOfThePageReplacesTheOuterPass)

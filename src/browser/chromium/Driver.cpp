@@ -151,6 +151,12 @@ void Driver::drain()
         m_connection->poll();
 }
 
+void Driver::waitForAnswers(const std::function<bool()>& done, Clock::time_point deadline)
+{
+    if (m_connection && running())
+        m_connection->pumpUntil(done, deadline);
+}
+
 void Driver::checkUsable(const SessionState& s, const char* member, bool raw) const
 {
     if (!running())
@@ -453,11 +459,11 @@ DocumentPtr Driver::htmlDocument(const std::shared_ptr<ChromeDocument>& document
     return IsHtmlAddress(document->href) ? document : nullptr;
 }
 
-DocumentPtr Driver::frameDocument(ChromeDocument& parent, std::int32_t index, const char* member)
+DocumentPtr Driver::frameDocument(ChromeDocument& parent, std::int32_t index, const char* member, const Json* read)
 {
     const auto deadline = Clock::now() + m_settings.callTimeout;
     for (;;) {
-        Json r = evaluate(parent, "__vx.frame(" + std::to_string(index) + ")", member);
+        Json r = read ? *std::exchange(read, nullptr) : evaluate(parent, "__vx.frame(" + std::to_string(index) + ")", member);
         if (!r.is_object())
             Fail(member, "the frame cannot be read");
         if (r.contains("gone"))
@@ -572,6 +578,23 @@ bool Driver::frameSeen(ChromeDocument& document, const char* member)
         frameId = parentId;
     }
     return false;
+}
+
+bool Driver::seesToTop(const ChromeDocument& document) const
+{
+    auto tab = document.session().tab.lock();
+    if (!tab)
+        return false;
+    std::string frameId = document.frameId();
+    for (std::size_t step = 0; step < tab->frames.size() && frameId != tab->targetId; ++step) {
+        auto frame = tab->frames.find(frameId);
+        auto parent = frame == tab->frames.end() ? tab->frames.end() : tab->frames.find(frame->second.parentId);
+        if (parent == tab->frames.end() || frame->second.origin.empty() || frame->second.origin == "null" ||
+            frame->second.origin != parent->second.origin)
+            return false;
+        frameId = parent->first;
+    }
+    return frameId == tab->targetId;
 }
 
 }  // namespace platform::chromium

@@ -75,12 +75,16 @@ public:
     // --- documents
     DocumentPtr documentOf(const std::shared_ptr<TabState>& tab, const std::string& frameId, const char* member);
     // The document of frame `index` of `parent`; one of another site is found by the frame its
-    // element holds (its own session's, for a frame in a process of its own).
-    DocumentPtr frameDocument(ChromeDocument& parent, std::int32_t index, const char* member);
+    // element holds (its own session's, for a frame in a process of its own). `read`: what the
+    // parent's page told of the frame a moment ago (__vx.frame), for the first look.
+    DocumentPtr frameDocument(ChromeDocument& parent, std::int32_t index, const char* member, const Json* read = nullptr);
     // Whether a person can see the frame that shows `document`: its element as the document
     // around it judges it, and so on past each frame whose parent is of another site, up to
     // the top. A frame that cannot be judged (gone, or not answering) counts as unseen.
     bool frameSeen(ChromeDocument& document, const char* member);
+    // Whether the document's page can judge by itself whether its frame is seen: each frame up to
+    // the top is of its parent's origin, so the page reaches every frame's element.
+    bool seesToTop(const ChromeDocument& document) const;
 
     // Runs `expression` in the document's isolated world and answers its value. The writes
     // queued for the batch go first, unless `afterWrites` is false: for what no write of a
@@ -108,6 +112,9 @@ public:
 
     // Takes in what the browser has sent so far, without waiting.
     void drain();
+    // Takes in what the browser sends until `done` holds or the deadline has passed; delivers
+    // no notification.
+    void waitForAnswers(const std::function<bool()>& done, Clock::time_point deadline);
 
     // --- event loop
     int notificationFd() const { return m_loop.fd(); }
@@ -187,7 +194,8 @@ private:
                           InFront,
                           Both };
     void announceComplete(const std::shared_ptr<TabState>& tab, const std::string& frameId, Announce what);
-    void pageLoaded(SessionState& session, const std::shared_ptr<ChromeDocument>& document, const std::string& url);
+    void pageLoaded(SessionState& session, const std::shared_ptr<ChromeDocument>& document, const std::string& url,
+                    bool shown);
     void crashed(SessionState& session);
     void notifyDocument(const std::shared_ptr<ChromeDocument>& document, const std::string& kind,
                         PropertyChange change = {});

@@ -60,6 +60,7 @@ void Driver::onEvent(const Json& message)
         s = m_registry.session(sessionId);
         if (!s)
             return;
+        s->lastHeard = Clock::now();
         tab = s->tab.lock();
         if (route->needs == Needs::Tab && !tab)
             return;
@@ -192,7 +193,7 @@ void Driver::contextCreated(const Event& event)
     const int contextId = Int(context, "id");
     auto s = m_registry.session(event.sessionId);
     auto document = std::make_shared<ChromeDocument>(weak_from_this(), s, contextId, frameId);
-    m_registry.addDocument(*s, contextId, frameId, document);
+    m_registry.addDocument(*s, contextId, frameId, document, Text(context, "origin"));
 }
 
 void Driver::contextDestroyed(const Event& event)
@@ -227,6 +228,9 @@ void Driver::bindingCalled(const Event& event)
             m_registry.rememberToken(token, document);
             if (document->href.empty())
                 document->href = Text(payload, "href");
+            // Its members as the hook found them: a page still loading need not be asked.
+            if (payload.contains("doc"))
+                document->takeLoaded(Json{{"doc", payload["doc"]}}, m_notifications.holds(*document));
         }
         return;
     }
@@ -247,10 +251,11 @@ void Driver::bindingCalled(const Event& event)
     if (kind == "loaded") {
         document->takeLoaded(payload, m_notifications.holds(*document));
         const Json& members = payload.contains("doc") ? payload["doc"] : Json();
-        pageLoaded(s, document, members.is_array() && !members.empty() && members[0].is_string() ? members[0].get<std::string>() : "");
+        pageLoaded(s, document, members.is_array() && !members.empty() && members[0].is_string() ? members[0].get<std::string>() : "",
+                   Bool(payload, "shown"));
         return;
     }
-    if (kind == "change" || kind == "focusin" || kind == "added")
+    if (kind == "change" || kind == "focusin" || kind == "added" || kind == "readystate" || kind == "activate")
         document->currency().takeNotified(payload);
     if (kind == "added") {
         const auto& currency = document->currency();
@@ -337,7 +342,7 @@ void Driver::frameNavigated(const Event& event)
     if (frameId.empty())
         return;
     m_registry.frameNavigated(*event.tab, frameId, Text(frame, "url") + Text(frame, "urlFragment"),
-                              Text(frame, "parentId"));
+                              Text(frame, "parentId"), Text(frame, "securityOrigin"));
     event.session->crashed = false;
 }
 
@@ -345,6 +350,7 @@ void Driver::frameDetached(const Event& event)
 {
     if (Text(event.params, "reason", "remove") == "remove") {
         event.tab->framesLoading.erase(Text(event.params, "frameId"));
+        event.tab->framesTold.erase(Text(event.params, "frameId"));
         m_registry.frameDetached(*event.tab, Text(event.params, "frameId"));
     }
 }
@@ -359,10 +365,13 @@ void Driver::frameStartedLoading(const Event& event)
         tab.loading = true;
         tab.framesLoading.clear();
         tab.completeTold.reset();
+        tab.framesTold.clear();
+        tab.loadedShown = {};
         tab.requestsStarted.clear();
         tab.requestsEnded.clear();
     } else if (!frameId.empty()) {
         tab.framesLoading.insert(frameId);
+        tab.framesTold.erase(frameId);
     }
 }
 
@@ -385,6 +394,13 @@ void Driver::frameStoppedLoading(const Event& event)
     if (frameId.empty())
         return;
     tab.framesLoading.erase(frameId);
+    if (auto told = tab.framesTold.find(frameId); told != tab.framesTold.end()) {
+        // The frame's completion was announced when it told it had loaded.
+        const auto document = told->second.lock();
+        tab.framesTold.erase(told);
+        if (auto frame = tab.frames.find(frameId); document && frame != tab.frames.end() && frame->second.document.lock() == document)
+            return;
+    }
     // A frame of another site completes on its own session (its loading started on its
     // parent's). Until the page's completion, it is announced as any frame of the page, before
     // the page. One that completes after it (an advertisement, a chat window loaded late) is
@@ -414,19 +430,32 @@ void Driver::frameStoppedLoading(const Event& event)
         announceComplete(t, frameId, Announce::Both);
 }
 
-// The page's top-level document has loaded, as its own hook tells once the page's load handlers
-// have run: its completion is announced now, a moment before the browser's stop-loading event
-// would announce it, unless that has come already or a frame of the page is still loading (its
-// completion comes first).
-void Driver::pageLoaded(SessionState& session, const std::shared_ptr<ChromeDocument>& document, const std::string& url)
+// A document of the page has loaded, as its own hook tells once its load handlers have run
+// (bringing its members and fields along, which its fill then needs not ask for): its
+// completion is announced now, a moment before the browser's stop-loading event would
+// announce it, unless that has come already. The top-level document's waits while a frame of
+// the page is still loading (a frame's completion comes first).
+void Driver::pageLoaded(SessionState& session, const std::shared_ptr<ChromeDocument>& document, const std::string& url,
+                        bool shown)
 {
     auto tab = session.tab.lock();
-    if (!session.isPage || !tab || !tab->loading || !tab->framesLoading.empty() || !tab->completeTold.expired() ||
-        document->frameId() != tab->targetId)
+    if (!session.isPage || !tab)
         return;
-    auto frame = tab->frames.find(tab->targetId);
-    // (The page's first, empty document, still shown while the address loads, is not it.)
+    const std::string frameId = document->frameId();
+    if (frameId == tab->targetId)
+        tab->loadedShown = {document, shown};
+    auto frame = tab->frames.find(frameId);
+    // (A frame's first, empty document, still shown while the address loads, is not it.)
     if (frame == tab->frames.end() || frame->second.document.lock() != document || frame->second.url != url)
+        return;
+    if (frameId != tab->targetId) {
+        if (tab->framesLoading.erase(frameId) == 0)
+            return;
+        tab->framesTold[frameId] = document;
+        announceComplete(tab, frameId, Announce::Complete);
+        return;
+    }
+    if (!tab->loading || !tab->framesLoading.empty() || !tab->completeTold.expired())
         return;
     tab->completeTold = document;
     announceComplete(tab, tab->targetId, Announce::Complete);
@@ -443,8 +472,13 @@ void Driver::announceComplete(const std::shared_ptr<TabState>& tab, const std::s
         url = tab->url;
     std::weak_ptr<TabState> weakTab = tab;
     std::weak_ptr<Driver> self = weak_from_this();
-    m_notifications.enqueue([weakTab, self, frameId, url, top, what] {
+    const bool told = top && what != Announce::InFront;
+    if (told)
+        ++tab->completionsQueued;
+    m_notifications.enqueue([weakTab, self, frameId, url, top, what, told] {
         auto t = weakTab.lock();
+        if (t && told)
+            --t->completionsQueued;
         if (!t || !t->alive)
             return;
         WebBrowserPtr pDisp = top ? WebBrowserPtr(t->browser) : std::make_shared<FrameBrowser>(self, t, frameId);
@@ -468,22 +502,30 @@ void Driver::activateIfInFront(TabState& tab)
     if (frame == tab.frames.end())
         return;
     auto document = frame->second.document.lock();
+    const auto loadedShown = std::exchange(tab.loadedShown, {});
     if (!document || !document->alive || document->listeners().empty() || !running())
         return;
+    std::weak_ptr<ChromeDocument> weak = document;
+    const auto activate = [weak] {
+        if (auto d = weak.lock(); d && d->alive)
+            d->listeners().each([](HTMLDocumentEvents& sink) { sink.onactivate(); });
+    };
+    // A page that told it had loaded a moment ago told whether it was shown; any other is asked
+    // without waiting, and told from the event loop.
+    if (loadedShown.document.lock() == document) {
+        if (loadedShown.shown)
+            m_notifications.enqueue(activate);
+        return;
+    }
     const SessionState& s = document->session();
     if (s.detached || s.crashed || tab.dialogOpen || Clock::now() < s.quietUntil)
         return;  // the page went away, or cannot answer now
-    std::weak_ptr<ChromeDocument> weak = document;
     m_connection->post(
         "Runtime.evaluate",
         {{"expression", "document.visibilityState"}, {"contextId", document->contextId()}, {"returnByValue", true}},
-        s.id, [this, weak](const Json& answer) {
-            if (fields::Text(fields::Object(fields::Object(answer, "result"), "result"), "value") != "visible")
-                return;
-            m_notifications.enqueue([weak] {
-                if (auto d = weak.lock(); d && d->alive)
-                    d->listeners().each([](HTMLDocumentEvents& sink) { sink.onactivate(); });
-            });
+        s.id, [this, activate](const Json& answer) {
+            if (fields::Text(fields::Object(fields::Object(answer, "result"), "result"), "value") == "visible")
+                m_notifications.enqueue(activate);
         });
 }
 

@@ -18,8 +18,8 @@
 // for a field seen as far as its document can tell, up to a frame whose parent is of another
 // site: __vx.seenElement of that frame's element in the parent tells the rest). Element reads and
 // the active element reach into open shadow roots (nested too), in document order. Element reads
-// answer [[URL, title, readyState], record or records], the collection read (__vx.tags) as
-// JSON text, which the browser carries faster than the same value. The
+// answer [[URL, title, readyState, cookie], record or records]; a collection is read in parts
+// (__vx.part), as JSON text, which the browser carries faster than the same value. The
 // notifications of a change or a focus move carry the records of the elements they concern
 // (and a change the same document members), taken once the page's own handlers of the event
 // have run: {doc, recs, act}, act being the id of the active element (-1 for none). Writes

@@ -239,7 +239,9 @@
     return e;
   };
   // Reads of elements bring the document's own members along, so that one call answers both.
-  const docMembers = () => [document.URL, document.title, document.readyState];
+  // A sandboxed document may not read its cookies: null.
+  const cookies = () => { try { return document.cookie; } catch (e) { return null; } };
+  const docMembers = () => [document.URL, document.title, document.readyState, cookies()];
   const withDoc = (v) => [docMembers(), v];
   // What a notification of a change or a focus move brings along.
   const fresh = (...els) => {
@@ -249,11 +251,33 @@
       if (e instanceof Element && !recs.some(r => r[0] === vx.ids.get(e))) recs.push(vx.rec(e));
     return {doc: docMembers(), recs: recs, act: act instanceof Element ? vx.id(act) : -1};
   };
-  vx.tags = (tag) => {
-    const roots = shadowRoots();
-    const map = labelMap([document, ...roots]);
+  // A collection is read in parts: the first part takes the collection as it is then, with its
+  // fields' labels, and each part reads on from `from` until about 40 ms of the page's time have
+  // gone (at least a few records, at most a few thousand), so that no call holds the page or
+  // the program long. Answers [the reading, the collection's length, the records]. A reading is
+  // kept until its last part has been read; one left unfinished (its fill failed) is dropped
+  // once a few newer ones are under way.
+  const readings = new Map();
+  let lastReading = 0;
+  vx.part = (tag, reading, from) => {
+    const t0 = performance.now();
+    let r = reading ? readings.get(reading) : null;
+    if (reading && !r) throw new Error('the reading has ended');
+    if (!r) {
+      const roots = shadowRoots();
+      const list = deepTags(tag, roots);
+      r = {list: list, map: list.length ? labelMap([document, ...roots]) : new Map()};
+      reading = ++lastReading;
+      readings.set(reading, r);
+      for (const old of readings.keys()) if (readings.size > 8) readings.delete(old);
+    }
+    const recs = [];
+    let i = from;
+    for (; i < r.list.length && recs.length < 4000 && (recs.length < 20 || performance.now() - t0 < 40); ++i)
+      recs.push(vx.rec(r.list[i], r.map));
+    if (i >= r.list.length) readings.delete(reading);
     // As JSON text: the browser carries a large value faster so.
-    return JSON.stringify(withDoc(deepTags(tag, roots).map(e => vx.rec(e, map))));
+    return JSON.stringify(withDoc([reading, r.list.length, recs]));
   };
   vx.info = (id) => withDoc(vx.rec(el(id)));
   // Whether a person can see each of the elements (false for one the page has dropped), in one
@@ -293,6 +317,15 @@
     vx.writing++;
     try { e.innerText = v; } finally { vx.writing--; }
   };
+  // A write made only where a person can see the element (the fallback's values): judged as the
+  // batch writes, in one look at the page for the batch. `frameSeen`: whether the program saw
+  // this document's frame, for a frame whose parent is of another site (null when the page
+  // judges its frames itself; a frame it cannot judge then counts as unseen).
+  let writeLook = null;
+  vx.setIf = (id, prop, v, frameSeen) => {
+    const s = seen(el(id), writeLook || (writeLook = newLook()));
+    if (s === true || (s === 'frame' && frameSeen === true)) vx.set(id, prop, v);
+  };
   vx.scroll = (id) => { el(id).scrollIntoView(); };
   // Writes sent together, each [op, args, watched ids]: args[0] is the written element, the
   // watched ones are elements the program holds records of. Each answers [true, [the written
@@ -318,6 +351,7 @@
   };
   const sameDoc = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
   vx.batch = (writes) => {
+    writeLook = null;
     const startDoc = docMembers();
     const watched = new Map();  // id -> [element or null, its record before the batch]
     for (const w of writes)
@@ -388,6 +422,7 @@
   };
   // Whether a person can see this frame element (see seen).
   vx.seenElement = (el) => seen(el, newLook());
+  vx.frames = () => Array.from({length: window.frames.length}, (_, j) => vx.frame(j));
 
   // The user's own actions are heard at the window in the capture phase: the listeners are
   // installed before any script of the page runs, so no page can stop them first. Events a
@@ -515,19 +550,21 @@
   });
   // Also when the focus leaves the page (a Tab out of its last field, another window).
   on('focusout', e => { if (e.isTrusted && isField(targetOf(e))) announce('left', [targetOf(e)]); });
-  on('focus', e => { if (e.isTrusted && e.target === window) send('activate'); });
+  // The document's members come along: the page in front is shown at once.
+  on('focus', e => { if (e.isTrusted && e.target === window) send('activate', {doc: docMembers(), recs: []}); });
   document.addEventListener('visibilitychange', e => {
-    if (e.isTrusted && document.visibilityState === 'visible') send('activate');
+    if (e.isTrusted && document.visibilityState === 'visible') send('activate', {doc: docMembers(), recs: []});
   }, true);
   on('input', changed);
   on('change', changed);
   // Ready states come from the browser's own lifecycle: events a page dispatches are not
-  // trusted, and each state is told once.
+  // trusted, and each state is told once, with the document's members (so that the program
+  // need not ask a page busy loading for them).
   let readyTold = document.readyState;
   document.addEventListener('readystatechange', e => {
     if (!e.isTrusted || document.readyState === readyTold) return;
     readyTold = document.readyState;
-    send('readystate', {rs: document.readyState});
+    send('readystate', {rs: document.readyState, doc: docMembers(), recs: []});
   }, true);
   const linkOf = (t) => t && t.closest ? t.closest('a[href],area[href]') : null;
   const hrefOf = (a) => typeof a.href === 'string' ? a.href : String(a.getAttribute('href') || '');
@@ -544,11 +581,12 @@
     }
   }, true);
   // Once the page's own handlers of its load event have run (the page is shown right after
-  // them, in the same task), the document's members and its fields (up to 500 of them) are
-  // told, so that the fill of a page just opened need not ask for them first.
+  // them, in the same task), the document's members and its fields (up to 500 of them), what it
+  // can tell of its frames (up to 2,000) and whether it is shown are told, so that the fill of a
+  // page just opened need not ask for them first.
   let loadedTold = false;
-  on('pageshow', e => {
-    if (!e.isTrusted || loadedTold || document.readyState !== 'complete') return;
+  const tellLoaded = () => {
+    if (loadedTold || document.readyState !== 'complete') return;
     loadedTold = true;
     // The same collections as the element reads: open shadow roots included, in document order.
     const TAGS = ['input', 'textarea', 'select'];
@@ -559,8 +597,10 @@
       const map = labelMap([document, ...roots]);
       TAGS.forEach((t, i) => { forms[t.toUpperCase()] = lists[i].map(e => vx.rec(e, map)); });
     }
-    send('loaded', {doc: docMembers(), forms: forms});
-  });
+    const frames = window.frames.length <= 2000 ? vx.frames() : null;
+    send('loaded', {doc: docMembers(), forms: forms, frames: frames, shown: document.visibilityState === 'visible'});
+  };
+  on('pageshow', e => { if (e.isTrusted) tellLoaded(); });
 
   // Fields that appear once the document has loaded: added by the page's scripts, or shown (a
   // step's display: none lifted). Each is announced once, when it is first rendered; the fields
@@ -629,5 +669,8 @@
   };
   if (document.readyState === 'complete') watchAdded();
   else document.addEventListener('readystatechange', () => { if (document.readyState === 'complete') watchAdded(); }, true);
-  send('hello', {rs: document.readyState, href: location.href});
+  send('hello', {rs: document.readyState, href: location.href, doc: docMembers()});
+  // A document that had loaded before the hook came (the program started after it) is told of
+  // at once.
+  tellLoaded();
 })();

@@ -1,5 +1,7 @@
 #include "chromium/NotificationQueue.h"
 
+#include <utility>
+
 #include "chromium/EventLoop.h"
 #include "chromium/ObjectModel.h"
 
@@ -16,7 +18,7 @@ void NotificationQueue::enqueue(std::function<void()> notification, std::weak_pt
 bool NotificationQueue::holds(const ChromeDocument& document) const
 {
     for (const auto& queued : m_queue)
-        if (queued.document.lock().get() == &document)
+        if (!queued.begun && queued.document.lock().get() == &document)
             return true;
     return false;
 }
@@ -26,11 +28,14 @@ void NotificationQueue::dispatch()
     if (m_queue.empty())
         return;
     ++m_rounds;
-    const auto count = m_queue.size();
-    for (std::size_t i = 0; i < count; ++i)
-        if (auto document = m_queue[i].document.lock())
-            document->delivering(m_rounds);
-    for (auto left = count; left > 0 && !m_queue.empty(); --left) {
+    for (auto& queued : m_queue)
+        if (!std::exchange(queued.begun, true))
+            if (auto document = queued.document.lock())
+                document->delivering(m_rounds);
+    // A round begun inside another (a listener let events run) takes over what is left of the
+    // outer one, whose notifications began their round already; each round then stops at the
+    // first notification raised after it began.
+    while (!m_queue.empty() && m_queue.front().begun) {
         auto notification = std::move(m_queue.front().run);
         m_queue.pop_front();
         try {

@@ -22,7 +22,7 @@ public:
     void enqueue(std::function<void()> notification, std::weak_ptr<ChromeDocument> document = {});
     bool empty() const { return m_queue.empty(); }
     std::size_t size() const { return m_queue.size(); }
-    // Whether a notification that tells of `document` waits.
+    // Whether a notification that tells of `document` waits for its round to begin.
     bool holds(const ChromeDocument& document) const;
     // Delivers one round. The documents it tells of begin the round first: what the program
     // read of them is out of date, and the records that came with their notifications answer
@@ -33,6 +33,7 @@ private:
     struct Queued {
         std::function<void()> run;
         std::weak_ptr<ChromeDocument> document;
+        bool begun = false;  // its round has begun
     };
     EventLoop& m_loop;
     std::deque<Queued> m_queue;

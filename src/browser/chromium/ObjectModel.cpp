@@ -230,6 +230,38 @@ public:
         return entry().record.visible.value_or(false);
     }
 
+    // Without asking first: the page judges it as it makes the write (__vx.setIf). The element
+    // is read again afterwards, for whether the write was made is known from the page only.
+    void setValueIfSeen(const std::string& value) override
+    {
+        const char* member = "HTMLElement.value";
+        const ElementRecord& r = of(member, "ist", false);
+        if (r.visible) {
+            if (*r.visible)
+                setValue(value);
+            return;
+        }
+        if (isCurrent(entry()) && r.value == value)
+            return unchanged(member);
+        writeIfSeen(member, "value", value);
+    }
+    void setCheckedIfSeen(bool value) override
+    {
+        const char* member = "HTMLElement.checked";
+        const ElementRecord& r = of(member, "i", false);
+        if (r.visible) {
+            if (*r.visible)
+                setChecked(value);
+            return;
+        }
+        if (isCurrent(entry()) && r.checked == value)
+            return unchanged(member);
+        const std::string group = value && r.isRadio() && !r.name.empty() ? r.name : std::string();
+        const auto stamp = writeIfSeen(member, "checked", value);
+        if (!group.empty())
+            m_document->currency().touchRadioGroup(group, stamp);
+    }
+
     bool isSameElement(const HTMLElement& other) const override
     {
         auto* o = dynamic_cast<const ChromeElement*>(&other);
@@ -327,6 +359,12 @@ private:
     {
         return write(member, "set", Json::array({id(), property, std::move(value)}), effect);
     }
+    std::uint64_t writeIfSeen(const char* member, const char* property, Json value)
+    {
+        return write(member, "setIf",
+                     Json::array({id(), property, std::move(value), m_document->frameSeenForWrites(member)}),
+                     [](ElementRecord&) { return false; });
+    }
 
     // The write brings back the written element's record, as the page has it once the write's
     // events have run, and whether the page changed anything else meanwhile among the next few
@@ -403,30 +441,52 @@ private:
     std::optional<std::vector<ElementPtr>> m_namesakes;  // of an element a notification named
 };
 
-// The elements of one read, in its order, read at moment `at`. The records are the newest the
-// program has of these elements, so they replace what any other object holds of them.
-std::vector<ElementPtr> Elements(const std::shared_ptr<ChromeDocument>& document, const Json& records,
-                                 const Moment& at, const char* member)
+// Adds the elements of one read, in its order, read at moment `at`, to the snapshot. The
+// records are the newest the program has of these elements, so they replace what any other
+// object holds of them.
+void Append(ChromeDocument& document, Snapshot& snapshot, const Json& records, const Moment& at, const char* member)
 {
-    auto snapshot = std::make_shared<Snapshot>();
-    snapshot->entries.reserve(records.size());
+    snapshot.entries.reserve(snapshot.entries.size() + records.size());
     for (const auto& r : records) {
         ElementRecord record = ParseRecord(r, member);
-        auto entry = document->entryFor(record.id);
+        auto entry = document.entryFor(record.id);
         *entry = {std::move(record), at};
-        snapshot->entries.push_back(std::move(entry));
+        snapshot.entries.push_back(std::move(entry));
     }
+}
+
+std::vector<ElementPtr> ElementsOf(const std::shared_ptr<ChromeDocument>& document, const std::shared_ptr<Snapshot>& snapshot)
+{
     std::vector<ElementPtr> elements;
-    elements.reserve(records.size());
+    elements.reserve(snapshot->entries.size());
     for (std::size_t i = 0; i < snapshot->entries.size(); ++i)
         elements.push_back(std::make_shared<ChromeElement>(document, snapshot, i));
     return elements;
 }
 
+std::vector<ElementPtr> Elements(const std::shared_ptr<ChromeDocument>& document, const Json& records,
+                                 const Moment& at, const char* member)
+{
+    auto snapshot = std::make_shared<Snapshot>();
+    Append(*document, *snapshot, records, at, member);
+    return ElementsOf(document, snapshot);
+}
+
+// A collection is read in parts, each a call of its own that the page ends after a few dozen
+// milliseconds of its time: a collection of any size is read without a call coming near the
+// call timeout, and the program's event loop can turn between the parts. The page keeps the
+// collection as it was at the first part until the last one is read.
 class ChromeCollection final : public HTMLElementCollection {
 public:
     explicit ChromeCollection(std::shared_ptr<ChromeDocument> document) : m_document(std::move(document)) {}
-    std::vector<ElementPtr> tags(const std::string& tagName) override
+    std::vector<ElementPtr> tags(const std::string& tagName) override { return read(tagName, nullptr); }
+    std::vector<ElementPtr> tagsInParts(const std::string& tagName, const std::function<void()>& betweenParts) override
+    {
+        return read(tagName, &betweenParts);
+    }
+
+private:
+    std::vector<ElementPtr> read(const std::string& tagName, const std::function<void()>* betweenParts)
     {
         const char* member = "HTMLElementCollection.tags";
         m_document->driver(member);  // fails once the browser has closed
@@ -434,43 +494,82 @@ public:
         m_document->takeAnswers();
         if (const auto fields = m_document->takeLoadedFields(TextRules::FoldCase(tagName), told))
             return Elements(m_document, *fields, told, member);
-        const Moment at = m_document->currency().now();
-        Json records = m_document->read("__vx.tags(" + Quoted(tagName) + ")", member);
-        if (!records.is_array())
-            Fail(member, "the elements cannot be read");
-        return Elements(m_document, records, {at.generation, at.writes, m_document->currency().epoch()}, member);
+        auto snapshot = std::make_shared<Snapshot>();
+        std::int64_t reading = 0;
+        for (;;) {
+            const Moment at = m_document->currency().now();
+            const Json part = m_document->read("__vx.part(" + Quoted(tagName) + "," + std::to_string(reading) + "," +
+                                                   std::to_string(snapshot->entries.size()) + ")",
+                                               member);
+            // [the reading, the collection's length, the records of this part]
+            if (!part.is_array() || part.size() != 3 || !part[0].is_number_integer() || !part[1].is_number_integer() ||
+                !part[2].is_array())
+                Fail(member, "the elements cannot be read");
+            reading = part[0].get<std::int64_t>();
+            const auto length = part[1].get<std::int64_t>();
+            Append(*m_document, *snapshot, part[2], {at.generation, at.writes, m_document->currency().epoch()}, member);
+            const auto count = static_cast<std::int64_t>(snapshot->entries.size());
+            if (count >= length)
+                break;
+            if (part[2].empty())
+                Fail(member, "the elements cannot be read");
+            if (betweenParts && *betweenParts)
+                (*betweenParts)();
+        }
+        return ElementsOf(m_document, snapshot);
     }
 
-private:
     std::shared_ptr<ChromeDocument> m_document;
 };
 
+// `read`: what the page told of the frame with the collection's length, used by the first
+// look at its document; later looks ask the page anew.
 class ChromeFrameWindow final : public FrameWindow {
 public:
-    ChromeFrameWindow(std::shared_ptr<ChromeDocument> parent, std::int32_t index) : m_parent(std::move(parent)), m_index(index) {}
+    ChromeFrameWindow(std::shared_ptr<ChromeDocument> parent, std::int32_t index, Json read)
+        : m_parent(std::move(parent)), m_index(index), m_read(std::move(read)) {}
     DocumentPtr document() override
     {
         const char* member = "FrameWindow.document";
-        return m_parent->driver(member)->frameDocument(*m_parent, m_index, member);
+        const Json read = std::exchange(m_read, Json());
+        return m_parent->driver(member)->frameDocument(*m_parent, m_index, member, read.is_object() ? &read : nullptr);
     }
 
 private:
     std::shared_ptr<ChromeDocument> m_parent;
     std::int32_t m_index;
+    Json m_read;
 };
 
+// The length is read with what the page tells of every frame, in one call (or none, when the
+// page told of its frames as it loaded): a walk over the frames of a page of a thousand frames
+// is one call, not a thousand.
 class ChromeFrames final : public FramesCollection {
 public:
     explicit ChromeFrames(std::shared_ptr<ChromeDocument> document) : m_document(std::move(document)) {}
     std::int32_t length() override
     {
-        Json n = m_document->evaluate("window.frames.length", "FramesCollection.length");
-        return n.is_number() ? n.get<std::int32_t>() : 0;
+        const char* member = "FramesCollection.length";
+        m_document->driver(member);  // fails once the browser has closed
+        m_document->takeAnswers();
+        Moment told;
+        if (auto frames = m_document->takeLoadedFields(ChromeDocument::kLoadedFrames, told))
+            m_frames = std::move(*frames);
+        else
+            m_frames = m_document->evaluate("__vx.frames()", member);
+        return m_frames.is_array() ? static_cast<std::int32_t>(m_frames.size()) : 0;
     }
-    FrameWindowPtr item(std::int32_t index) override { return std::make_shared<ChromeFrameWindow>(m_document, index); }
+    FrameWindowPtr item(std::int32_t index) override
+    {
+        Json read;
+        if (m_frames.is_array() && index >= 0 && static_cast<std::size_t>(index) < m_frames.size())
+            read = std::exchange(m_frames[static_cast<std::size_t>(index)], Json());
+        return std::make_shared<ChromeFrameWindow>(m_document, index, std::move(read));
+    }
 
 private:
     std::shared_ptr<ChromeDocument> m_document;
+    Json m_frames;
 };
 
 }  // namespace
@@ -532,6 +631,21 @@ void TabBrowser::Refresh()
     if (!tab || !tab->alive || !tab->page)
         FailGone(member, "the window has been closed");
     driver->sessionCall(*tab->page, "Page.reload", Json::object(), member);
+}
+
+bool TabBrowser::Busy()
+{
+    auto driver = m_driver.lock();
+    auto tab = m_tab.lock();
+    if (!driver || !tab)
+        return false;
+    driver->drain();
+    if (!tab->alive)
+        return false;
+    // Also while its document's hook has not told of it: a page whose scripts have not run yet.
+    const auto frame = tab->frames.find(tab->targetId);
+    const auto document = frame != tab->frames.end() ? frame->second.document.lock() : nullptr;
+    return tab->loading || tab->completionsQueued > 0 || !document || !document->alive || document->href.empty();
 }
 
 Subscription TabBrowser::listen(WebBrowserEvents& sink)
@@ -623,7 +737,7 @@ Json ChromeDocument::read(const std::string& expression, const char* member)
     Json answer = evaluate(expression, member);
     if (answer.is_string())
         answer = fields::Parse(answer.get_ref<const std::string&>());
-    if (!answer.is_array() || answer.size() != 2 || !answer[0].is_array() || answer[0].size() != 3)
+    if (!answer.is_array() || answer.size() != 2 || !answer[0].is_array() || answer[0].size() < 3)
         Fail(member, "the document cannot be read");
     installMembers(answer[0], generation);
     return std::move(answer[1]);
@@ -631,10 +745,11 @@ Json ChromeDocument::read(const std::string& expression, const char* member)
 
 void ChromeDocument::installMembers(const Json& members, std::uint64_t generation)
 {
-    if (!members.is_array() || members.size() != 3)
+    if (!members.is_array() || members.size() < 3)
         return;
     for (std::size_t i = 0; i < 3; ++i)
         m_members[i] = AsText(members[i]);
+    m_cookie = members.size() > 3 && members[3].is_string() ? std::optional(members[3].get<std::string>()) : std::nullopt;
     m_haveMembers = true;
     m_membersRead = {generation, 0, m_currency.epoch()};
 }
@@ -656,6 +771,36 @@ bool ChromeDocument::frameSeen(const char* member)
     const bool seen = driver(member)->frameSeen(*this, member);
     m_frameSeen.emplace(at, seen);
     return seen;
+}
+
+Json ChromeDocument::frameSeenForWrites(const char* member)
+{
+    if (driver(member)->seesToTop(*this))
+        return Json();
+    return frameSeen(member);
+}
+
+void ChromeDocument::awaitWritesWith(const std::function<void()>& meanwhile)
+{
+    const char* member = "HTMLDocument.awaitWrites";
+    auto d = driver(member);
+    d->flushWrites();
+    d->drain();
+    // The answers are waited for in short turns, `meanwhile` running between them, for as long
+    // as the page goes on telling of its work (one that loads a thousand frames may not answer for
+    // seconds); once it has been silent for the call timeout, they are asked for as any call
+    // would ask (which fails for a page that does not answer).
+    const auto start = Clock::now();
+    const auto deadline = [&] { return std::max(start, m_session->lastHeard) + d->callTimeout(); };
+    while (alive && writeFailures.empty() && !m_currency.allAnswered() && Clock::now() < deadline()) {
+        if (meanwhile)
+            meanwhile();
+        if (!alive || m_currency.allAnswered())
+            break;
+        d->waitForAnswers([this] { return !alive || m_currency.allAnswered(); },
+                          std::min(deadline(), Clock::now() + std::chrono::milliseconds(5)));
+    }
+    awaitWrites();
 }
 
 void ChromeDocument::takeAnswers()
@@ -773,19 +918,22 @@ void ChromeDocument::delivering(std::uint64_t generation)
 void ChromeDocument::takeLoaded(const Json& payload, bool waiting)
 {
     const auto doc = payload.find("doc");
-    const auto forms = payload.find("forms");
+    // The fields by tag name, and what the page told of its frames (see ChromeFrames).
+    Json told = payload.contains("forms") && payload["forms"].is_object() ? payload["forms"] : Json::object();
+    if (const auto frames = payload.find("frames"); frames != payload.end() && frames->is_array())
+        told[kLoadedFrames] = *frames;
     const Moment at{m_currency.generation(), m_currency.answeredWrites(), m_currency.epoch()};
     if (waiting) {
         if (doc != payload.end())
             m_currency.takeNotified(Json{{"recs", Json::array()}, {"doc", *doc}});
-        if (forms != payload.end() && forms->is_object())
-            m_incomingFields.emplace(*forms, at);
+        if (!told.empty())
+            m_incomingFields.emplace(std::move(told), at);
         return;
     }
     if (doc != payload.end())
         installMembers(*doc, at.generation);
-    if (forms != payload.end() && forms->is_object()) {
-        m_fields = *forms;
+    if (!told.empty()) {
+        m_fields = std::move(told);
         m_fieldsRead = at;
     }
 }
@@ -825,10 +973,18 @@ std::string ChromeDocument::title() { return members("HTMLDocument.title")[1]; }
 std::string ChromeDocument::url() { return members("HTMLDocument.url")[0]; }
 std::string ChromeDocument::URLUnencoded() { return DecodePercentRuns(members("HTMLDocument.URLUnencoded")[0]); }
 std::string ChromeDocument::readyState() { return members("HTMLDocument.readyState")[2]; }
-// Ahead of the writes queued for the batch: the active page is shown in the middle of a fill.
+// The cookies come with the document's members, where the page may read them; otherwise they are
+// asked ahead of the writes queued for the batch (the active page is shown in the middle of a fill).
 std::string ChromeDocument::cookie()
 {
-    return AsText(driver("HTMLDocument.cookie")->evaluate(*this, "document.cookie", "HTMLDocument.cookie", false));
+    const char* member = "HTMLDocument.cookie";
+    auto d = driver(member);
+    if (!alive)
+        FailGone(member, "the document has gone away");
+    takeAnswers();
+    if (m_haveMembers && m_cookie && m_currency.isCurrent(m_membersRead))
+        return *m_cookie;
+    return AsText(d->evaluate(*this, "document.cookie", member, false));
 }
 
 std::shared_ptr<FramesCollection> ChromeDocument::frames()

@@ -24,6 +24,7 @@ public:
     std::string LocationURL() override;
     void Refresh() override;
     Subscription listen(WebBrowserEvents& sink) override;
+    bool Busy() override;
 
 private:
     std::weak_ptr<Driver> m_driver;
@@ -66,6 +67,7 @@ public:
     std::shared_ptr<FramesCollection> frames() override;
     std::string cookie() override;
     Subscription listen(HTMLDocumentEvents& sink) override { return m_listeners.add(sink); }
+    bool goneAway() const override { return !alive || m_session->detached || m_driver.expired(); }
 
     // for the driver and the other classes
     Json evaluate(const std::string& expression, const char* member);
@@ -74,6 +76,7 @@ public:
     std::shared_ptr<Driver> driver(const char* member) const;
 
     SessionState& session() { return *m_session; }
+    const SessionState& session() const { return *m_session; }
     int contextId() const { return m_contextId; }
     const std::string& frameId() const { return m_frameId; }
     bool alive = true;
@@ -103,6 +106,10 @@ public:
     // element (from inside, a frame whose parent is of another site cannot be looked at);
     // judged again once the document's records are read again.
     bool frameSeen(const char* member);
+    // What a write made where the user can see its element is told of the frame: null when the
+    // page judges its frame itself (see Driver::seesToTop), else whether the frame is seen.
+    Json frameSeenForWrites(const char* member);
+    void awaitWritesWith(const std::function<void()>& meanwhile) override;
 
     // The element a change notification names ("el"), answering its members as the notification's
     // record has them; nullptr when it names none.
@@ -121,7 +128,8 @@ public:
     const RecordCurrency& currency() const { return m_currency; }
     // A round of notifications that tells of this document begins.
     void delivering(std::uint64_t generation);
-    // The members and fields the page told of once it had loaded ({doc, forms: {tag: [records]}}),
+    // The members, fields and frames the page told of once it had loaded ({doc, forms: {tag:
+    // [records]}, frames: [what __vx.frame tells]}; the frames kept under kLoadedFrames),
     // reflecting the writes answered when they arrive. They are no notification and change
     // nothing the program read: they hold for the round in which they arrive, or, when a
     // notification of the document waits (`waiting`), for the round that delivers it.
@@ -130,6 +138,7 @@ public:
     // current; `at` answers the moment they hold for. They answer once: a later read of the
     // collection asks the page, as any read of a collection does.
     std::optional<Json> takeLoadedFields(const std::string& tagName, Moment& at);
+    static constexpr const char* kLoadedFrames = "#frames";  // no tag name
 
 private:
     std::string text(const std::string& expression, const char* member);
@@ -138,6 +147,7 @@ private:
 
     RecordCurrency m_currency;
     std::array<std::string, 3> m_members;
+    std::optional<std::string> m_cookie;  // document.cookie with the members, when it could be read
     bool m_haveMembers = false;
     Moment m_membersRead;  // the moment m_members holds for
     Json m_fields;         // by tag name

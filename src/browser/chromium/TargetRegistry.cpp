@@ -99,7 +99,7 @@ std::vector<std::shared_ptr<SessionState>> TargetRegistry::sessionsOfTarget(cons
 }
 
 void TargetRegistry::addDocument(SessionState& s, int contextId, const std::string& frameId,
-                                 const std::shared_ptr<ChromeDocument>& document)
+                                 const std::shared_ptr<ChromeDocument>& document, const std::string& origin)
 {
     if (auto it = s.documents.find(contextId); it != s.documents.end() && it->second != document) {
         it->second->alive = false;
@@ -111,6 +111,8 @@ void TargetRegistry::addDocument(SessionState& s, int contextId, const std::stri
         if (auto old = frame.document.lock(); old && old != document)
             old->alive = false;
         frame.document = document;
+        if (!origin.empty())
+            frame.origin = origin;
     }
 }
 
@@ -134,11 +136,12 @@ void TargetRegistry::clearDocuments(SessionState& s)
 }
 
 void TargetRegistry::frameNavigated(TabState& tab, const std::string& frameId, const std::string& url,
-                                    const std::string& parentId)
+                                    const std::string& parentId, const std::string& origin)
 {
     auto& state = tab.frames[frameId];
     state.url = url;
     state.parentId = parentId;
+    state.origin = origin;
 }
 
 void TargetRegistry::frameDetached(TabState& tab, const std::string& frameId)

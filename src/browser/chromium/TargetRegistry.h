@@ -34,12 +34,14 @@ struct SessionState {
     bool crashed = false;
     bool detached = false;
     Clock::time_point quietUntil{};                            // after a timeout: calls fail at once until then
+    Clock::time_point lastHeard{};                             // when it last told of anything
     std::map<int, std::shared_ptr<ChromeDocument>> documents;  // by isolated context id
 };
 
 struct FrameState {
     std::string parentId;
     std::string url;
+    std::string origin;  // as the browser tells it ("null" for an opaque one)
     std::weak_ptr<ChromeDocument> document;
 };
 
@@ -59,8 +61,17 @@ struct TabState {
     // before the browser's stop-loading event came: its completion was announced then, and
     // that event announces nothing.
     std::weak_ptr<ChromeDocument> completeTold;
+    // The same for the page's other frames (of its own session), by frame id.
+    std::map<std::string, std::weak_ptr<ChromeDocument>> framesTold;
     // The top-level document whose completion was announced last.
     std::weak_ptr<ChromeDocument> completed;
+    // Completions of the top-level document announced and not yet delivered.
+    int completionsQueued = 0;
+    // Whether the top-level document was shown (its tab in front) when it told it had loaded.
+    struct LoadedShown {
+        std::weak_ptr<ChromeDocument> document;
+        bool shown = false;
+    } loadedShown;
     bool progressQueued = false;
     std::set<std::string> requestsStarted;
     std::set<std::string> requestsEnded;
@@ -92,12 +103,13 @@ public:
 
     // --- documents (of a session's isolated world) and frames
     // Document `document` shows in frame `frameId` of the session's tab: the one shown before
-    // has gone.
+    // has gone. `origin`: the document's, as the browser tells it ("" when it does not).
     void addDocument(SessionState& session, int contextId, const std::string& frameId,
-                     const std::shared_ptr<ChromeDocument>& document);
+                     const std::shared_ptr<ChromeDocument>& document, const std::string& origin = {});
     void removeDocument(SessionState& session, int contextId);
     void clearDocuments(SessionState& session);
-    void frameNavigated(TabState& tab, const std::string& frameId, const std::string& url, const std::string& parentId);
+    void frameNavigated(TabState& tab, const std::string& frameId, const std::string& url, const std::string& parentId,
+                        const std::string& origin);
     void frameDetached(TabState& tab, const std::string& frameId);
 
     // --- tokens: the name a document's hook gives itself, by which a frame's parent finds it

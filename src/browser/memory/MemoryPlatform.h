@@ -203,6 +203,7 @@ public:
     std::shared_ptr<FramesCollection> frames() override;
     std::string cookie() override;
     Subscription listen(HTMLDocumentEvents& sink) override;
+    bool goneAway() const override { return !m_loaded; }
 
     // Building the page.
     MemoryElementPtr addInput(InputSpec spec);
@@ -277,6 +278,8 @@ public:
     std::string LocationURL() override;
     void Refresh() override;
     Subscription listen(WebBrowserEvents& sink) override;
+    bool Busy() override { return m_busy; }
+    void setBusy(bool busy) { m_busy = busy; }
 
     // Shows a document (nullptr: a folder window), the earlier one going away.
     void navigate(MemoryDocumentPtr doc);
@@ -315,6 +318,7 @@ private:
     std::function<void()> m_onRefresh;
     Listeners<WebBrowserEvents> m_sinks;
     bool m_inFront = false;
+    bool m_busy = false;
     friend class MemoryShell;
 };
 

@@ -253,8 +253,9 @@ TEST_F(Documents, BulkReadsAnswerFromTheirSnapshotUntilANotificationIsDelivered)
     inputs[0]->setValue("x");
     EXPECT_EQ(inputs[1]->value(), "2") << "the program's own write keeps the other records";
     EXPECT_EQ(inputs[0]->value(), "x") << "the written element is asked again";
-    // The user's change is a notification; once it is delivered, every record is read again.
-    eval(browser, "document.querySelector('[name=b]').dispatchEvent(new Event('input', {bubbles: true}))");
+    // The user's click into a field is a notification; once it is delivered, every record is read
+    // again (an event the page dispatches itself is none).
+    ChromiumTestAccess(platform()).ClickForTests(browser->HWND(), "[name=b]");
     ASSERT_TRUE(pump([&] { return inputs[1]->value() == "changed by the page"; }, 5s));
     EXPECT_EQ(doc->title(), "Retitled");
 }

@@ -622,7 +622,7 @@ TEST_F(DriverTest, AnElementsRecordAnswersWhileCurrentAndIsReadAgainAfterARound)
     const Json members = Json::array({"http://a.test/", "A", "complete"});
     browser.reply("Runtime.evaluate", [&](const Json& call) {
         const std::string expression = call["params"]["expression"];
-        Json value = expression.rfind("__vx.tags", 0) == 0 ? Json::array({members, Json::array({record("read")})})
+        Json value = expression.rfind("__vx.part", 0) == 0 ? Json::array({members, Json::array({1, 1, Json::array({record("read")})})})
                                                            : Json::array({members, record("read again")});
         return std::vector<std::string>{ScriptedBrowser::Answer(call, {{"result", {{"value", value}}}})};
     });

@@ -1,0 +1,165 @@
+// Heavy pages on a real headless Chromium: a form of 100,000 fields and a page of 1,000 frames
+// are filled completely, with no box, while the program's event loop keeps turning and what
+// the user types elsewhere lands.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ChromiumWatchSupport.h"
+
+using namespace std::chrono_literals;
+using watchtest::ChromiumTestAccess;
+using watchtest::ChromiumWatchTest;
+using watchtest::PageValue;
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+class Heavy : public ChromiumWatchTest {
+protected:
+    Heavy()
+    {
+        // A fill lets the event loop turn after every field: each of those is a turn too.
+        host.onDoEvents = [this](int) { Turned(); };
+    }
+
+    void Turned()
+    {
+        const auto now = SteadyClock::now();
+        longest = std::max(longest, now - lastTurn);
+        lastTurn = now;
+    }
+
+    // The program's event loop, as the main window runs it, until the condition holds or the
+    // time is up; the longest stretch without a turn is kept in `longest`.
+    bool Run(const std::function<bool()>& done, std::chrono::seconds timeout)
+    {
+        const auto start = SteadyClock::now();
+        lastTurn = start;
+        longest = {};
+        auto lastAsked = start;
+        while (SteadyClock::now() - start < timeout) {
+            ChromiumTestAccess(browser).PumpUntil([] { return true; }, 0ms);
+            browser.DispatchPending();
+            Turned();
+            // The test's own look at the page is no part of the program's work.
+            if (SteadyClock::now() - lastAsked > 300ms) {
+                if (done())
+                    return true;
+                lastAsked = lastTurn = SteadyClock::now();
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    }
+
+    long LongestMs() const { return std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(); }
+
+    SteadyClock::duration longest{};
+    SteadyClock::time_point lastTurn = SteadyClock::now();
+};
+
+}  // namespace
+
+TEST_F(Heavy, AHundredThousandFieldsAreFilledWithoutABox)
+{
+    std::string page = "<!doctype html><title>Huge</title><form>";
+    for (int i = 0; i < 100000; ++i)
+        page += "<input name=f" + std::to_string(i) + ">";
+    server.set("/huge.html", page + "</form>");
+    const std::string url = server.url("/huge.html");
+    const std::vector<int> remembered = {0, 4999, 50000, 99990, 99995, 99999};
+    for (int i : remembered)
+        MMain::SetValue(url, "f" + std::to_string(i), "v" + std::to_string(i));
+    browser.OpenAddress(url);
+    std::int32_t w = 0;
+    const std::string values = "[" + [&] {
+        std::string list;
+        for (int i : remembered)
+            list += (list.empty() ? "" : ",") + std::string("document.getElementsByName('f") + std::to_string(i) + "')[0].value";
+        return list;
+    }() + "]";
+    // While it loads, the page lays out its 100,000 fields for a second or more, and holds any
+    // call made to it meanwhile: the event loop is watched from the page's load on.
+    nlohmann::json shown;
+    bool loaded = false;
+    const bool filled = Run([&] {
+        if (!w && !(w = WindowOf(url)))
+            return false;
+        shown = Eval(w, "document.readyState === 'complete' ? " + values + " : null");
+        if (!loaded && shown.is_array()) {
+            loaded = true;
+            longest = {};
+        }
+        return shown.is_array() && shown.back() == "v99999";
+    },
+                            120s);
+    ASSERT_TRUE(filled) << "the fill reaches the last field; shown " << shown.dump() << Reports();
+    nlohmann::json expected = nlohmann::json::array();
+    for (int i : remembered)
+        expected.push_back("v" + std::to_string(i));
+    EXPECT_EQ(shown, expected) << "every remembered field is filled";
+    EXPECT_EQ(Eval(w, "document.getElementsByName('f99998')[0].value"), "") << "a field with nothing remembered stays empty";
+    EXPECT_LT(LongestMs(), 1000) << "no stretch of the fill kept the event loop from turning for a second";
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
+
+TEST_F(Heavy, AThousandFramesAreFilledWhileTheUserTypesElsewhere)
+{
+    server.set("/calm.html", "<title>Calm</title><input id=nick name=nick>");
+    server.set("/frame.html", "<title>Frame</title><input name=f>");
+    std::string page = "<!doctype html><title>Frames</title>";
+    for (int i = 0; i < 1000; ++i)
+        page += "<iframe width=40 height=24 src=\"/frame.html?n=" + std::to_string(i) + "\"></iframe>";
+    server.set("/frames.html", page);
+    const std::vector<int> remembered = {0, 1, 500, 998, 999};
+    nlohmann::json expected = nlohmann::json::array();
+    std::string values = "[";
+    for (int i : remembered) {
+        MMain::SetValue(server.url("/frame.html?n=" + std::to_string(i)), "f", "v" + std::to_string(i));
+        expected.push_back("v" + std::to_string(i));
+        values += std::string(values.size() > 1 ? "," : "") + "document.querySelector('iframe[src=\"/frame.html?n=" +
+                  std::to_string(i) + "\"]').contentDocument.querySelector('input').value";
+    }
+    values += "]";
+
+    // The user works on another site's page in a window of its own; the page of frames opens in a
+    // window of its own beside it.
+    const std::string calmURL = server.otherSiteUrl("/calm.html");
+    const auto openWindow = [&](const std::string& url) {
+        ChromiumTestAccess(browser).CallBrowserForTests("Target.createTarget",
+                                                        nlohmann::json{{"url", url}, {"newWindow", true}}.dump());
+    };
+    openWindow(calmURL);
+    std::int32_t calm = 0;
+    ASSERT_TRUE(Pump([&] { return (calm = WindowOf(calmURL)) != 0; }));
+    Settle();
+    const auto start = SteadyClock::now();
+    openWindow(server.url("/frames.html"));
+    std::int32_t w = 0;
+    bool typed = false;
+    nlohmann::json shown;
+    const bool done = Run([&] {
+        // The user types into the other window while the frames load and are filled.
+        if (!typed && SteadyClock::now() - start > 2s) {
+            ChromiumTestAccess(browser).ClickForTests(calm, "#nick");
+            ChromiumTestAccess(browser).InsertTextForTests(calm, "typed meanwhile");
+            ChromiumTestAccess(browser).PressKeyForTests(calm, "Tab");
+            typed = true;
+        }
+        if (!w && !(w = WindowOf(server.url("/frames.html"))))
+            return false;
+        try {
+            shown = Eval(w, "document.readyState === 'complete' ? " + values + " : null");
+        } catch (const Failure&) {
+            return false;  // a page loading a thousand frames may not answer for seconds
+        }
+        return typed && shown == expected && PageValue(data, calmURL, "nick") == "typed meanwhile";
+    },
+                          180s);
+    EXPECT_TRUE(done) << "every remembered frame is filled; shown " << shown.dump() << "; typed "
+                      << PageValue(data, calmURL, "nick") << Reports();
+    EXPECT_LT(LongestMs(), 1000) << "the event loop never stopped turning for a second";
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
