@@ -105,11 +105,15 @@ public:
     // same rules; never an input of type hidden.
     virtual bool visibleToUser() = 0;
     // setValue and setChecked made only where a person can see the element (visibleToUser), as
-    // the page judges it when the write is made rather than asked first.
-    virtual void setValueIfSeen(const std::string& value)
+    // the page judges it when the write is made rather than asked first. `indexIfNone`: for a
+    // select, the index selected when no option has the value.
+    virtual void setValueIfSeen(const std::string& value, std::optional<std::int32_t> indexIfNone = std::nullopt)
     {
-        if (visibleToUser())
-            setValue(value);
+        if (!visibleToUser())
+            return;
+        setValue(value);
+        if (indexIfNone && this->value().empty())
+            setSelectedIndex(*indexIfNone);
     }
     virtual void setCheckedIfSeen(bool checked)
     {

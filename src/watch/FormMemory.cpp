@@ -587,9 +587,10 @@ void FormMemory::FillInput(platform::HTMLDocument& doc, const platform::ElementP
                 }
             }
         } else if (!IsSecret(doc, *input, texts, "", state)) {
-            // A radio button ticked clears its group, which the fill reads next: asked first.
+            // (A radio button ticked where it is seen clears its group: the buttons after it are
+            // read again.)
             const auto fill = ValueToFill(doc.URLUnencoded(), key, plain, TruthText(input->checked()),
-                                          m_sources.boxesFromOtherPages, *input, type == "radio");
+                                          m_sources.boxesFromOtherPages, *input, false);
             if (fill.ifSeen)
                 input->setCheckedIfSeen(ToTruthValue(fill.value));
             else
@@ -667,14 +668,18 @@ void FormMemory::FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& 
     if (!key->empty()) {
         if (!IsSecret(doc, select, texts, "", state)) {
             const std::string url = doc.URLUnencoded();
-            // What a select makes of a value is read back: whether it is seen is asked first.
-            select.setValue(ValueToFill(url, *key, plain, select.value(), m_sources.otherPages, select, true).value);
-            if (select.value().empty()) {
-                const std::string index =
-                    ValueToFill(url, *key + " SelectedIndex", plain + " SelectedIndex",
-                                std::to_string(select.selectedIndex()), m_sources.otherPages, select, true)
-                        .value;
-                select.setSelectedIndex(MGeneric::ValLong(index));
+            // No option with the value: the index kept beside it is selected.
+            const auto fill = ValueToFill(url, *key, plain, select.value(), m_sources.otherPages, select, false);
+            const auto indexToFill = [&] {
+                return ValueToFill(url, *key + " SelectedIndex", plain + " SelectedIndex",
+                                   std::to_string(select.selectedIndex()), m_sources.otherPages, select, !fill.ifSeen);
+            };
+            if (fill.ifSeen) {
+                select.setValueIfSeen(fill.value, MGeneric::ValLong(indexToFill().value));
+            } else {
+                select.setValue(fill.value);
+                if (select.value().empty())
+                    select.setSelectedIndex(MGeneric::ValLong(indexToFill().value));
             }
         }
     }

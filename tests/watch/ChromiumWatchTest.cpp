@@ -5,6 +5,7 @@
 
 #include "ChromiumWatchSupport.h"
 #include "FieldRules.h"
+#include "Remembered.h"
 
 using namespace std::chrono_literals;
 using watchtest::AnyValue;
@@ -977,6 +978,22 @@ TEST_F(ChromiumWatchTest, TheFallbackNeverReachesAFieldTheUserCannotSee)
         pages[0] += html;
     pages[0] += "<input name=none id=seen><textarea name=note id=seenNote></textarea><select name=pick id=seenPick>"
                 "<option value=''>-<option>typed elsewhere</select></form>";
+    // Boxes, and selects of which no option has the value typed elsewhere (its position is
+    // selected then), hidden and seen.
+    pages[0] += "<form><input type=checkbox name=tick style='visibility:hidden'><input type=radio name=hiddenChoice "
+                "value=a checked><input type=radio name=hiddenChoice value=b style='opacity:0'>"
+                "<select name=hiddenLevel style='display:none'><option>low<option>high</select></form>"
+                "<form><input type=checkbox name=tick id=seenTick><input type=radio name=choice value=a checked>"
+                "<input type=radio name=choice value=b id=seenChoice><select name=level id=seenLevel><option>low"
+                "<option>high</select></form>";
+    Remembered::SetTickFromOtherPages(true);
+    for (const char* key : {"tick_on", "hiddenChoice_b", "choice_b"})
+        MMain::SetValue("http://elsewhere.example/", key, "True");
+    MMain::SetValue("http://elsewhere.example/", "choice_a", "False");
+    for (const char* key : {"level", "hiddenLevel"}) {
+        MMain::SetValue("http://elsewhere.example/", key, "gone");
+        MMain::SetValue("http://elsewhere.example/", std::string(key) + " SelectedIndex", "1");
+    }
     for (std::size_t i = 0; i < frames.size(); ++i) {
         pages[frames[i].page] += "<iframe id=f" + std::to_string(i) + " src='" + frames[i].src + "' " + frames[i].style + "></iframe>";
         const std::string& src = frames[i].src;
@@ -1010,6 +1027,15 @@ TEST_F(ChromiumWatchTest, TheFallbackNeverReachesAFieldTheUserCannotSee)
     EXPECT_EQ(Eval(w, "[document.getElementById('seenNote').value, document.getElementById('seenPick').value]"),
               nlohmann::json::parse(R"(["typed elsewhere", "typed elsewhere"])"));
     Settle();
+    EXPECT_EQ(Eval(w, "['seenTick', 'seenChoice'].map(id => document.getElementById(id).checked)"
+                      ".concat(document.getElementById('seenLevel').selectedIndex)"),
+              nlohmann::json::parse("[true, true, 1]"))
+        << "boxes seen are ticked, and a select seen takes the position kept";
+    EXPECT_EQ(Eval(w, "['tick', 'hiddenChoice'].map(n => document.querySelector('[name=' + n + ']:not([id])').checked)"
+                      ".concat(document.querySelector('[name=hiddenChoice][value=b]').checked,"
+                      " document.querySelector('[name=hiddenLevel]').selectedIndex)"),
+              nlohmann::json::parse("[false, true, false, 0]"))
+        << "boxes and selects unseen are left as they were";
     for (const auto& [name, html] : hidden) {
         const std::string value = EvalText(w, "document.querySelector('[name=" + name + "]').value");
         EXPECT_EQ(value, name == "invisible" ? "this page's own" : "") << name;

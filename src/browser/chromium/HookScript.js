@@ -133,8 +133,9 @@
       const parts = inset[1].split(' round ')[0].trim().split(/\s+/);
       if (parts.some(v => v.endsWith('%') ? parseFloat(v) >= 50 : parseFloat(v) > 0)) return true;
     }
-    const clip = /^rect\(([^)]*)\)$/.exec(cs.clip || '');
-    if (clip && (cs.position === 'absolute' || cs.position === 'fixed')) {
+    // (clip applies to positioned boxes only: the cheaper look first)
+    const clip = cs.position === 'absolute' || cs.position === 'fixed' ? /^rect\(([^)]*)\)$/.exec(cs.clip || '') : null;
+    if (clip) {
       const [t, r, b, l] = clip[1].split(/[\s,]+/).map(parseFloat);
       if (!(r - l >= MIN && b - t >= MIN)) return true;
     }
@@ -317,14 +318,20 @@
     vx.writing++;
     try { e.innerText = v; } finally { vx.writing--; }
   };
-  // A write made only where a person can see the element (the fallback's values): judged as the
-  // batch writes, in one look at the page for the batch. `frameSeen`: whether the program saw
-  // this document's frame, for a frame whose parent is of another site (null when the page
-  // judges its frames itself; a frame it cannot judge then counts as unseen).
-  let writeLook = null;
-  vx.setIf = (id, prop, v, frameSeen) => {
-    const s = seen(el(id), writeLook || (writeLook = newLook()));
-    if (s === true || (s === 'frame' && frameSeen === true)) vx.set(id, prop, v);
+  // A write made only where a person can see the element (the fallback's values). A batch judges
+  // all of its such elements in one look before its first write: a write changes what is laid
+  // out, and a look after each would lay the page out again for each. `frameSeen`: whether the
+  // program saw this document's frame, for a frame whose parent is of another site (null when
+  // the page judges its frames itself; a frame it cannot judge then counts as unseen).
+  let judged = null;  // element id -> seen, for the batch running
+  // `indexIfNone`: for a select, the index selected when no option has the value.
+  vx.setIf = (id, prop, v, frameSeen, indexIfNone) => {
+    const s = judged && judged.has(id) ? judged.get(id) : seen(el(id), newLook());
+    if (s !== true && !(s === 'frame' && frameSeen === true)) return;
+    vx.set(id, prop, v);
+    const e = el(id);
+    if (typeof indexIfNone === 'number' && e instanceof HTMLSelectElement && e.value === '')
+      vx.set(id, 'selectedIndex', indexIfNone);
   };
   vx.scroll = (id) => { el(id).scrollIntoView(); };
   // Writes sent together, each [op, args, watched ids]: args[0] is the written element, the
@@ -351,7 +358,13 @@
   };
   const sameDoc = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
   vx.batch = (writes) => {
-    writeLook = null;
+    judged = new Map();
+    const look = newLook();
+    for (const [op, args] of writes)
+      if (op === 'setIf' && !judged.has(args[0])) {
+        const r = vx.els.get(args[0]), e = r && r.deref();
+        if (e && e.isConnected) judged.set(args[0], seen(e, look));
+      }
     const startDoc = docMembers();
     const watched = new Map();  // id -> [element or null, its record before the batch]
     for (const w of writes)

@@ -232,18 +232,15 @@ public:
 
     // Without asking first: the page judges it as it makes the write (__vx.setIf). The element
     // is read again afterwards, for whether the write was made is known from the page only.
-    void setValueIfSeen(const std::string& value) override
+    void setValueIfSeen(const std::string& value, std::optional<std::int32_t> indexIfNone) override
     {
         const char* member = "HTMLElement.value";
         const ElementRecord& r = of(member, "ist", false);
-        if (r.visible) {
-            if (*r.visible)
-                setValue(value);
+        if (r.visible || (isCurrent(entry()) && r.value == value)) {
+            HTMLElement::setValueIfSeen(value, indexIfNone);
             return;
         }
-        if (isCurrent(entry()) && r.value == value)
-            return unchanged(member);
-        writeIfSeen(member, "value", value);
+        writeIfSeen(member, "value", value, indexIfNone ? Json(*indexIfNone) : Json());
     }
     void setCheckedIfSeen(bool value) override
     {
@@ -359,10 +356,11 @@ private:
     {
         return write(member, "set", Json::array({id(), property, std::move(value)}), effect);
     }
-    std::uint64_t writeIfSeen(const char* member, const char* property, Json value)
+    std::uint64_t writeIfSeen(const char* member, const char* property, Json value, Json indexIfNone = Json())
     {
         return write(member, "setIf",
-                     Json::array({id(), property, std::move(value), m_document->frameSeenForWrites(member)}),
+                     Json::array({id(), property, std::move(value), m_document->frameSeenForWrites(member),
+                                  std::move(indexIfNone)}),
                      [](ElementRecord&) { return false; });
     }
 
