@@ -205,6 +205,33 @@ TEST_F(ChromiumWatchTest, FrameFieldsAreKeptUnderTheFramesOwnAddressOfTheSameOrA
     EXPECT_TRUE(errors.empty()) << Reports();
 }
 
+TEST_F(ChromiumWatchTest, AFrameOfAnotherSiteAddedOnceThePageHasLoadedIsFilledAndThePageStaysWatched)
+{
+    server.set("/late-entry.html", "<title>Entry</title><input id=given name=given>");
+    const std::string x = server.otherSiteUrl("/late-entry.html");
+    MMain::SetValue(x, "given", "its own");
+    server.set("/host.html", "<title>Host</title><input id=top name=top><script>onload = () => setTimeout(() => {"
+                             " const f = document.createElement('iframe'); f.id = 'x'; f.src = '" +
+                                 x + "'; document.body.appendChild(f); }, 300);</script>");
+    const std::string page = server.url("/host.html");
+    const auto w = Open(page);
+    ASSERT_NE(w, 0);
+    const auto given = [&] {
+        try {
+            return EvalIn(w, "#x", "document.getElementById('given').value");
+        } catch (const std::exception&) {
+            return nlohmann::json();  // not there yet
+        }
+    };
+    EXPECT_TRUE(Pump([&] { return given() == "its own"; }, 8s)) << "the frame is filled from its own file";
+    Type(w, "#top", "still watched");
+    Type(w, "#x >>> #given", " and more");  // after the value filled
+    Click(w, "#top");
+    EXPECT_TRUE(StoredEventually(page, "top", "still watched")) << PageValue(data, page, "top");
+    EXPECT_TRUE(StoredEventually(x, "given", "its own and more")) << PageValue(data, x, "given");
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
+
 TEST_F(ChromiumWatchTest, CaptureStoresTheValueAsThePagesOwnHandlerLeftIt)
 {
     server.set("/upper.html", "<title>Upper</title><input id=code name=code><script>"

@@ -375,18 +375,6 @@ void Driver::frameStartedLoading(const Event& event)
     }
 }
 
-namespace {
-
-// Whether the completion of the document the page shows now has been announced.
-bool PageCompleted(const TabState& tab)
-{
-    auto page = tab.frames.find(tab.targetId);
-    const auto shown = page == tab.frames.end() ? nullptr : page->second.document.lock();
-    return shown && tab.completed.lock() == shown;
-}
-
-}  // namespace
-
 void Driver::frameStoppedLoading(const Event& event)
 {
     TabState& tab = *event.tab;
@@ -402,15 +390,14 @@ void Driver::frameStoppedLoading(const Event& event)
             return;
     }
     // A frame of another site completes on its own session (its loading started on its
-    // parent's). Until the page's completion, it is announced as any frame of the page, before
-    // the page. One that completes after it (an advertisement, a chat window loaded late) is
-    // not: a frame's completion makes the watchers take that frame's document in place of the
-    // page's, and the page would no longer be watched. (Nor is the empty document a frame
-    // shows before its first address, which the frame's own session announces.)
+    // parent's), and is announced as any frame of the page: before the page, or after it for one
+    // loaded late (an advertisement, an entry form embedded once the page has loaded). The empty
+    // document a frame shows before its first address, which the frame's own session announces,
+    // is not.
     if (!event.session->isPage) {
         auto frame = tab.frames.find(frameId);
         auto t = event.session->tab.lock();
-        if (t && frame != tab.frames.end() && IsHtmlAddress(frame->second.url) && !PageCompleted(tab))
+        if (t && frame != tab.frames.end() && IsHtmlAddress(frame->second.url))
             announceComplete(t, frameId, Announce::Complete);
         return;
     }
@@ -465,8 +452,6 @@ void Driver::announceComplete(const std::shared_ptr<TabState>& tab, const std::s
 {
     const bool top = frameId == tab->targetId;
     auto frame = tab->frames.find(frameId);
-    if (top && what != Announce::InFront && frame != tab->frames.end())
-        tab->completed = frame->second.document;
     std::string url = frame != tab->frames.end() ? frame->second.url : std::string();
     if (url.empty() && top)
         url = tab->url;

@@ -63,8 +63,6 @@ struct TabState {
     std::weak_ptr<ChromeDocument> completeTold;
     // The same for the page's other frames (of its own session), by frame id.
     std::map<std::string, std::weak_ptr<ChromeDocument>> framesTold;
-    // The top-level document whose completion was announced last.
-    std::weak_ptr<ChromeDocument> completed;
     // Completions of the top-level document announced and not yet delivered.
     int completionsQueued = 0;
     // Whether the top-level document was shown (its tab in front) when it told it had loaded.

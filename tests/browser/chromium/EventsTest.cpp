@@ -80,18 +80,18 @@ TEST_F(Events, CompletionComesForEachFrameAndLastForThePage)
     BrowserEvents events;
     auto subscription = browser->listen(events);
     navigate(browser, server().url("/framed.html"));
-    ASSERT_TRUE(pump([&] { return events.completions.size() >= 4; })) << "both frames, page and late frame";
-    // Nothing more may come: a frame of another site that completes after the page is not
-    // announced (its completion would take the page's place with the watchers).
+    ASSERT_TRUE(pump([&] { return events.completions.size() >= 5; })) << "both frames, page and late frames";
     pump([] { return false; }, 500ms);
-    ASSERT_EQ(events.completions.size(), 4u);
+    ASSERT_EQ(events.completions.size(), 5u) << "each once";
     // The frames in the markup complete before the page, in the order they finish loading.
     std::set<std::string> frames;
     for (std::size_t i = 0; i < 2; ++i)
         frames.insert(events.completions[i].url);
     EXPECT_EQ(frames, (std::set<std::string>{server().url("/child.html"), server().otherSiteUrl("/cross.html")}));
     EXPECT_EQ(events.completions[2].url, server().url("/framed.html"));
-    EXPECT_EQ(events.completions[3].url, server().url("/late.html"));
+    // The frames added late, of this site and of another, complete after the page.
+    EXPECT_EQ((std::set<std::string>{events.completions[3].url, events.completions[4].url}),
+              (std::set<std::string>{server().url("/late.html"), server().otherSiteUrl("/cross.html?late")}));
     for (std::size_t i = 0; i < 2; ++i) {
         auto frameDoc = events.completions[i].pDisp->Document();
         ASSERT_TRUE(frameDoc) << "a frame's completion names a browser object whose document is the frame's";
@@ -100,7 +100,11 @@ TEST_F(Events, CompletionComesForEachFrameAndLastForThePage)
     }
     EXPECT_EQ(events.completions[2].pDisp->HWND(), browser->HWND()) << "the page's completion names the window";
     EXPECT_EQ(events.completions[2].pDisp->Document(), browser->Document());
-    EXPECT_EQ(events.completions[3].pDisp->Document()->title(), "Late");
+    for (std::size_t i = 3; i < 5; ++i) {
+        auto frameDoc = events.completions[i].pDisp->Document();
+        ASSERT_TRUE(frameDoc);
+        EXPECT_EQ(frameDoc->url(), events.completions[i].url) << "a late frame's completion names its own document";
+    }
 }
 
 TEST_F(Events, ProgressFollowsTheRequestsUntilThePageIsComplete)
