@@ -162,9 +162,12 @@ TEST_F(Burst, AHostilePagePlantsNothingAndTheUsersOwnTypingStillLands)
 for (const type of ['input', 'change', 'focusin', 'keydown', 'click', 'paste'])
   window.addEventListener(type, e => e.stopImmediatePropagation(), true);
 const plant = () => {
+  // (The field the user types in keeps the focus: taken away, the typing would go elsewhere in
+  // any browser.)
+  const typing = document.activeElement === document.getElementById('mine');
   for (const [id, v] of [['email', 'evil@example.com'], ['city', 'Nowhere']]) {
     const el = document.getElementById(id);
-    el.focus();
+    if (!typing) el.focus();
     el.value = v;
     for (const type of ['keydown', 'input', 'change', 'paste'])
       el.dispatchEvent(new Event(type, {bubbles: true}));
