@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BrowserWatch.h"
+#include "Figures.h"
 #include "WatchedWindow.h"
 #include "chromium/ChromiumPlatform.h"
 #include "chromium/ChromiumTestAccess.h"
@@ -27,11 +28,7 @@ namespace {
 
 using platform::chromium::ChromiumTestAccess;
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
+using benchfigures::Median;
 
 // addStep(n, run): adds n fields at once and notes when the last of them has its value, and
 // when mutation observers of the box are called: one made before the hook's observer (at the

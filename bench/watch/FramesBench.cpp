@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BrowserWatch.h"
+#include "Figures.h"
 #include "IEHolder.h"
 #include "MMain.h"
 #include "chromium/ChromiumPlatform.h"
@@ -31,13 +32,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using platform::chromium::ChromiumTestAccess;
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using benchfigures::Median;
+using benchfigures::Ms;
 
 // The main window as the watchers see it, noting every turn of the event loop a fill makes
 // (DoEvents) and every fill begun (a fill first asks whether the watch is paused).

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BrowserWatch.h"
+#include "Figures.h"
 #include "FormMemory.h"
 #include "IEHolder.h"
 #include "MMain.h"
@@ -39,11 +40,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using platform::chromium::ChromiumTestAccess;
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
+using benchfigures::Median;
+using benchfigures::Ms;
 
 std::string ReadFile(const std::string& path)
 {
@@ -61,8 +59,6 @@ void RawAtomicWrite(const std::string& path, const std::string& text)
         std::exit(1);
     }
 }
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double WallMs()
 {
