@@ -1071,13 +1071,17 @@ TEST_F(ChromiumWatchTest, TheFallbackNeverReachesAFieldTheUserCannotSee)
     for (std::size_t page = 0; page < paths.size(); ++page) {
         if (page > 0)
             shown = Open(server.url(paths[page]), shown);
-        // [inFrame, own] of frame i
+        // [inFrame, own] of frame i (null while a frame of another site is not there yet)
         const auto values = [&](std::size_t i) {
             const std::string fields = "[document.querySelector('[name=inFrame]').value, document.querySelector('[name=own]').value]";
             if (frames[i].src[0] == '/')
                 return Eval(shown, "(document => " + fields + ")(document.getElementById('f" + std::to_string(i) +
                                        "').contentDocument)");
-            return EvalIn(shown, "#f" + std::to_string(i) + (frames[i].nested ? " >>> iframe" : ""), fields);
+            try {
+                return EvalIn(shown, "#f" + std::to_string(i) + (frames[i].nested ? " >>> iframe" : ""), fields);
+            } catch (const Failure&) {
+                return nlohmann::json();
+            }
         };
         const auto expected = [&](std::size_t i) {
             return nlohmann::json::array({frames[i].gets ? "typed elsewhere" : "", "its own"});
