@@ -343,6 +343,14 @@ void Driver::frameNavigated(const Event& event)
         return;
     m_registry.frameNavigated(*event.tab, frameId, Text(frame, "url") + Text(frame, "urlFragment"),
                               Text(frame, "parentId"), Text(frame, "securityOrigin"));
+    // A frame's first, empty document that goes on to a document of its own origin hands it its
+    // window, and with it the hook and the document the program holds: what was read of the
+    // empty one no longer answers (its address is read again).
+    if (auto it = event.tab->frames.find(frameId); it != event.tab->frames.end())
+        if (auto document = it->second.document.lock(); document && document->href == "about:blank") {
+            document->href.clear();
+            document->currency().pageReacted();
+        }
     event.session->crashed = false;
 }
 

@@ -565,41 +565,47 @@
   on('focusout', e => { if (e.isTrusted && isField(targetOf(e))) announce('left', [targetOf(e)]); });
   // The document's members come along: the page in front is shown at once.
   on('focus', e => { if (e.isTrusted && e.target === window) send('activate', {doc: docMembers(), recs: []}); });
-  document.addEventListener('visibilitychange', e => {
+  // The document's own events are heard at the window too: a frame's first, empty document
+  // hands its window (and the hook with it) on to the document of its own origin that follows
+  // it, and the hook then goes on with that document (see newDocument).
+  on('visibilitychange', e => {
     if (e.isTrusted && document.visibilityState === 'visible') send('activate', {doc: docMembers(), recs: []});
-  }, true);
+  });
   on('input', changed);
   on('change', changed);
   // Ready states come from the browser's own lifecycle: events a page dispatches are not
   // trusted, and each state is told once, with the document's members (so that the program
   // need not ask a page busy loading for them).
   let readyTold = document.readyState;
-  document.addEventListener('readystatechange', e => {
+  on('readystatechange', e => {
+    newDocument();
     if (!e.isTrusted || document.readyState === readyTold) return;
     readyTold = document.readyState;
     send('readystate', {rs: document.readyState, doc: docMembers(), recs: []});
-  }, true);
+  });
   const linkOf = (t) => t && t.closest ? t.closest('a[href],area[href]') : null;
   const hrefOf = (a) => typeof a.href === 'string' ? a.href : String(a.getAttribute('href') || '');
-  document.addEventListener('mouseover', e => {
+  on('mouseover', e => {
     if (!e.isTrusted) return;
     const a = linkOf(e.target);
     if (a && a !== vx.hover) { vx.hover = a; send('hover', {href: hrefOf(a)}); }
-  }, true);
-  document.addEventListener('mouseout', e => {
+  });
+  on('mouseout', e => {
     if (!e.isTrusted) return;
     if (vx.hover && !(e.relatedTarget && vx.hover.contains(e.relatedTarget))) {
       vx.hover = null;
       send('hover', {href: ''});
     }
-  }, true);
+  });
   // Once the page's own handlers of its load event have run (the page is shown right after
   // them, in the same task), the document's members and its fields (up to 500 of them), what it
   // can tell of its frames (up to 2,000) and whether it is shown are told, so that the fill of a
   // page just opened need not ask for them first.
+  // (A frame's first, empty document is none: the program watches no such document.)
   let loadedTold = false;
   const tellLoaded = () => {
-    if (loadedTold || document.readyState !== 'complete') return;
+    newDocument();
+    if (loadedTold || document.readyState !== 'complete' || location.href === 'about:blank') return;
     loadedTold = true;
     // The same collections as the element reads: open shadow roots included, in document order.
     const TAGS = ['input', 'textarea', 'select'];
@@ -681,7 +687,19 @@
     for (const r of roots) observe(r);
   };
   if (document.readyState === 'complete') watchAdded();
-  else document.addEventListener('readystatechange', () => { if (document.readyState === 'complete') watchAdded(); }, true);
+  else on('readystatechange', () => { if (document.readyState === 'complete') watchAdded(); });
+  // The window's document is another one (see above): it is told and watched as a document of
+  // its own from the start.
+  let hookedDocument = document;
+  function newDocument() {
+    if (document === hookedDocument) return;
+    hookedDocument = document;
+    loadedTold = false;
+    readyTold = document.readyState;
+    if (observer) observer.disconnect();
+    observer = null;
+    if (document.readyState === 'complete') watchAdded();
+  }
   send('hello', {rs: document.readyState, href: location.href, doc: docMembers()});
   // A document that had loaded before the hook came (the program started after it) is told of
   // at once.

@@ -108,8 +108,14 @@ void TargetRegistry::addDocument(SessionState& s, int contextId, const std::stri
     s.documents[contextId] = document;
     if (auto tab = s.tab.lock()) {
         auto& frame = tab->frames[frameId];
-        if (auto old = frame.document.lock(); old && old != document)
+        if (auto old = frame.document.lock(); old && old != document) {
+            // A frame of another site shows in a process of its own: the empty document the
+            // parent's process made for it first is not what it shows, even when the browser
+            // tells of it after the frame's own.
+            if (old->alive && old->session().targetId == frameId && s.targetId != frameId)
+                return;
             old->alive = false;
+        }
         frame.document = document;
         if (!origin.empty())
             frame.origin = origin;
