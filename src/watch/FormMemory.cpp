@@ -523,7 +523,7 @@ void FormMemory::Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstCh
     const auto textAreas = kinds >= 2 ? Tags(doc, "textarea") : std::vector<platform::ElementPtr>();
     const auto selects = kinds >= 3 ? Tags(doc, "select") : std::vector<platform::ElementPtr>();
     for (const auto& input : inputs)
-        FillInput(doc, input, state, firstChanged, lastChanged);
+        FillInput(doc, input, state);
     for (const auto& textArea : textAreas)
         FillTextArea(doc, *textArea, state);
     for (const auto& select : selects)
@@ -535,6 +535,20 @@ void FormMemory::Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstCh
         LetEventsRun();
         RunWaitingFill();
     });
+    // The first and last changed fields, where the auto-jump goes: one written only where seen
+    // counts if it was (its record came back with the write's answer).
+    const auto made = [](const std::pair<platform::ElementPtr, std::optional<std::string>>& change) {
+        try {
+            return !change.second || change.first->value() == *change.second;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    const auto first = std::ranges::find_if(state.changed, made);
+    if (first != state.changed.end()) {
+        firstChanged = first->first;
+        lastChanged = std::find_if(state.changed.rbegin(), state.changed.rend(), made)->first;
+    }
 }
 
 std::vector<platform::ElementPtr> FormMemory::Tags(platform::HTMLDocument& doc, const char* tag)
@@ -556,8 +570,7 @@ bool FormMemory::IsSecret(platform::HTMLDocument& doc, platform::HTMLElement& fi
     return state.cardForms->contains(field.formIndex());
 }
 
-void FormMemory::FillInput(platform::HTMLDocument& doc, const platform::ElementPtr& input, FillState& state,
-                           platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged)
+void FormMemory::FillInput(platform::HTMLDocument& doc, const platform::ElementPtr& input, FillState& state)
 {
     const std::string type = LowerAscii(input->type());
     const std::string name = input->name();
@@ -575,11 +588,8 @@ void FormMemory::FillInput(platform::HTMLDocument& doc, const platform::ElementP
             if (!IsSecret(doc, *input, texts, current, state)) {
                 const auto fill = ValueToFill(doc.URLUnencoded(), key, plain, current, m_sources.otherPages, *input, false);
                 if (!IsCardNumber(fill.value)) {
-                    if (fill.value != current) {
-                        if (!firstChanged)
-                            firstChanged = input;
-                        lastChanged = input;
-                    }
+                    if (fill.value != current)
+                        state.changed.emplace_back(input, fill.ifSeen ? std::optional(fill.value) : std::nullopt);
                     if (fill.ifSeen)
                         input->setValueIfSeen(fill.value);
                     else

@@ -61,13 +61,15 @@ private:
         const std::vector<platform::ElementPtr>* only = nullptr;
         std::vector<bool> taken{};
         bool Takes(platform::HTMLElement& field);
+        // The text fields given another value, in order, each with the value when it is written
+        // only where seen (whether it was is known once the page has answered).
+        std::vector<std::pair<platform::ElementPtr, std::optional<std::string>>> changed{};
     };
     void Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged,
               const std::vector<platform::ElementPtr>* only = nullptr);
     bool IsSecret(platform::HTMLDocument& doc, platform::HTMLElement& field, const FieldTexts& texts,
                   std::string_view value, FillState& state);
-    void FillInput(platform::HTMLDocument& doc, const platform::ElementPtr& input, FillState& state,
-                   platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged);
+    void FillInput(platform::HTMLDocument& doc, const platform::ElementPtr& input, FillState& state);
     std::optional<std::string> KeyToFill(platform::HTMLElement& field, const std::string& plain, FillState& state);
     void FillTextArea(platform::HTMLDocument& doc, platform::HTMLElement& textArea, FillState& state);
     void FillSelect(platform::HTMLDocument& doc, platform::HTMLElement& select, FillState& state);

@@ -165,6 +165,20 @@ TEST_F(FillTest, AutoJumpScrollsTheFirstChangedTextFieldToTheTop)
     EXPECT_EQ(doc->scrolls(), (std::vector<MemoryElementPtr>{fields[4], fields[2]}))
         << "the last changed field, then the first, which ends at the top";
 
+    // Values from other pages reach only the fields seen: the jump goes to those.
+    auto other = p.newDocument(kURL + "/other");
+    std::vector<MemoryElementPtr> others;
+    for (int i = 1; i <= 5; ++i)
+        others.push_back(other->addInput({.name = "f" + std::to_string(i)}));
+    others[0]->setVisible(false);
+    others[4]->setVisible(false);
+    Fill(other);
+    EXPECT_EQ(others[0]->currentValue(), "") << "an unseen field gets nothing from other pages";
+    EXPECT_EQ(others[2]->currentValue(), "three");
+    EXPECT_EQ(others[4]->currentValue(), "");
+    EXPECT_EQ(other->scrolls(), (std::vector<MemoryElementPtr>{others[2], others[2]}))
+        << "the one field seen and given a value";
+
     for (int autoJump : {0, 2}) {
         auto d = p.newDocument(kURL + "/" + std::to_string(autoJump));
         d->addInput({.name = "f3"});
