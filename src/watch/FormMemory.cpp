@@ -384,12 +384,8 @@ void FormMemory::RunWaitingFills()
         bool& flag;
         ~Reset() { flag = false; }
     } reset{m_runningWaitingFills};
-    while (!m_fillsWaiting.empty()) {
-        const platform::DocumentPtr doc = m_fillsWaiting.front().lock();
-        m_fillsWaiting.pop_front();
-        if (doc && !doc->goneAway())
-            IEHolder_NewDoc(doc);
-    }
+    while (m_iNestedFills < kMaxNestedFills && !m_fillsWaiting.empty())
+        RunWaitingFill();
 }
 
 void FormMemory::FillAtLoad(const platform::DocumentPtr& a_odoc)

@@ -78,11 +78,15 @@ void IEHolder::DropGoneHolders()
         gone.push_back(std::move(m_HTMLHolder[i]));
     }
     std::erase(m_HTMLHolder, nullptr);
-    for (const auto& holder : gone) {
-        try {
-            holder->SetHTMLDoc(nullptr);
-        } catch (const std::exception&) {
-        }
+    for (const auto& holder : gone)
+        Unhook(holder);
+}
+
+void IEHolder::Unhook(const std::shared_ptr<HTMLHolder>& holder)
+{
+    try {
+        holder->SetHTMLDoc(nullptr);
+    } catch (const std::exception&) {
     }
 }
 
@@ -104,12 +108,8 @@ void IEHolder::AddHTMLHolder(const platform::DocumentPtr& doc, bool page, bool a
         else
             m_HTMLHolder.push_back(holder);
     }
-    if (replaced) {
-        try {
-            replaced->SetHTMLDoc(nullptr);
-        } catch (const std::exception&) {
-        }
-    }
+    if (replaced)
+        Unhook(replaced);
     holder->SetHTMLDoc(doc);
     if (announce)
         m_events.IEHolder_NewDoc(m_index, doc);

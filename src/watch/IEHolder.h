@@ -60,8 +60,8 @@ public:
 private:
     // The page: hooks it anew, and each of its frames that is complete and not hooked yet; a
     // page still loading when the window comes to be watched (`completed` false) is hooked and
-    // left to its completion, which is still to come. Failures from reading the browser's document reach the caller;
-    // later ones are reported.
+    // left to its completion, which is still to come. Failures from reading the browser's
+    // document reach the caller; later ones are reported.
     void ProcessIE(const platform::WebBrowserPtr& browser, bool completed);
     // A frame that completed: hooks its document anew, leaving the other holders alone.
     void ProcessFrame(const platform::WebBrowserPtr& frame);
@@ -70,6 +70,8 @@ private:
     void AddHTMLHolder(const platform::DocumentPtr& doc, bool page, bool announce = true);
     // Holders of documents known to have gone away (the page went on, a frame was removed).
     void DropGoneHolders();
+    // A holder taken out of the list stops watching its document (a failure to let go is no matter).
+    static void Unhook(const std::shared_ptr<HTMLHolder>& holder);
     bool IsPage(const platform::WebBrowserPtr& browser) const { return browser == m_IE; }
 
     int m_index;

@@ -233,9 +233,10 @@
       return [id, tag, 't', '', el.name, el.value, false, -1, auto(el), formIndex(el), null, ...named(el, map)];
     return [id, tag, 'o', '', '', '', false, -1, '', -1, null, '', '', '', false];
   };
+  // The element handed out as `id`, while the page keeps it (undefined once it has dropped it).
+  const held = (id) => { const ref = vx.els.get(id); return ref && ref.deref(); };
   const el = (id) => {
-    const ref = vx.els.get(id);
-    const e = ref && ref.deref();
+    const e = held(id);
     if (!e) throw new Error('no such element');
     return e;
   };
@@ -285,7 +286,7 @@
   // look at the page.
   vx.seen = (ids) => {
     const look = newLook();
-    return ids.map(i => { const r = vx.els.get(i), e = r && r.deref(); return !!e && e.isConnected && seen(e, look); });
+    return ids.map(i => { const e = held(i); return !!e && e.isConnected && seen(e, look); });
   };
   vx.active = () => withDoc(vx.rec(deepActive()));
   vx.doc = () => withDoc(null);
@@ -362,7 +363,7 @@
     const look = newLook();
     for (const [op, args] of writes)
       if (op === 'setIf' && !judged.has(args[0])) {
-        const r = vx.els.get(args[0]), e = r && r.deref();
+        const e = held(args[0]);
         if (e && e.isConnected) judged.set(args[0], seen(e, look));
       }
     const startDoc = docMembers();
@@ -370,7 +371,7 @@
     for (const w of writes)
       for (const i of (Array.isArray(w[2]) ? w[2] : []))
         if (!watched.has(i)) {
-          const r = vx.els.get(i), e = r && r.deref();
+          const e = held(i);
           watched.set(i, e ? [e, vx.rec(e, UNLABELLED)] : [null, null]);
         }
     // Radio buttons written, in order: [write index, element]. A radio button of the same group
@@ -409,7 +410,7 @@
     }
     for (const [i, [n, rec]] of after) {
       if (reacted) break;
-      const r = vx.els.get(i), e = r && r.deref();
+      const e = held(i);
       reacted = !e || !sameRecord(rec, vx.rec(e, UNLABELLED), clearedBetween(e, n, end));
     }
     if (reacted) answers[lastDone][1][1] = true;

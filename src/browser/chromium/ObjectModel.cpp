@@ -236,10 +236,12 @@ public:
     {
         const char* member = "HTMLElement.value";
         const ElementRecord& r = of(member, "ist", false);
-        if (r.visible || (isCurrent(entry()) && r.value == value)) {
-            HTMLElement::setValueIfSeen(value, indexIfNone);
+        if (r.visible) {
+            HTMLElement::setValueIfSeen(value, indexIfNone);  // known: nothing is asked
             return;
         }
+        if (isCurrent(entry()) && r.value == value && !indexIfNone)
+            return unchanged(member);
         writeIfSeen(member, "value", value, indexIfNone ? Json(*indexIfNone) : Json());
     }
     void setCheckedIfSeen(bool value) override
