@@ -391,8 +391,7 @@ void FormMemory::RunWaitingFills()
 void FormMemory::FillAtLoad(const platform::DocumentPtr& a_odoc)
 {
     const FillDepth depth(m_iNestedFills);
-    platform::ElementPtr firstChanged;
-    platform::ElementPtr lastChanged;
+    Changes changed;
     try {
         if (!a_odoc)
             throw Failure(Failure::ObjectNotSet);
@@ -402,7 +401,7 @@ void FormMemory::FillAtLoad(const platform::DocumentPtr& a_odoc)
         for (std::size_t i = 0; i + 1 < m_fillsRunning.size(); ++i)
             if (m_fillsRunning[i].doc == a_odoc.get())
                 m_fillsRunning[i].superseded = true;
-        Fill(*a_odoc, firstChanged, lastChanged);
+        Fill(*a_odoc, changed);
     } catch (const Superseded&) {
         return;  // the newer fill has filled the document
     } catch (const std::exception& e) {
@@ -412,13 +411,25 @@ void FormMemory::FillAtLoad(const platform::DocumentPtr& a_odoc)
     if (m_failedDoc.lock() == a_odoc)
         m_failedDoc.reset();
 
-    // The last changed field first, so that the page ends with the first one at the top.
+    // The last changed field first, so that the page ends with the first one at the top. A
+    // field written only where seen counts if it was (its record came back with the write's
+    // answer): asked only here, for the first and the last.
     if (m_host.AutoJumpValue() == 1) {
-        for (const auto& field : {lastChanged, firstChanged}) {
+        const auto made = [](const Changes::value_type& change) {
             try {
-                if (field)
-                    field->scrollIntoView();
+                return !change.second || change.first->value() == *change.second;
             } catch (const std::exception&) {
+                return false;
+            }
+        };
+        const auto first = std::ranges::find_if(changed, made);
+        if (first != changed.end()) {
+            const auto last = std::find_if(changed.rbegin(), changed.rend(), made);
+            for (const auto& field : {last->first, first->first}) {
+                try {
+                    field->scrollIntoView();
+                } catch (const std::exception&) {
+                }
             }
         }
     }
@@ -454,9 +465,8 @@ void FormMemory::IEHolder_FieldsAdded(const platform::DocumentPtr& a_odoc,
         const Running running(m_fillsRunning, {nullptr});
         if (!a_odoc)
             throw Failure(Failure::ObjectNotSet);
-        platform::ElementPtr firstChanged;
-        platform::ElementPtr lastChanged;
-        Fill(*a_odoc, firstChanged, lastChanged, &a_oFields);
+        Changes changed;
+        Fill(*a_odoc, changed, &a_oFields);
     } catch (const std::exception& e) {
         bool gone = false;
         try {
@@ -486,8 +496,7 @@ bool FormMemory::FillState::Takes(platform::HTMLElement& field)
     return false;
 }
 
-void FormMemory::Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged,
-                      const std::vector<platform::ElementPtr>* only)
+void FormMemory::Fill(platform::HTMLDocument& doc, Changes& changed, const std::vector<platform::ElementPtr>* only)
 {
     const Remembered::SiteRule rule = Remembered::GetSiteRule(doc.URLUnencoded());
     if (rule.noFill)
@@ -531,20 +540,7 @@ void FormMemory::Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstCh
         LetEventsRun();
         RunWaitingFill();
     });
-    // The first and last changed fields, where the auto-jump goes: one written only where seen
-    // counts if it was (its record came back with the write's answer).
-    const auto made = [](const std::pair<platform::ElementPtr, std::optional<std::string>>& change) {
-        try {
-            return !change.second || change.first->value() == *change.second;
-        } catch (const std::exception&) {
-            return false;
-        }
-    };
-    const auto first = std::ranges::find_if(state.changed, made);
-    if (first != state.changed.end()) {
-        firstChanged = first->first;
-        lastChanged = std::find_if(state.changed.rbegin(), state.changed.rend(), made)->first;
-    }
+    changed = std::move(state.changed);
 }
 
 std::vector<platform::ElementPtr> FormMemory::Tags(platform::HTMLDocument& doc, const char* tag)

@@ -65,8 +65,9 @@ private:
         // only where seen (whether it was is known once the page has answered).
         std::vector<std::pair<platform::ElementPtr, std::optional<std::string>>> changed{};
     };
-    void Fill(platform::HTMLDocument& doc, platform::ElementPtr& firstChanged, platform::ElementPtr& lastChanged,
-              const std::vector<platform::ElementPtr>* only = nullptr);
+    using Changes = decltype(FillState::changed);
+    // Fills the document's fields (or only these), answering the text fields it changed.
+    void Fill(platform::HTMLDocument& doc, Changes& changed, const std::vector<platform::ElementPtr>* only = nullptr);
     bool IsSecret(platform::HTMLDocument& doc, platform::HTMLElement& field, const FieldTexts& texts,
                   std::string_view value, FillState& state);
     void FillInput(platform::HTMLDocument& doc, const platform::ElementPtr& input, FillState& state);
