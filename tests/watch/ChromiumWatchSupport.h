@@ -14,6 +14,7 @@
 #include "chromium/ChromiumPlatform.h"
 #include "chromium/ChromiumTestAccess.h"
 #include "support/HeadlessChromium.h"
+#include "support/ProtocolTrace.h"
 #include "support/TestHttpServer.h"
 
 namespace watchtest {
@@ -39,6 +40,7 @@ protected:
         watch.ResetIEs();
         host.visible = true;
     }
+    void TearDown() override { testsupport::PrintTraceIfFailed(browser); }
 
     bool Pump(const std::function<bool()>& condition, ms timeout = ms(15000))
     {

@@ -21,6 +21,7 @@ ChromiumPlatform::ChromiumPlatform(Options options) : m_options(std::move(option
     settings.callTimeout = m_options.callTimeout;
     settings.startTimeout = m_options.startTimeout;
     settings.quiet = m_options.quiet;
+    settings.traceMessages = m_options.traceMessages;
     m_driver = std::make_shared<Driver>(std::move(settings));
 }
 
@@ -35,7 +36,7 @@ std::shared_ptr<ShellWindows> ChromiumPlatform::CreateShellWindows()
 {
     if (m_options.startOnCreateShellWindows) {
         try {
-            m_driver->ensureStarted();
+            m_driver->ensureStarted("CreateShellWindows");
         } catch (const Failure&) {
             // No browser yet: the collection is empty until an address is opened.
         }
@@ -105,7 +106,7 @@ void ChromiumPlatform::DispatchPending()
 
 void ChromiumPlatform::StartBrowser()
 {
-    m_driver->ensureStarted();
+    m_driver->ensureStarted("StartBrowser");
 }
 
 bool ChromiumPlatform::BrowserRunning() const

@@ -10,6 +10,7 @@
 // What tests may do beyond the object model goes through ChromiumTestAccess.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,8 @@ struct Options {
     std::chrono::milliseconds startTimeout{30000};  // the browser's first answer
     bool startOnCreateShellWindows = true;          // the user's browser comes up with the program
     bool quiet = true;                              // the browser's own output to /dev/null
+    // The protocol messages kept for ChromiumTestAccess's trace; 0: none are recorded.
+    std::size_t traceMessages = 0;
 };
 
 class ChromiumPlatform final : public BrowserPlatform {

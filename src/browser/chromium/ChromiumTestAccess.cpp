@@ -291,4 +291,14 @@ void ChromiumTestAccess::OnBindingCalledForTests(
     m_driver.setBindingTap(std::move(tap));
 }
 
+std::uint64_t ChromiumTestAccess::ProtocolMessagesForTests() const
+{
+    return m_driver.trace() ? m_driver.trace()->count() : 0;
+}
+
+std::string ChromiumTestAccess::ProtocolTraceForTests(std::size_t most, std::uint64_t since) const
+{
+    return m_driver.trace() ? m_driver.trace()->text(most, since) : std::string();
+}
+
 }  // namespace platform::chromium

@@ -28,11 +28,16 @@
 //   KillBrowserForTests(), BrowserPid()    the browser killed at once / its process id;
 //   OnBindingCalledForTests(tap)           runs tap(name, payload) for every binding call of a
 //                                          page as the program takes it in (benchmarks time
-//                                          the pipe with it).
+//                                          the pipe with it);
+//   ProtocolMessagesForTests()             how many protocol messages the trace has recorded
+//                                          (Options::traceMessages keeps the last of them);
+//   ProtocolTraceForTests(most, since)     the last `most` of those kept that came after the
+//                                          first `since`, one a line ("" without a trace).
 // Each throws Failure when the call fails, like any member. An access object is a view of
 // its platform: ChromiumTestAccess(platform).PumpUntil(...).
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -59,6 +64,8 @@ public:
     void KillBrowserForTests();
     int BrowserPid() const;
     void OnBindingCalledForTests(std::function<void(const std::string& name, const std::string& payload)> tap);
+    std::uint64_t ProtocolMessagesForTests() const;
+    std::string ProtocolTraceForTests(std::size_t most, std::uint64_t since = 0) const;
 
 private:
     Driver& m_driver;

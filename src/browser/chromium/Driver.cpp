@@ -63,9 +63,20 @@ std::string Seconds(std::chrono::milliseconds ms)
     return std::to_string(whole) + (tenths ? "." + std::to_string(tenths) : "") + " s";
 }
 
+// A browser program that could not be started is as a file not found.
+[[noreturn]] void FailStart(const char* member, const StartFailure& failure)
+{
+    Fail(member, failure.what(),
+         failure.step() == StartFailure::Step::Spawn ? Failure::FileNotFound : Failure::Automation);
+}
+
 }  // namespace
 
-Driver::Driver(Settings settings) : m_settings(std::move(settings)) {}
+Driver::Driver(Settings settings) : m_settings(std::move(settings))
+{
+    if (m_settings.traceMessages > 0)
+        m_trace = std::make_unique<ProtocolTrace>(m_settings.traceMessages);
+}
 
 Driver::~Driver()
 {
@@ -75,7 +86,7 @@ Driver::~Driver()
 
 // ---------------------------------------------------------------- the browser process
 
-void Driver::ensureStarted()
+void Driver::ensureStarted(const char* member)
 {
     // A browser that has died since the pipe was last read must not count as running.
     drain();
@@ -86,8 +97,10 @@ void Driver::ensureStarted()
     m_process.endLeftovers();
     auto program = FindBrowser(m_settings.browserPath);
     if (!program)
-        Fail("OpenAddress", "no browser found (chromium, chromium-browser, google-chrome-stable, google-chrome)",
-             Failure::FileNotFound);
+        FailStart(member, StartFailure(StartFailure::Step::Spawn,
+                                       m_settings.browserPath.empty()
+                                           ? "no browser found (chromium, chromium-browser, google-chrome-stable, google-chrome)"
+                                           : "no program " + m_settings.browserPath));
     LaunchSettings launch;
     launch.profileFolder = m_settings.profileFolder.empty() ? DefaultProfileFolder() : m_settings.profileFolder;
     launch.asRoot = ::geteuid() == 0;
@@ -98,18 +111,22 @@ void Driver::ensureStarted()
     std::filesystem::create_directories(launch.profileFolder, ec);
     PrepareProfile(launch.profileFolder);
 
-    BrowserProcess process;
     try {
-        process = m_process.start(*program, BrowserArguments(launch), m_settings.quiet);
-    } catch (const std::exception& e) {
-        Fail("OpenAddress", e.what(), Failure::FileNotFound);
+        BrowserProcess process = m_process.start(*program, BrowserArguments(launch), m_settings.quiet);
+        open(std::make_unique<Transport>(process.toBrowser, process.fromBrowser),
+             Clock::now() + m_settings.startTimeout);
+    } catch (const StartFailure& failure) {
+        FailStart(member, failure);
     }
-    open(std::make_unique<Transport>(process.toBrowser, process.fromBrowser), Clock::now() + m_settings.startTimeout);
 }
 
 void Driver::connect(std::unique_ptr<Transport> transport)
 {
-    open(std::move(transport), Clock::now() + m_settings.startTimeout);
+    try {
+        open(std::move(transport), Clock::now() + m_settings.startTimeout);
+    } catch (const StartFailure& failure) {
+        FailStart("Connect", failure);
+    }
 }
 
 void Driver::open(std::unique_ptr<Transport> transport, Clock::time_point deadline)
@@ -119,6 +136,7 @@ void Driver::open(std::unique_ptr<Transport> transport, Clock::time_point deadli
     const int readFd = transport->readFd();
     m_connection = std::make_unique<Connection>(
         std::move(transport), [this](const Json& message) { onEvent(message); }, [this] { onClosed(); });
+    m_connection->trace(m_trace.get());
     m_loop.watch(readFd);
     try {
         m_connection->call("Target.setDiscoverTargets", {{"discover", true}}, "", deadline);
@@ -128,7 +146,7 @@ void Driver::open(std::unique_ptr<Transport> transport, Clock::time_point deadli
     } catch (const CallError& e) {
         m_connection->close();
         m_process.endLeftovers();  // a browser that does not answer is not left running
-        Fail("OpenAddress", std::string("the browser did not start: ") + e.what());
+        throw StartFailure(StartFailure::Step::FirstAnswer, e.what());
     }
 }
 
@@ -360,14 +378,19 @@ void Driver::openAddress(const std::string& address)
     // A new tab in front, in the window the user was in last (the browser's own choice for a
     // tab it opens); a window of its own only when the browser has none. A window that comes
     // with this opening (the browser started for it) is maximized.
+    const char* member = "OpenAddress";
+    // Whether the browser was started for this opening: then the page it opens is the first
+    // document of its start.
+    bool started = false;
     const auto create = [&] {
         const Connection* before = running() ? m_connection.get() : nullptr;
-        ensureStarted();
+        ensureStarted(member);
+        started = m_connection.get() != before;
         const bool noWindow = liveTabs().empty();
         Json created = m_connection->call("Target.createTarget",
                                           {{"url", url}, {"newWindow", noWindow}, {"background", false}}, "",
                                           deadline());
-        return std::pair{fields::Text(created, "targetId"), noWindow || m_connection.get() != before};
+        return std::pair{fields::Text(created, "targetId"), noWindow || started};
     };
     try {
         std::pair<std::string, bool> created;
@@ -389,7 +412,9 @@ void Driver::openAddress(const std::string& address)
                                "", deadline());
         }
     } catch (const CallError& e) {
-        Fail("OpenAddress", e.what());
+        if (started)
+            FailStart(member, StartFailure(StartFailure::Step::FirstDocument, e.what()));
+        Fail(member, e.what());
     }
 }
 

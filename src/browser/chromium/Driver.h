@@ -22,6 +22,7 @@
 #include "chromium/ChromeProcess.h"
 #include "chromium/Connection.h"
 #include "chromium/EventLoop.h"
+#include "chromium/HookMessages.h"
 #include "chromium/NotificationQueue.h"
 #include "chromium/TargetRegistry.h"
 #include "chromium/WriteBatcher.h"
@@ -48,6 +49,7 @@ public:
         std::chrono::milliseconds callTimeout;
         std::chrono::milliseconds startTimeout;
         bool quiet = true;
+        std::size_t traceMessages = 0;  // the protocol messages the trace keeps (0: no trace)
     };
     using WriteAnswer = WriteBatcher::WriteAnswer;
 
@@ -58,7 +60,9 @@ public:
 
     // --- the browser process
     bool running() const { return m_connection && m_connection->isOpen(); }
-    void ensureStarted();  // throws Failure
+    // Starts the browser when it does not run; throws Failure of `member`, naming the step of
+    // the start that failed.
+    void ensureStarted(const char* member);
     // Takes a browser already started, over its pipe, as the one that runs (throws Failure
     // when it does not answer); the browser the scripted transports of the tests play.
     void connect(std::unique_ptr<Transport> transport);
@@ -123,6 +127,8 @@ public:
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
     std::chrono::milliseconds callTimeout() const { return m_settings.callTimeout; }
+    // The messages of every connection so far; nullptr unless Settings::traceMessages asks for it.
+    const ProtocolTrace* trace() const { return m_trace.get(); }
 
     // For benchmarks: runs with the name and payload of every binding call as it is taken in.
     void setBindingTap(std::function<void(const std::string& name, const std::string& payload)> tap)
@@ -152,6 +158,7 @@ private:
     // Fails at once when a call to the session cannot be answered now (raw: only when it
     // cannot be answered at all).
     void checkUsable(const SessionState& session, const char* member, bool raw) const;
+    // Throws StartFailure (its first answer) when the browser does not answer.
     void open(std::unique_ptr<Transport> transport, Clock::time_point deadline);
     void onEvent(const Json& message);
     void onClosed();
@@ -197,8 +204,8 @@ private:
     void pageLoaded(SessionState& session, const std::shared_ptr<ChromeDocument>& document, const std::string& url,
                     bool shown);
     void crashed(SessionState& session);
-    void notifyDocument(const std::shared_ptr<ChromeDocument>& document, const std::string& kind,
-                        PropertyChange change = {});
+    // Queues what a message of the hook of that kind tells the document's listeners.
+    void notifyDocument(const std::shared_ptr<ChromeDocument>& document, HookMessage kind, PropertyChange change = {});
 
     Settings m_settings;
     EventLoop m_loop;
@@ -206,6 +213,7 @@ private:
     NotificationQueue m_notifications{m_loop};
     TargetRegistry m_registry;
     WriteBatcher m_batcher{m_loop, [this] { return running() ? m_connection.get() : nullptr; }};
+    std::unique_ptr<ProtocolTrace> m_trace;  // before the connections: they record into it
     std::unique_ptr<Connection> m_connection;
     std::vector<std::unique_ptr<Connection>> m_closedConnections;
     Listeners<ShellWindowsEvents> m_shellListeners;

@@ -8,6 +8,7 @@
 
 #include "Failure.h"
 #include "chromium/Driver.h"
+#include "chromium/HookMessages.h"
 #include "chromium/HookScript.h"
 #include "chromium/JsonFields.h"
 #include "chromium/ObjectModel.h"
@@ -220,9 +221,11 @@ void Driver::bindingCalled(const Event& event)
     Json payload = fields::Parse(Text(event.params, "payload"));
     if (!payload.is_object())
         return;
-    const std::string kind = Text(payload, "k");
+    const auto kind = HookMessageOf(Text(payload, "k"));
+    if (!kind)
+        return;
     const std::string token = Text(payload, "tok");
-    if (kind == "hello") {
+    if (kind->message == HookMessage::Hello) {
         if (document->token.empty() && !token.empty()) {
             document->token = token;
             m_registry.rememberToken(token, document);
@@ -236,7 +239,10 @@ void Driver::bindingCalled(const Event& event)
     }
     if (token != document->token)
         return;
-    if (kind == "hover") {
+    if (kind->records)
+        document->currency().takeNotified(payload);
+    switch (kind->message) {
+    case HookMessage::Hover: {
         auto tab = s.tab.lock();
         if (!tab)
             return;
@@ -248,16 +254,14 @@ void Driver::bindingCalled(const Event& event)
         });
         return;
     }
-    if (kind == "loaded") {
+    case HookMessage::Loaded: {
         document->takeLoaded(payload, m_notifications.holds(*document));
         const Json& members = payload.contains("doc") ? payload["doc"] : Json();
         pageLoaded(s, document, members.is_array() && !members.empty() && members[0].is_string() ? members[0].get<std::string>() : "",
                    Bool(payload, "shown"));
         return;
     }
-    if (kind == "change" || kind == "focusin" || kind == "added" || kind == "readystate" || kind == "activate")
-        document->currency().takeNotified(payload);
-    if (kind == "added") {
+    case HookMessage::Added: {
         const auto& currency = document->currency();
         const Moment arrived{0, currency.answeredWrites(), currency.epoch()};
         std::weak_ptr<ChromeDocument> weak = document;
@@ -272,24 +276,32 @@ void Driver::bindingCalled(const Event& event)
                                 weak);
         return;
     }
-    if (kind == "change") {
+    case HookMessage::Change:
         // Each change names its element with the record taken then; its delivery reads nothing else.
-        notifyDocument(document, kind, {document->notifiedElement(payload), Bool(payload, "left")});
+        notifyDocument(document, kind->message, {document->notifiedElement(payload), Bool(payload, "left")});
+        return;
+    case HookMessage::Hello:
+    case HookMessage::ReadyState:
+    case HookMessage::Activate:
+    case HookMessage::FocusIn:
+    case HookMessage::Click:
+    case HookMessage::DblClick:
+        notifyDocument(document, kind->message);
         return;
     }
-    notifyDocument(document, kind);
 }
 
-void Driver::notifyDocument(const std::shared_ptr<ChromeDocument>& document, const std::string& kind,
-                            PropertyChange change)
+void Driver::notifyDocument(const std::shared_ptr<ChromeDocument>& document, HookMessage kind, PropertyChange change)
 {
     std::weak_ptr<ChromeDocument> weak = document;
     auto deliver = [weak](auto&& call) {
         if (auto d = weak.lock(); d && d->alive)
             d->listeners().each(call);
     };
-    if (kind == "click" || kind == "dblclick") {
-        const bool dbl = kind == "dblclick";
+    switch (kind) {
+    case HookMessage::Click:
+    case HookMessage::DblClick: {
+        const bool dbl = kind == HookMessage::DblClick;
         m_notifications.enqueue([weak, deliver, dbl] {
             auto d = weak.lock();
             if (!d || !d->alive)
@@ -315,21 +327,32 @@ void Driver::notifyDocument(const std::shared_ptr<ChromeDocument>& document, con
             }
         },
                                 weak);
-    } else if (kind == "focusin") {
+        return;
+    }
+    case HookMessage::FocusIn:
         // A focus move changes the document's active element: a property change as well.
         m_notifications.enqueue([deliver] {
             deliver([](HTMLDocumentEvents& sink) { sink.onfocusin(); });
             deliver([](HTMLDocumentEvents& sink) { sink.onpropertychange({}); });
         },
                                 weak);
-    } else if (kind == "activate") {
+        return;
+    case HookMessage::Activate:
         m_notifications.enqueue([deliver] { deliver([](HTMLDocumentEvents& sink) { sink.onactivate(); }); }, weak);
-    } else if (kind == "change") {
+        return;
+    case HookMessage::Change:
         m_notifications.enqueue(
             [deliver, change] { deliver([&](HTMLDocumentEvents& sink) { sink.onpropertychange(change); }); }, weak);
-    } else if (kind == "readystate") {
+        return;
+    case HookMessage::ReadyState:
         m_notifications.enqueue([deliver] { deliver([](HTMLDocumentEvents& sink) { sink.onreadystatechange(); }); },
                                 weak);
+        return;
+    case HookMessage::Hello:
+    case HookMessage::Loaded:
+    case HookMessage::Added:
+    case HookMessage::Hover:
+        return;  // told to the document's listeners otherwise (see bindingCalled)
     }
 }
 

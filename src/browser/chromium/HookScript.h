@@ -1,8 +1,9 @@
 #pragma once
 // The script installed in an isolated world of every document: HookScript.js, whose syntax the
 // build checks (node --check) before it embeds the text. Page scripts cannot see it or call
-// it. It reports the user's actions through the binding, tagged with the document's token, and
-// offers the object model's reads and writes as __vx.* functions.
+// it. It reports the user's actions through the binding, tagged with the document's token (the
+// kinds of its messages: HookMessages.h), and offers the object model's reads and writes as
+// __vx.* functions.
 //
 // The user's own changes only: listeners on the window in the capture phase, trusted events
 // only; a change notification names the field that changed ("el") and carries its record, and

@@ -23,6 +23,8 @@
   };
   const dropped = new FinalizationRegistry(id => vx.els.delete(id));
   Object.defineProperty(globalThis, '__vx', {value: vx});
+  // A kind of message is named KIND.<name>: the build writes the name in from the program's table
+  // of kinds, and fails for a name that is none of them.
   const send = (k, extra) => {
     try { notify(JSON.stringify(Object.assign({k: k, tok: vx.tok}, extra || {}))); } catch (e) {}
   };
@@ -446,7 +448,7 @@
     if (!e.isTrusted) return;
     touch(e);
     if (vx.cancelClick) e.preventDefault();
-    send('click');
+    send(KIND.click);
   });
   on('mousedown', e => {
     // The second press of a double click selects a word; cancelling the double click's
@@ -456,7 +458,7 @@
   on('dblclick', e => {
     if (!e.isTrusted) return;
     if (vx.cancelDblClick) e.preventDefault();
-    send('dblclick');
+    send(KIND.dblclick);
   });
   // A field is "touched" from the user's own input on it (a key, a click, a paste, an input or
   // a change) until its value is reported. A change is reported only for a touched field, with
@@ -507,7 +509,7 @@
     if (!left && reported.get(t) === st) return;
     touched.delete(t);
     reported.set(t, st);
-    send('change', Object.assign(fresh(t), {el: vx.id(t), left: !!left, peers: namesakes(t)}));
+    send(KIND.change, Object.assign(fresh(t), {el: vx.id(t), left: !!left, peers: namesakes(t)}));
   };
   // Focus moves are told at most every 50 ms (a page focusing fields in a loop would otherwise
   // flood the program); the last one is always told.
@@ -522,30 +524,30 @@
     focusSentAt = now;
     // A focus move also comes when a dialog box closes, before the script that opened it goes
     // on: the document's members are left out of it, to be read when they are wanted.
-    send('focusin', Object.assign(fresh(...els), {doc: undefined}));
+    send(KIND.focusin, Object.assign(fresh(...els), {doc: undefined}));
   };
   const flush = () => {
     if (!queued.length) return;
     const q = queued;
     queued = [];
     for (const type of WAYS) window.removeEventListener(type, flush, false);
-    for (const [k, els] of q) {
-      if (k === 'focusin') sendFocus(els);
-      else reportField(els[0], k === 'left');
+    for (const [k, els, left] of q) {
+      if (k === KIND.focusin) sendFocus(els);
+      else reportField(els[0], left);
     }
   };
-  const announce = (k, els) => {
+  const announce = (k, els, left) => {
     if (!queued.length) {
       setTimeout(flush, 0);
       for (const type of WAYS) window.addEventListener(type, flush, false);
     }
-    queued.push([k, els]);
+    queued.push([k, els, !!left]);
   };
   const changed = (e) => {
     const t = targetOf(e);
     if (!e.isTrusted || vx.writing || !isField(t)) return;
     byUser(t);
-    announce('change', [t]);
+    announce(KIND.change, [t]);
   };
   // A change event does not leave a shadow root: the root of a field that gets the focus is
   // listened to as well (the user focuses a field before changing it).
@@ -560,17 +562,17 @@
   on('focusin', e => {
     if (!e.isTrusted) return;
     listenToRoot(targetOf(e));
-    announce('focusin', [targetOf(e), e.relatedTarget]);
+    announce(KIND.focusin, [targetOf(e), e.relatedTarget]);
   });
   // Also when the focus leaves the page (a Tab out of its last field, another window).
-  on('focusout', e => { if (e.isTrusted && isField(targetOf(e))) announce('left', [targetOf(e)]); });
+  on('focusout', e => { if (e.isTrusted && isField(targetOf(e))) announce(KIND.change, [targetOf(e)], true); });
   // The document's members come along: the page in front is shown at once.
-  on('focus', e => { if (e.isTrusted && e.target === window) send('activate', {doc: docMembers(), recs: []}); });
+  on('focus', e => { if (e.isTrusted && e.target === window) send(KIND.activate, {doc: docMembers(), recs: []}); });
   // The document's own events are heard at the window too: a frame's first, empty document
   // hands its window (and the hook with it) on to the document of its own origin that follows
   // it, and the hook then goes on with that document (see newDocument).
   on('visibilitychange', e => {
-    if (e.isTrusted && document.visibilityState === 'visible') send('activate', {doc: docMembers(), recs: []});
+    if (e.isTrusted && document.visibilityState === 'visible') send(KIND.activate, {doc: docMembers(), recs: []});
   });
   on('input', changed);
   on('change', changed);
@@ -582,20 +584,20 @@
     newDocument();
     if (!e.isTrusted || document.readyState === readyTold) return;
     readyTold = document.readyState;
-    send('readystate', {rs: document.readyState, doc: docMembers(), recs: []});
+    send(KIND.readystate, {rs: document.readyState, doc: docMembers(), recs: []});
   });
   const linkOf = (t) => t && t.closest ? t.closest('a[href],area[href]') : null;
   const hrefOf = (a) => typeof a.href === 'string' ? a.href : String(a.getAttribute('href') || '');
   on('mouseover', e => {
     if (!e.isTrusted) return;
     const a = linkOf(e.target);
-    if (a && a !== vx.hover) { vx.hover = a; send('hover', {href: hrefOf(a)}); }
+    if (a && a !== vx.hover) { vx.hover = a; send(KIND.hover, {href: hrefOf(a)}); }
   });
   on('mouseout', e => {
     if (!e.isTrusted) return;
     if (vx.hover && !(e.relatedTarget && vx.hover.contains(e.relatedTarget))) {
       vx.hover = null;
-      send('hover', {href: ''});
+      send(KIND.hover, {href: ''});
     }
   });
   // Once the page's own handlers of its load event have run (the page is shown right after
@@ -618,7 +620,7 @@
       TAGS.forEach((t, i) => { forms[t.toUpperCase()] = lists[i].map(e => vx.rec(e, map)); });
     }
     const frames = window.frames.length <= 2000 ? vx.frames() : null;
-    send('loaded', {doc: docMembers(), forms: forms, frames: frames, shown: document.visibilityState === 'visible'});
+    send(KIND.loaded, {doc: docMembers(), forms: forms, frames: frames, shown: document.visibilityState === 'visible'});
   };
   on('pageshow', e => { if (e.isTrusted) tellLoaded(); });
 
@@ -677,7 +679,7 @@
       for (const tag of FIELD_TAGS) order.push(...[...shown].filter(f => f.localName === tag).sort(before));
     } else for (const tag of FIELD_TAGS) for (const f of deepTags(tag, roots)) if (shown.has(f)) order.push(f);
     const map = order.length > 20 ? labelMap([document, ...roots]) : undefined;
-    send('added', {doc: docMembers(), recs: order.map(f => vx.rec(f, map))});
+    send(KIND.added, {doc: docMembers(), recs: order.map(f => vx.rec(f, map))});
   };
   const watchAdded = () => {
     if (observer) return;
@@ -701,7 +703,7 @@
     observer = null;
     if (document.readyState === 'complete') watchAdded();
   }
-  send('hello', {rs: document.readyState, href: location.href, doc: docMembers()});
+  send(KIND.hello, {rs: document.readyState, href: location.href, doc: docMembers()});
   // A document that had loaded before the hook came (the program started after it) is told of
   // at once.
   tellLoaded();

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -99,9 +101,10 @@ bool IsExecutableFile(const std::string& path)
 int MoveHigh(int fd)
 {
     int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    const int error = errno;
     ::close(fd);
     if (high < 0)
-        throw std::runtime_error("cannot duplicate a descriptor");
+        throw StartFailure(StartFailure::Step::Pipe, std::string("cannot duplicate a descriptor: ") + std::strerror(error));
     return high;
 }
 
@@ -235,16 +238,40 @@ std::vector<std::string> BrowserArguments(const LaunchSettings& settings)
     return args;
 }
 
+StartFailure::StartFailure(Step step, const std::string& why)
+    : std::runtime_error(std::string("the browser did not start (") + Name(step) + "): " + why), m_step(step)
+{
+}
+
+const char* StartFailure::Name(Step step)
+{
+    switch (step) {
+    case Step::Spawn:
+        return "spawn";
+    case Step::Pipe:
+        return "pipe";
+    case Step::FirstAnswer:
+        return "first answer";
+    case Step::FirstDocument:
+        return "first document";
+    }
+    return "start";
+}
+
 BrowserProcess SpawnBrowser(const std::string& program, const std::vector<std::string>& args, bool quiet)
 {
+    const auto pipeFailure = [] {
+        return StartFailure(StartFailure::Step::Pipe, std::string("cannot create the pipe: ") + std::strerror(errno));
+    };
     int toBrowser[2];
     int fromBrowser[2];
     if (::pipe2(toBrowser, O_CLOEXEC) != 0)
-        throw std::runtime_error("cannot create the browser pipe");
+        throw pipeFailure();
     if (::pipe2(fromBrowser, O_CLOEXEC) != 0) {
+        auto failure = pipeFailure();
         ::close(toBrowser[0]);
         ::close(toBrowser[1]);
-        throw std::runtime_error("cannot create the browser pipe");
+        throw failure;
     }
     for (int* fd : {&toBrowser[0], &toBrowser[1], &fromBrowser[0], &fromBrowser[1]})
         *fd = MoveHigh(*fd);
@@ -266,7 +293,7 @@ BrowserProcess SpawnBrowser(const std::string& program, const std::vector<std::s
     if (rc != 0) {
         ::close(toBrowser[1]);
         ::close(fromBrowser[0]);
-        throw std::runtime_error("cannot start " + program);
+        throw StartFailure(StartFailure::Step::Spawn, "cannot start " + program + ": " + std::strerror(rc));
     }
     for (int fd : {toBrowser[1], fromBrowser[0]})
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,9 +54,25 @@ struct BrowserProcess {
     int fromBrowser = -1;  // we read here
 };
 
+// Why the browser did not start: the step of its start that failed, from starting its program
+// to the first document it opens for the program.
+class StartFailure : public std::runtime_error {
+public:
+    enum class Step { Spawn,
+                      Pipe,
+                      FirstAnswer,
+                      FirstDocument };
+    StartFailure(Step step, const std::string& why);  // what(): "the browser did not start (step): why"
+    Step step() const { return m_step; }
+    static const char* Name(Step step);
+
+private:
+    Step m_step;
+};
+
 // Starts `program` with `args`, the pipe on fds 3 and 4, every other descriptor of ours
-// closed in the child, and stdout/stderr sent to /dev/null when `quiet`. Throws
-// std::runtime_error when the program cannot be started.
+// closed in the child, and stdout/stderr sent to /dev/null when `quiet`. Throws StartFailure
+// when the pipe cannot be made or the program cannot be started.
 BrowserProcess SpawnBrowser(const std::string& program, const std::vector<std::string>& args, bool quiet);
 
 // Runs `program args...` (no shell), collects its standard output up to `timeout`, and

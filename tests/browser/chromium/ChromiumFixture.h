@@ -19,6 +19,7 @@
 #include "chromium/ChromiumPlatform.h"
 #include "chromium/ChromiumTestAccess.h"
 #include "support/HeadlessChromium.h"
+#include "support/ProtocolTrace.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
 
@@ -104,8 +105,10 @@ public:
     }
 
 protected:
+    void SetUp() override { m_traceSince = ChromiumTestAccess(platform()).ProtocolMessagesForTests(); }
     void TearDown() override
     {
+        testsupport::PrintTraceIfFailed(platform(), m_traceSince);
         // Each test leaves only the windows it found.
         for (auto hwnd : m_opened)
             try {
@@ -185,6 +188,7 @@ protected:
     }
 
     std::vector<std::int32_t> m_opened;
+    std::uint64_t m_traceSince = 0;  // the suite's browser's messages before the test
 
     static inline std::unique_ptr<testsupport::TestHttpServer> s_server;
     static inline std::unique_ptr<testsupport::TempDir> s_profile;

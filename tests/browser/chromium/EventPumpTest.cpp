@@ -33,6 +33,7 @@ TEST(EventPump, DeliversTheBrowsersNotificationsAcrossARestart)
     server.set("/page.html", "<html><head><title>Page</title></head><body></body></html>");
     testsupport::TempDir profile;
     ChromiumPlatform chromium(HeadlessOptions(profile.path()));
+    testsupport::TraceOnFailure trace(chromium);
     auto shell = chromium.CreateShellWindows();
     platform::EventPump pump(chromium);
     Registrations events;
@@ -58,6 +59,7 @@ TEST(EventPump, WritesHeldForABatchReachThePageWithTheEventLoopAlone)
 </script></body></html>)");
     testsupport::TempDir profile;
     ChromiumPlatform chromium(HeadlessOptions(profile.path()));
+    testsupport::TraceOnFailure trace(chromium);
     auto shell = chromium.CreateShellWindows();
     platform::EventPump pump(chromium);
     chromium.OpenAddress(server.url("/form.html"));

@@ -195,6 +195,7 @@ TEST_F(Failures, ABrowserThatNeverAnswersIsEndedNotLeftRunning)
     options.browserPath = Script(dir, "mute-browser", "echo $$ > '" + (dir / "pid") + "'\nexec sleep 30\n");
     options.startTimeout = 500ms;
     ChromiumPlatform mute(options);
+    testsupport::TraceOnFailure trace(mute);
     EXPECT_THROW(mute.StartBrowser(), Failure);
     const int pid = std::stoi(testsupport::ReadFile(dir / "pid"));
     EXPECT_EQ(ProcessState(pid), '\0') << "ended and reaped, so that it holds no profile and the next start is free";
@@ -210,6 +211,7 @@ TEST_F(Failures, ABrowserThatEndsAfterItsPipeIsReapedByAnIdleEventLoop)
     // after the browser: as a browser does that still writes its profile after the pipe ends.
     options.browserPath = Script(dir, "slow-exit", "'" + *chromium + "' \"$@\" &\nexec 3<&- 4>&-\nwait\nsleep 1\n");
     ChromiumPlatform slow(options);
+    testsupport::TraceOnFailure trace(slow);
     slow.StartBrowser();
     const int pid = ChromiumTestAccess(slow).BrowserPid();
     std::string children;

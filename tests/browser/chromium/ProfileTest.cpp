@@ -16,6 +16,7 @@
 #include "chromium/ChromiumTestAccess.h"
 #include "chromium/Launcher.h"
 #include "support/HeadlessChromium.h"
+#include "support/ProtocolTrace.h"
 #include "support/TestHttpServer.h"
 #include "support/TestSupport.h"
 
@@ -80,6 +81,7 @@ TEST(BrowserProfile, TypedAndSubmittedValueIsNotKeptForSuggestionsAndThePreferen
                            R"("intl":{"accept_languages":"de-DE,en"}})");
     {
         auto browser = std::make_unique<ChromiumPlatform>(testsupport::HeadlessOptions(profile.path()));
+        testsupport::TraceOnFailure trace(*browser);
         auto shell = browser->CreateShellWindows();
         browser->OpenAddress(server.url("/a"));
         const std::int32_t a = WindowShowing(*browser, *shell, server.url("/a"));

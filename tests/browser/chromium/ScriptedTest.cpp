@@ -61,15 +61,17 @@ TEST_F(ConnectionTest, CallsAreNumberedAndEachAnswerFindsItsCallWhateverTheOrder
     EXPECT_EQ(calls[1]["sessionId"], "s1");
 }
 
-TEST_F(ConnectionTest, AProtocolErrorFailsTheCallWithItsMessage)
+TEST_F(ConnectionTest, AProtocolErrorFailsTheCallWithItsMessageNamingItsMethodAndSession)
 {
     browser.fail("Page.reload", "No target");
     try {
-        connection.call("Page.reload", Json::object(), "s", Clock::now() + 2s);
+        connection.call("Page.reload", Json::object(), "5EB2A1F0C3D44E11A9B7C6D5E4F3A2B1", Clock::now() + 2s);
         FAIL() << "no failure";
     } catch (const CallError& e) {
         EXPECT_EQ(e.kind(), CallError::Kind::Protocol);
-        EXPECT_STREQ(e.what(), "No target");
+        EXPECT_STREQ(e.what(), "Page.reload on session 5EB2A1F0: No target");
+        EXPECT_EQ(e.method(), "Page.reload");
+        EXPECT_EQ(e.sessionId(), "5EB2A1F0C3D44E11A9B7C6D5E4F3A2B1");
     }
 }
 
@@ -94,24 +96,36 @@ TEST_F(ConnectionTest, ACallTimesOutAndItsLateAnswerGoesToTheLateHandler)
     EXPECT_EQ(connection.call("Other", Json::object(), "", Clock::now() + 2s), Json::object());
 }
 
-TEST_F(ConnectionTest, TheBrowserEndingFailsTheWaitingCallAndForgetsThePendingOnes)
+TEST_F(ConnectionTest, TheBrowserEndingFailsTheWaitingCallAndThePendingOnesInTheirOrder)
 {
     browser.silence("Hang");
-    bool answered = false;
-    connection.post("Hang", Json::object(), "", [&](const Json&) { answered = true; });
+    std::vector<std::string> heard;
+    // What each handler hears, and how many ends had been reported then.
+    const auto hear = [&](const Json& answer) {
+        EXPECT_EQ(answer["error"]["code"], Connection::kClosedCode);
+        heard.push_back(std::to_string(answer["id"].get<int>()) + ": " + answer["error"]["message"].get<std::string>() +
+                        ", " + std::to_string(closedReports));
+    };
+    const int first = connection.post("Hang", Json::object(), "", hear);
+    const int second = connection.post("Hang", Json::object(), "s1", hear);
     browser.reply("Wait", [this](const Json&) {
         browser.close();
         return std::vector<std::string>{};
     });
     try {
-        connection.call("Wait", Json::object(), "", Clock::now() + 2s);
+        connection.call("Wait", Json::object(), "s2", Clock::now() + 2s);
         FAIL() << "no failure";
     } catch (const CallError& e) {
         EXPECT_EQ(e.kind(), CallError::Kind::Closed);
+        EXPECT_STREQ(e.what(), "Wait on session s2: the browser has closed");
     }
     EXPECT_FALSE(connection.isOpen());
     EXPECT_EQ(closedReports, 1);
-    EXPECT_FALSE(answered);
+    const int late = connection.post("Late", Json::object(), "", hear);
+    EXPECT_EQ(heard, (std::vector<std::string>{std::to_string(first) + ": the browser has closed, 0",
+                                               std::to_string(second) + ": the browser has closed, 0",
+                                               std::to_string(late) + ": the browser has closed, 1"}))
+        << "the calls fail in the order they were sent, before the end is reported; one sent after it, at once";
     EXPECT_THROW(connection.call("Again", Json::object(), "", Clock::now() + 1s), CallError);
     EXPECT_EQ(closedReports, 1) << "the end is reported once";
 }
@@ -742,6 +756,26 @@ TEST_F(BatchTest, AWriteToAnotherDocumentSendsTheFirstDocumentsBatchAndAGoneDocu
     driver->evaluate(*document, "0", "test");  // a round trip: all that was sent has arrived
     EXPECT_EQ(browser.callsOf("Runtime.callFunctionOn").size(), 1u);
     EXPECT_THROW(driver->queueWrite(*other, write(3), "HTMLElement.value", {}), Failure);
+}
+
+TEST_F(BatchTest, TheBrowserEndingBeforeABatchIsAnsweredFailsEachWriteAndNothingWaitsForThem)
+{
+    browser.silence("Runtime.callFunctionOn");
+    std::vector<std::string> heard;
+    auto onAnswer = [&](const Json* value) { heard.push_back(value ? "written" : "failed"); };
+    driver->queueWrite(*document, write(1), "HTMLElement.value", onAnswer);
+    driver->queueWrite(*document, write(2), "HTMLElement.checked", onAnswer);
+    driver->flushWrites();
+    ASSERT_TRUE(browser.waitFor("Runtime.callFunctionOn"));
+    browser.close();
+    driver->pumpUntil([&] { return !driver->running(); }, 2s);
+    EXPECT_EQ(heard, (std::vector<std::string>{"failed", "failed"}));
+    try {
+        document->awaitWrites();
+        FAIL() << "no failure";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.number(), Failure::Disconnected) << "the document went with the browser: " << f.what();
+    }
 }
 
 }  // namespace

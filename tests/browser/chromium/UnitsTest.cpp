@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Addresses.h"
+#include "Failure.h"
 #include "WindowActivation.h"
 #include "chromium/ChromiumPlatform.h"
 #include "chromium/DesktopShell.h"
@@ -322,6 +323,58 @@ TEST(ChromiumPlatform, IdentityAndTheDesktopsDefaultBrowser)
     ::setenv("PATH", "/nonexistent", 1);
     EXPECT_EQ(platform.FindExecutable("Test123456.html"), "") << "no xdg-mime";
     EXPECT_DOUBLE_EQ(platform.GetBrowserVersion(), 0.0) << "no browser found";
+}
+
+// A browser that does not start names the step of its start that failed.
+TEST(ChromiumPlatform, AStartThatFailsNamesItsStep)
+{
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "not-a-program", "\x7f"
+                                                  "ELF, but no program");
+    ::chmod((dir / "not-a-program").c_str(), 0755);
+    WriteScript(dir / "ends-at-once", "exit 0\n");
+    // It answers the calls of the start but opens no page.
+    testsupport::WriteFile(dir / "no-pages.js", R"(
+let text = '';
+const input = require('fs').createReadStream(null, {fd: 3, encoding: 'utf8'});
+input.on('data', chunk => {
+  text += chunk;
+  for (let end; (end = text.indexOf('\0')) >= 0; text = text.slice(end + 1)) {
+    const call = JSON.parse(text.slice(0, end));
+    const answer = call.method === 'Target.createTarget' ? {id: call.id, error: {code: -32000, message: 'no page'}}
+                                                         : {id: call.id, result: {}};
+    require('fs').writeSync(4, JSON.stringify(answer) + '\0');
+  }
+});
+input.on('end', () => process.exit(0));
+)");
+    WriteScript(dir / "no-pages", "exec '" VANDRIX_NODE "' '" + dir / "no-pages.js" + "'\n");
+    struct Case {
+        std::string program;
+        std::string why;
+        std::int32_t number;
+    };
+    const std::vector<Case> cases = {
+        {dir / "missing", "(spawn): no program " + dir / "missing", Failure::FileNotFound},
+        {dir / "not-a-program", "(spawn): cannot start " + dir / "not-a-program" + ": Exec format error", Failure::FileNotFound},
+        {dir / "ends-at-once", "(first answer): Target.setDiscoverTargets on the browser: the browser has closed",
+         Failure::Automation},
+        {dir / "no-pages", "(first document): Target.createTarget on the browser: no page", Failure::Automation},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        Options options;
+        options.browserPath = c.program;
+        options.profileFolder = dir / "profile";
+        ChromiumPlatform platform(options);
+        try {
+            platform.OpenAddress("http://127.0.0.1:9/");
+            FAIL() << "no failure";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.description(), "OpenAddress: the browser did not start " + c.why);
+            EXPECT_EQ(f.number(), c.number);
+        }
+    }
 }
 
 TEST(ChromiumPlatform, VersionOfTheInstalledBrowser)
