@@ -19,7 +19,6 @@
 namespace platform::chromium {
 
 using Json = nlohmann::json;
-using Clock = std::chrono::steady_clock;
 
 // Why a call ended without a result.
 class CallError : public std::runtime_error {
@@ -59,7 +58,7 @@ public:
               AnswerHandler onLate = {});
 
     // Handles what has arrived, without waiting.
-    void poll() { pump(Clock::now()); }
+    void poll() { pump(m_transport->time().now()); }
 
     // Reads and handles messages until `done()` holds (true) or the deadline passes (false).
     bool pumpUntil(const std::function<bool()>& done, Clock::time_point deadline);

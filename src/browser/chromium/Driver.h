@@ -48,6 +48,9 @@ public:
         std::chrono::milliseconds callTimeout;
         std::chrono::milliseconds startTimeout;
         bool quiet = true;
+        // What deadlines, quiet periods, the write batch's age and the waits are timed on:
+        // the machine's own time, or a test's (which must outlive the driver).
+        Time* time = &MachineTime();
     };
     using WriteAnswer = WriteBatcher::WriteAnswer;
 
@@ -123,6 +126,7 @@ public:
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
     std::chrono::milliseconds callTimeout() const { return m_settings.callTimeout; }
+    Clock::time_point now() const { return m_settings.time->now(); }
 
     // For benchmarks: runs with the name and payload of every binding call as it is taken in.
     void setBindingTap(std::function<void(const std::string& name, const std::string& payload)> tap)
@@ -201,7 +205,7 @@ private:
                         PropertyChange change = {});
 
     Settings m_settings;
-    EventLoop m_loop;
+    EventLoop m_loop{*m_settings.time};
     ChromeProcess m_process{m_loop};
     NotificationQueue m_notifications{m_loop};
     TargetRegistry m_registry;
