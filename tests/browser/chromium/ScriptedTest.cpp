@@ -762,6 +762,28 @@ TEST_F(BatchTest, AFullBatchGoesAtOnceAndAnOldOneWhenTheEventLoopTurns)
     EXPECT_EQ(browser.callsOf("Runtime.callFunctionOn").size(), 3u);
 }
 
+// A fill waits for its writes' answers as long as the page goes on telling of its work, and
+// gives up on a page silent for a time-out.
+TEST_F(BatchTest, WaitingForWritesLastsWhileThePageTellsOfItsWorkAndEndsOnceItIsSilent)
+{
+    browser.silence("Runtime.callFunctionOn");
+    browser.silence("Runtime.evaluate");
+    driver->queueWrite(*document, write(1), "HTMLElement.value", {});
+    const auto start = now();
+    int turns = 0;
+    EXPECT_THROW(document->awaitWritesWith([&] {
+        ++turns;
+        if (now() - start < 1s)
+            browser.event("Network.loadingFinished", {{"requestId", "r"}}, "S1");
+    }),
+                 Failure);
+    const auto waited = now() - start;
+    EXPECT_GT(turns, 1);
+    EXPECT_GT(waited, 1s + kCallTimeout) << "a page that tells of its work is waited for";
+    EXPECT_LE(waited, 1s + 2 * kCallTimeout) << "a silent one is given up after a time-out, and the last call's";
+    EXPECT_TRUE(browser.received("Runtime.terminateExecution"));
+}
+
 TEST_F(BatchTest, AWriteToAnotherDocumentSendsTheFirstDocumentsBatchAndAGoneDocumentsWritesAreDropped)
 {
     createContext("S1", 12, "child");
