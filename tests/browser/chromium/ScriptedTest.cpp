@@ -216,11 +216,13 @@ TEST_F(DriverTest, ABrowserThatDoesNotAnswerAtStartFailsTheStart)
     silent.silence("Target.setDiscoverTargets");
     Driver::Settings settings;
     settings.browserPath = "/nonexistent/browser";
-    settings.callTimeout = 100ms;
+    settings.callTimeout = 50ms;
     settings.startTimeout = 100ms;
     settings.time = &silent.clock();
     auto other = std::make_shared<Driver>(settings);
+    const auto start = silent.clock().now();
     EXPECT_THROW(other->connect(silent.transport()), Failure);
+    EXPECT_EQ(silent.clock().now() - start, settings.startTimeout) << "it is waited for as long as a start may take";
     EXPECT_FALSE(other->running());
 }
 
