@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <chrono>
@@ -46,10 +45,8 @@ protected:
             boxes.push_back(box);
             return answer;
         });
-        // Held values reach their files on the event loop's timer, as in the program.
-        WriteBehind::SetScheduler([](std::chrono::milliseconds delay) {
-            QTimer::singleShot(static_cast<int>(delay.count()), [] { WriteBehind::Tick(); });
-        });
+        // Held values reach their files when the test moves the write-behind's clock on.
+        WriteBehind::SetClock([this] { return writeBehindNow; });
         MMain::SetValue(kShop, "email", "old@example.org");
         MMain::SetValue(kShop, "why", "two\r\nlines");
         MMain::SetLastVisit(kShop);
@@ -62,7 +59,7 @@ protected:
     }
     ~RememberedWindow() override
     {
-        WriteBehind::SetScheduler(nullptr);
+        WriteBehind::SetClock(nullptr);
         MessageBoxes::SetAnswerer(nullptr);
     }
 
@@ -93,6 +90,7 @@ protected:
 
     testsupport::DataFolder data;
     testsupport::ErrorRecorder errors;
+    WriteBehind::Clock::time_point writeBehindNow = WriteBehind::Clock::time_point() + std::chrono::hours(1);
     std::vector<MessageBoxes::Shown> boxes;
     MessageBoxes::Answer answer = MessageBoxes::Answer::Yes;
     std::unique_ptr<frmRemembered> window;
@@ -230,6 +228,7 @@ TEST_F(RememberedWindow, FollowsCapturesWhileOpenAndTheProfileSwitch)
     window->SelectPage(RowOf(kShop));
     MMain::SetValue("http://new.example/", "nick", "fresh");
     MMain::SetValue(kShop, "city", "Springfield");
+    WriteBehind::RunUntil(writeBehindNow, writeBehindNow + WriteBehind::kFileDelay);  // the values reach their files
     EXPECT_TRUE(QTest::qWaitFor([&] { return RowOf("http://new.example/") > 0; }, 5000)) << "a new page appears";
     EXPECT_TRUE(QTest::qWaitFor([&] { return FieldRow("city") >= 0; }, 5000)) << "the page shown is read again";
     EXPECT_EQ(window->SelectedFile(), File(kShop));

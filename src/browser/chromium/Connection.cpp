@@ -190,7 +190,7 @@ Json Connection::call(const std::string& method, const Json& params, const std::
     while (!answer) {
         if (!isOpen())
             throw fail(CallError::Kind::Closed, "the browser has closed");
-        if (Clock::now() >= deadline)
+        if (m_transport->time().now() >= deadline)
             throw fail(CallError::Kind::Timeout, "no answer in time");
         for (const auto& text : m_transport->receive(deadline))
             handle(text);
@@ -214,7 +214,7 @@ Json Connection::call(const std::string& method, const Json& params, const std::
 bool Connection::pumpUntil(const std::function<bool()>& done, Clock::time_point deadline)
 {
     while (!done()) {
-        if (!isOpen() || Clock::now() >= deadline)
+        if (!isOpen() || m_transport->time().now() >= deadline)
             return done();
         pump(deadline);
     }

@@ -22,7 +22,6 @@
 namespace platform::chromium {
 
 using Json = nlohmann::json;
-using Clock = std::chrono::steady_clock;
 
 // How a session reads in a message: the start of its id (the browser's are 32 hex digits).
 std::string SessionName(const std::string& sessionId);
@@ -115,7 +114,7 @@ public:
               AnswerHandler onLate = {});
 
     // Handles what has arrived, without waiting.
-    void poll() { pump(Clock::now()); }
+    void poll() { pump(m_transport->time().now()); }
 
     // Reads and handles messages until `done()` holds (true) or the deadline passes (false).
     bool pumpUntil(const std::function<bool()>& done, Clock::time_point deadline);

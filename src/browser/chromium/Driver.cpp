@@ -113,8 +113,8 @@ void Driver::ensureStarted(const char* member)
 
     try {
         BrowserProcess process = m_process.start(*program, BrowserArguments(launch), m_settings.quiet);
-        open(std::make_unique<Transport>(process.toBrowser, process.fromBrowser),
-             Clock::now() + m_settings.startTimeout);
+        open(std::make_unique<Transport>(process.toBrowser, process.fromBrowser, *m_settings.time),
+             now() + m_settings.startTimeout);
     } catch (const StartFailure& failure) {
         FailStart(member, failure);
     }
@@ -123,7 +123,7 @@ void Driver::ensureStarted(const char* member)
 void Driver::connect(std::unique_ptr<Transport> transport)
 {
     try {
-        open(std::move(transport), Clock::now() + m_settings.startTimeout);
+        open(std::move(transport), now() + m_settings.startTimeout);
     } catch (const StartFailure& failure) {
         FailStart("Connect", failure);
     }
@@ -187,7 +187,7 @@ void Driver::checkUsable(const SessionState& s, const char* member, bool raw) co
         return;
     if (auto tab = s.tab.lock(); tab && tab->dialogOpen)
         Fail(member, "the page shows a dialog box");
-    if (Clock::now() < s.quietUntil)
+    if (now() < s.quietUntil)
         Fail(member, "the page does not answer");
 }
 
@@ -208,7 +208,7 @@ Json Driver::sessionCall(SessionState& s, const std::string& method, const Json&
     std::weak_ptr<SessionState> weak = m_registry.session(s.id);
     Json result;
     try {
-        result = m_connection->call(method, params, s.id, Clock::now() + m_settings.callTimeout, usable,
+        result = m_connection->call(method, params, s.id, now() + m_settings.callTimeout, usable,
                                     [weak](const Json&) {
                                         if (auto late = weak.lock())
                                             late->quietUntil = {};
@@ -217,7 +217,7 @@ Json Driver::sessionCall(SessionState& s, const std::string& method, const Json&
         if (e.kind() == CallError::Kind::Timeout) {
             // A page script that never returns holds the page: stop it, and fail calls to the
             // page at once until it answers again (its late answer) or a timeout has passed.
-            s.quietUntil = Clock::now() + m_settings.callTimeout;
+            s.quietUntil = now() + m_settings.callTimeout;
             ReadAgain(s);
             if (running())
                 m_connection->post("Runtime.terminateExecution", Json::object(), s.id);
@@ -238,7 +238,7 @@ Json Driver::browserCall(const std::string& method, const Json& params, const ch
     if (!running())
         FailGone(member, "the browser has closed");
     try {
-        return m_connection->call(method, params, "", Clock::now() + m_settings.callTimeout);
+        return m_connection->call(method, params, "", now() + m_settings.callTimeout);
     } catch (const CallError& e) {
         Fail(member, e.what());
     }
@@ -328,12 +328,12 @@ void Driver::post(ChromeDocument& document, const char* method, Json params, con
 
 bool Driver::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
-    const auto deadline = Clock::now() + timeout;
+    const auto deadline = now() + timeout;
     for (;;) {
         dispatchPending();
         if (done())
             return true;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now());
         if (left.count() <= 0)
             return false;
         m_loop.wait(std::min(left, std::chrono::milliseconds(50)));
@@ -374,7 +374,7 @@ void Driver::openAddress(const std::string& address)
     // An address typed without its scheme is a web address (the caller refuses the schemes
     // the program does not open).
     const std::string url = Shortcuts::CheckAddress(address).url;
-    const auto deadline = [this] { return Clock::now() + m_settings.callTimeout; };
+    const auto deadline = [this] { return now() + m_settings.callTimeout; };
     // A new tab in front, in the window the user was in last (the browser's own choice for a
     // tab it opens); a window of its own only when the browser has none. A window that comes
     // with this opening (the browser started for it) is maximized.
@@ -425,7 +425,7 @@ void Driver::closeWindow(std::int32_t hwnd)
     if (!tab || !running())
         return;
     try {
-        m_connection->call("Target.closeTarget", {{"targetId", tab->targetId}}, "", Clock::now() + m_settings.callTimeout);
+        m_connection->call("Target.closeTarget", {{"targetId", tab->targetId}}, "", now() + m_settings.callTimeout);
     } catch (const CallError& e) {
         Fail("CloseWindow", e.what());
     }
@@ -436,7 +436,7 @@ void Driver::closeWindow(std::int32_t hwnd)
 DocumentPtr Driver::documentOf(const std::shared_ptr<TabState>& tab, const std::string& frameId, const char* member)
 {
     drain();
-    const auto deadline = Clock::now() + m_settings.callTimeout;
+    const auto deadline = now() + m_settings.callTimeout;
     for (;;) {
         if (!tab->alive)
             FailGone(member, "the window has been closed");
@@ -457,7 +457,7 @@ DocumentPtr Driver::documentOf(const std::shared_ptr<TabState>& tab, const std::
             return htmlDocument(document, member);
         if (!url.empty() && !IsHtmlAddress(url))
             return nullptr;
-        if (!running() || Clock::now() >= deadline)
+        if (!running() || now() >= deadline)
             Fail(member, "the document is not available");
         // Until the frame shows a live document: the one it showed before may still be held by
         // the program after its page has gone.
@@ -486,7 +486,7 @@ DocumentPtr Driver::htmlDocument(const std::shared_ptr<ChromeDocument>& document
 
 DocumentPtr Driver::frameDocument(ChromeDocument& parent, std::int32_t index, const char* member, const Json* read)
 {
-    const auto deadline = Clock::now() + m_settings.callTimeout;
+    const auto deadline = now() + m_settings.callTimeout;
     for (;;) {
         Json r = read ? *std::exchange(read, nullptr) : evaluate(parent, "__vx.frame(" + std::to_string(index) + ")", member);
         if (!r.is_object())
@@ -508,8 +508,8 @@ DocumentPtr Driver::frameDocument(ChromeDocument& parent, std::int32_t index, co
             if (auto document = shown())
                 return htmlDocument(document, member);
             m_connection->pumpUntil([&] { return shown() != nullptr; },
-                                    std::min(deadline, Clock::now() + std::chrono::milliseconds(50)));
-            if (Clock::now() >= deadline)
+                                    std::min(deadline, now() + std::chrono::milliseconds(50)));
+            if (now() >= deadline)
                 Fail(member, "the frame's document is not available");
             continue;
         }
@@ -525,14 +525,14 @@ DocumentPtr Driver::frameDocument(ChromeDocument& parent, std::int32_t index, co
             // Waited for in short turns, each followed by a new look at the frame: a frame its
             // page removes meanwhile never announces its document, and fails at once.
             m_connection->pumpUntil([&] { return m_registry.documentByToken(token) != nullptr; },
-                                    std::min(deadline, Clock::now() + std::chrono::milliseconds(50)));
+                                    std::min(deadline, now() + std::chrono::milliseconds(50)));
             if (auto document = m_registry.documentByToken(token))
                 return document;
         }
-        if (Clock::now() >= deadline)
+        if (now() >= deadline)
             Fail(member, "the frame's document is not available");
         // The frame's document is still being set up: look again shortly.
-        m_connection->pumpUntil([] { return false; }, std::min(deadline, Clock::now() + std::chrono::milliseconds(20)));
+        m_connection->pumpUntil([] { return false; }, std::min(deadline, now() + std::chrono::milliseconds(20)));
     }
 }
 

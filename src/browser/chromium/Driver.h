@@ -50,6 +50,9 @@ public:
         std::chrono::milliseconds startTimeout;
         bool quiet = true;
         std::size_t traceMessages = 0;  // the protocol messages the trace keeps (0: no trace)
+        // What deadlines, quiet periods, the write batch's age and the waits are timed on:
+        // the machine's own time, or a test's (which must outlive the driver).
+        Time* time = &MachineTime();
     };
     using WriteAnswer = WriteBatcher::WriteAnswer;
 
@@ -129,6 +132,7 @@ public:
     std::chrono::milliseconds callTimeout() const { return m_settings.callTimeout; }
     // The messages of every connection so far; nullptr unless Settings::traceMessages asks for it.
     const ProtocolTrace* trace() const { return m_trace.get(); }
+    Clock::time_point now() const { return m_settings.time->now(); }
 
     // For benchmarks: runs with the name and payload of every binding call as it is taken in.
     void setBindingTap(std::function<void(const std::string& name, const std::string& payload)> tap)
@@ -208,7 +212,7 @@ private:
     void notifyDocument(const std::shared_ptr<ChromeDocument>& document, HookMessage kind, PropertyChange change = {});
 
     Settings m_settings;
-    EventLoop m_loop;
+    EventLoop m_loop{*m_settings.time};
     ChromeProcess m_process{m_loop};
     NotificationQueue m_notifications{m_loop};
     TargetRegistry m_registry;

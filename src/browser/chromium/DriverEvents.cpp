@@ -61,7 +61,7 @@ void Driver::onEvent(const Json& message)
         s = m_registry.session(sessionId);
         if (!s)
             return;
-        s->lastHeard = Clock::now();
+        s->lastHeard = now();
         tab = s->tab.lock();
         if (route->needs == Needs::Tab && !tab)
             return;
@@ -534,7 +534,7 @@ void Driver::activateIfInFront(TabState& tab)
         return;
     }
     const SessionState& s = document->session();
-    if (s.detached || s.crashed || tab.dialogOpen || Clock::now() < s.quietUntil)
+    if (s.detached || s.crashed || tab.dialogOpen || now() < s.quietUntil)
         return;  // the page went away, or cannot answer now
     m_connection->post(
         "Runtime.evaluate",

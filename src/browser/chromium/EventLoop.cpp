@@ -1,28 +1,26 @@
 #include "chromium/EventLoop.h"
 
-#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cstdint>
 
 namespace platform::chromium {
 
-EventLoop::EventLoop()
+EventLoop::EventLoop(Time& time) : m_time(time)
 {
     m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
     m_eventFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     watch(m_eventFd);
-    m_timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    m_timerFd = m_time.createTimer();
     watch(m_timerFd);
 }
 
 EventLoop::~EventLoop()
 {
     ::close(m_eventFd);
-    ::close(m_timerFd);
+    m_time.closeTimer(m_timerFd);
     ::close(m_epoll);
 }
 
@@ -56,16 +54,12 @@ void EventLoop::takeSignal()
 
 void EventLoop::armTimer(std::chrono::nanoseconds after)
 {
-    itimerspec in{};
-    in.it_value.tv_sec = static_cast<time_t>(after.count() / 1000000000);
-    in.it_value.tv_nsec = static_cast<long>(after.count() % 1000000000);
-    ::timerfd_settime(m_timerFd, 0, &in, nullptr);
+    m_time.setTimer(m_timerFd, m_time.now() + after);
 }
 
 void EventLoop::disarmTimer()
 {
-    const itimerspec off{};
-    ::timerfd_settime(m_timerFd, 0, &off, nullptr);
+    m_time.setTimer(m_timerFd, std::nullopt);
 }
 
 bool EventLoop::timerExpired()
@@ -77,7 +71,7 @@ bool EventLoop::timerExpired()
 void EventLoop::wait(std::chrono::milliseconds timeout) const
 {
     pollfd p{m_epoll, POLLIN, 0};
-    ::poll(&p, 1, static_cast<int>(timeout.count()));
+    m_time.poll(&p, 1, m_time.now() + timeout);
 }
 
 }  // namespace platform::chromium

@@ -2,16 +2,19 @@
 // What wakes the program's event loop for the browser: one descriptor (an epoll set) that
 // turns readable when the pipe or a browser's exit descriptor is readable, when a
 // notification waits (an eventfd), or when the write batch's time is up (a timerfd). It stays
-// the same descriptor for the loop's life, also when the browser is restarted.
+// the same descriptor for the loop's life, also when the browser is restarted. The timer and
+// the wait are on the loop's Time.
 
 #include <chrono>
 #include <functional>
+
+#include "chromium/Time.h"
 
 namespace platform::chromium {
 
 class EventLoop {
 public:
-    EventLoop();
+    explicit EventLoop(Time& time = MachineTime());
     ~EventLoop();
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
@@ -36,6 +39,7 @@ public:
     void wait(std::chrono::milliseconds timeout) const;
 
 private:
+    Time& m_time;
     int m_epoll = -1;
     int m_eventFd = -1;
     int m_timerFd = -1;

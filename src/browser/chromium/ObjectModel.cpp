@@ -790,15 +790,15 @@ void ChromeDocument::awaitWritesWith(const std::function<void()>& meanwhile)
     // as the page goes on telling of its work (one that loads a thousand frames may not answer for
     // seconds); once it has been silent for the call timeout, they are asked for as any call
     // would ask (which fails for a page that does not answer).
-    const auto start = Clock::now();
+    const auto start = d->now();
     const auto deadline = [&] { return std::max(start, m_session->lastHeard) + d->callTimeout(); };
-    while (alive && writeFailures.empty() && !m_currency.allAnswered() && Clock::now() < deadline()) {
+    while (alive && writeFailures.empty() && !m_currency.allAnswered() && d->now() < deadline()) {
         if (meanwhile)
             meanwhile();
         if (!alive || m_currency.allAnswered())
             break;
         d->waitForAnswers([this] { return !alive || m_currency.allAnswered(); },
-                          std::min(deadline(), Clock::now() + std::chrono::milliseconds(5)));
+                          std::min(deadline(), d->now() + std::chrono::milliseconds(5)));
     }
     awaitWrites();
 }

@@ -1,6 +1,5 @@
 #include "chromium/Transport.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,7 +8,7 @@
 
 namespace platform::chromium {
 
-Transport::Transport(int writeFd, int readFd) : m_writeFd(writeFd), m_readFd(readFd) {}
+Transport::Transport(int writeFd, int readFd, Time& time) : m_writeFd(writeFd), m_readFd(readFd), m_time(time) {}
 
 Transport::~Transport()
 {
@@ -128,12 +127,11 @@ std::vector<std::string> Transport::receive(Clock::time_point deadline)
         takeMessages(messages);
         if (!messages.empty())
             break;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
+        if (m_time.now() >= deadline)
             break;
         pollfd fds[2] = {{m_readFd, POLLIN, 0}, {m_writeFd, POLLOUT, 0}};
         int count = m_out.empty() ? 1 : 2;
-        int rc = ::poll(fds, static_cast<nfds_t>(count), static_cast<int>(std::min<long long>(left + 1, 60000)));
+        int rc = m_time.poll(fds, static_cast<std::size_t>(count), deadline);
         if (rc < 0 && errno != EINTR) {
             close();
             break;

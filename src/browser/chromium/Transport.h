@@ -1,26 +1,27 @@
 #pragma once
 // The debugging pipe: JSON messages, each ended by a NUL byte, written to one descriptor and
 // read from the other. Both descriptors are non-blocking; writes that the pipe cannot take at
-// once wait in a buffer and go out while the transport is read.
+// once wait in a buffer and go out while the transport is read. Its waits, and the time of
+// whoever reads it, are on its Time.
 
-#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "chromium/Time.h"
 
 namespace platform::chromium {
 
 class Transport {
 public:
-    using Clock = std::chrono::steady_clock;
-
-    Transport(int writeFd, int readFd);  // takes both descriptors
+    Transport(int writeFd, int readFd, Time& time = MachineTime());  // takes both descriptors
     ~Transport();
     Transport(const Transport&) = delete;
     Transport& operator=(const Transport&) = delete;
 
     int readFd() const { return m_readFd; }
     bool isOpen() const { return m_open; }
+    Time& time() const { return m_time; }
 
     void send(std::string_view message);
 
@@ -37,6 +38,7 @@ private:
 
     int m_writeFd;
     int m_readFd;
+    Time& m_time;
     bool m_open = true;
     std::string m_in;
     std::size_t m_scanned = 0;  // bytes of m_in known to hold no NUL

@@ -1,13 +1,16 @@
 // The browser engine's parts against a scripted browser at the far end of a real pipe: the
 // connection, the target registry and the routing of events, the write batch, and malformed
-// events. No browser runs; each test takes milliseconds.
+// events. No browser runs, and time is the scripted browser's clock: it moves only when the
+// test moves it or the program waits with nothing to read, so that each test takes
+// milliseconds whatever the machine's speed.
+
+#include <poll.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <optional>
-#include <thread>
 
 #include "Failure.h"
 #include "ScriptedBrowser.h"
@@ -31,6 +34,7 @@ using scripted::ScriptedBrowser;
 
 struct ConnectionTest : ::testing::Test {
     ScriptedBrowser browser;
+    Clock::time_point now() { return browser.clock().now(); }
     std::vector<Json> events;
     int closedReports = 0;
     Connection connection{browser.transport(), [this](const Json& m) { events.push_back(m); },
@@ -48,9 +52,9 @@ TEST_F(ConnectionTest, CallsAreNumberedAndEachAnswerFindsItsCallWhateverTheOrder
     browser.silence("A");
     std::optional<Json> a;
     connection.post("A", Json::object(), "", [&](const Json& m) { a = m; });
-    Json b = connection.call("B", Json::object(), "s1", Clock::now() + 2s);
+    Json b = connection.call("B", Json::object(), "s1", now() + 2s);
     EXPECT_EQ(b, (Json{{"of", "B"}}));
-    connection.pumpUntil([&] { return a.has_value(); }, Clock::now() + 2s);
+    connection.pumpUntil([&] { return a.has_value(); }, now() + 2s);
     ASSERT_TRUE(a);
     EXPECT_EQ((*a)["result"]["of"], "A");
 
@@ -65,7 +69,7 @@ TEST_F(ConnectionTest, AProtocolErrorFailsTheCallWithItsMessageNamingItsMethodAn
 {
     browser.fail("Page.reload", "No target");
     try {
-        connection.call("Page.reload", Json::object(), "5EB2A1F0C3D44E11A9B7C6D5E4F3A2B1", Clock::now() + 2s);
+        connection.call("Page.reload", Json::object(), "5EB2A1F0C3D44E11A9B7C6D5E4F3A2B1", now() + 2s);
         FAIL() << "no failure";
     } catch (const CallError& e) {
         EXPECT_EQ(e.kind(), CallError::Kind::Protocol);
@@ -79,21 +83,21 @@ TEST_F(ConnectionTest, ACallTimesOutAndItsLateAnswerGoesToTheLateHandler)
 {
     browser.silence("Slow");
     bool late = false;
-    const auto start = Clock::now();
+    const auto start = now();
     try {
-        connection.call("Slow", Json::object(), "", Clock::now() + 50ms, {}, [&](const Json&) { late = true; });
+        connection.call("Slow", Json::object(), "", now() + 50ms, {}, [&](const Json&) { late = true; });
         FAIL() << "no time-out";
     } catch (const CallError& e) {
         EXPECT_EQ(e.kind(), CallError::Kind::Timeout);
     }
-    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_EQ(now() - start, 50ms) << "the call gives up at its deadline";
     const int id = browser.callsOf("Slow").at(0)["id"].get<int>();
     browser.send({{"id", id}, {"result", Json::object()}});
-    EXPECT_TRUE(connection.pumpUntil([&] { return late; }, Clock::now() + 2s));
+    EXPECT_TRUE(connection.pumpUntil([&] { return late; }, now() + 2s));
     // An answer nobody waits for is dropped.
     browser.send({{"id", id}, {"result", Json::object()}});
     browser.send({{"id", 9999}, {"result", Json::object()}});
-    EXPECT_EQ(connection.call("Other", Json::object(), "", Clock::now() + 2s), Json::object());
+    EXPECT_EQ(connection.call("Other", Json::object(), "", now() + 2s), Json::object());
 }
 
 TEST_F(ConnectionTest, TheBrowserEndingFailsTheWaitingCallAndThePendingOnesInTheirOrder)
@@ -113,7 +117,7 @@ TEST_F(ConnectionTest, TheBrowserEndingFailsTheWaitingCallAndThePendingOnesInThe
         return std::vector<std::string>{};
     });
     try {
-        connection.call("Wait", Json::object(), "s2", Clock::now() + 2s);
+        connection.call("Wait", Json::object(), "s2", now() + 2s);
         FAIL() << "no failure";
     } catch (const CallError& e) {
         EXPECT_EQ(e.kind(), CallError::Kind::Closed);
@@ -126,7 +130,7 @@ TEST_F(ConnectionTest, TheBrowserEndingFailsTheWaitingCallAndThePendingOnesInThe
                                                std::to_string(second) + ": the browser has closed, 0",
                                                std::to_string(late) + ": the browser has closed, 1"}))
         << "the calls fail in the order they were sent, before the end is reported; one sent after it, at once";
-    EXPECT_THROW(connection.call("Again", Json::object(), "", Clock::now() + 1s), CallError);
+    EXPECT_THROW(connection.call("Again", Json::object(), "", now() + 1s), CallError);
     EXPECT_EQ(closedReports, 1) << "the end is reported once";
 }
 
@@ -137,7 +141,7 @@ TEST_F(ConnectionTest, MessagesOfNoUseAreSkippedAndEventsArriveWhileACallWaits)
                                         Json{{"method", "Page.x"}, {"params", {{"n", 1}}}}.dump(),
                                         ScriptedBrowser::Answer(call, {{"ok", true}})};
     });
-    EXPECT_EQ(connection.call("Call", Json::object(), "", Clock::now() + 2s), (Json{{"ok", true}}));
+    EXPECT_EQ(connection.call("Call", Json::object(), "", now() + 2s), (Json{{"ok", true}}));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]["method"], "Page.x");
     EXPECT_TRUE(connection.isOpen());
@@ -156,13 +160,16 @@ struct DriverTest : ::testing::Test {
     std::shared_ptr<Driver> driver;
     ShellEvents shell;
     platform::Subscription shellSubscription;
+    static constexpr auto kCallTimeout = 300ms;
+    Clock::time_point now() { return browser.clock().now(); }
 
     void SetUp() override
     {
         Driver::Settings settings;
         settings.browserPath = "/nonexistent/browser";  // never a real one
-        settings.callTimeout = 300ms;
+        settings.callTimeout = kCallTimeout;
         settings.startTimeout = 2s;
+        settings.time = &browser.clock();
         driver = std::make_shared<Driver>(settings);
         driver->connect(browser.transport());
         shellSubscription = driver->listenShell(shell);
@@ -223,10 +230,13 @@ TEST_F(DriverTest, ABrowserThatDoesNotAnswerAtStartFailsTheStart)
     silent.silence("Target.setDiscoverTargets");
     Driver::Settings settings;
     settings.browserPath = "/nonexistent/browser";
-    settings.callTimeout = 100ms;
+    settings.callTimeout = 50ms;
     settings.startTimeout = 100ms;
+    settings.time = &silent.clock();
     auto other = std::make_shared<Driver>(settings);
+    const auto start = silent.clock().now();
     EXPECT_THROW(other->connect(silent.transport()), Failure);
+    EXPECT_EQ(silent.clock().now() - start, settings.startTimeout) << "it is waited for as long as a start may take";
     EXPECT_FALSE(other->running());
 }
 
@@ -241,7 +251,7 @@ TEST_F(DriverTest, APageAttachedBecomesAWindowWithItsSessionSetUpInOrder)
     EXPECT_TRUE(tab->page->isPage);
     EXPECT_EQ(driver->tabByHwnd(1), tab);
 
-    ASSERT_TRUE(browser.waitFor("Runtime.runIfWaitingForDebugger"));
+    ASSERT_TRUE(browser.received("Runtime.runIfWaitingForDebugger"));
     std::vector<std::string> onSession;
     for (const auto& c : browser.calls())
         if (c.value("sessionId", "") == "S1")
@@ -271,7 +281,7 @@ TEST_F(DriverTest, AWorkerIsLetRunAndLeftAlone)
     browser.event("Target.attachedToTarget",
                   {{"sessionId", "W1"}, {"targetInfo", {{"type", "service_worker"}, {"targetId", "TW"}}}});
     driver->drain();
-    ASSERT_TRUE(browser.waitFor("Target.detachFromTarget"));
+    ASSERT_TRUE(browser.received("Target.detachFromTarget"));
     EXPECT_EQ(browser.callsOf("Target.detachFromTarget").at(0)["params"]["sessionId"], "W1");
     EXPECT_TRUE(driver->liveTabs().empty());
 }
@@ -348,7 +358,7 @@ TEST_F(DriverTest, AFrameOfAnotherSiteIsFoundByItsElementAndARemovedOneFailsAtOn
     EXPECT_EQ(frame->frameId(), "FR");
     EXPECT_GE(described.load(), 2) << "looked at again until the document came";
     EXPECT_EQ(browser.callsOf("DOM.describeNode").back()["sessionId"], "S1") << "asked of the parent's session";
-    ASSERT_TRUE(browser.waitFor("Runtime.releaseObjectGroup", 2)) << "the element objects are let go";
+    ASSERT_TRUE(browser.received("Runtime.releaseObjectGroup", 2)) << "the element objects are let go";
 
     try {
         driver->frameDocument(*top, 1, "FrameWindow.document");
@@ -495,15 +505,22 @@ TEST_F(DriverTest, ACrashADialogAndATimeOutEachMakeCallsFailAtOnce)
         EXPECT_EQ(driver->evaluate(*document, "1", "HTMLDocument.title"), 1);
     }
 
-    // A page that does not answer: its script is stopped, and calls fail at once for a while.
+    // A page that does not answer: the call gives up at its time-out, the page's script is
+    // stopped, and calls fail at once until a time-out has passed again.
     browser.silence("Runtime.evaluate");
+    auto start = now();
     EXPECT_THROW(driver->evaluate(*document, "1", "HTMLDocument.title"), Failure);
-    ASSERT_TRUE(browser.waitFor("Runtime.terminateExecution"));
+    EXPECT_EQ(now() - start, kCallTimeout);
+    ASSERT_TRUE(browser.received("Runtime.terminateExecution"));
     const auto sent = browser.callsOf("Runtime.evaluate").size();
-    const auto start = Clock::now();
+    start = now();
+    browser.clock().advance(kCallTimeout - 1ms);
     EXPECT_THROW(driver->evaluate(*document, "1", "HTMLDocument.title"), Failure);
-    EXPECT_LT(Clock::now() - start, 100ms);
+    EXPECT_EQ(now() - start, kCallTimeout - 1ms) << "no waiting";
     EXPECT_EQ(browser.callsOf("Runtime.evaluate").size(), sent);
+    browser.clock().advance(1ms);
+    browser.answerValue("Runtime.evaluate", 2);
+    EXPECT_EQ(driver->evaluate(*document, "1", "HTMLDocument.title"), 2) << "asked again after the quiet time";
 }
 
 TEST_F(DriverTest, EventsOfSessionsNobodyKnowsChangeNothing)
@@ -681,8 +698,9 @@ struct BatchTest : DriverTest {
         ASSERT_TRUE(document);
         // Every write of a batch succeeds.
         browser.reply("Runtime.callFunctionOn", [](const Json& call) {
+            const std::size_t count = Writes(call).size();
             Json results = Json::array();
-            for (std::size_t i = 0; i < Writes(call).size(); ++i)
+            for (std::size_t i = 0; i < count; ++i)
                 results.push_back(Json::array({true, nullptr}));
             return std::vector<std::string>{ScriptedBrowser::Answer(call, {{"result", {{"value", results.dump()}}}})};
         });
@@ -690,6 +708,12 @@ struct BatchTest : DriverTest {
     Json write(int id) { return Json::array({"set", Json::array({id, "value", "x"}), Json::array({id})}); }
     // A batch goes, and its answers come back, as JSON text.
     static Json Writes(const Json& call) { return Json::parse(call["params"]["arguments"][0]["value"].get<std::string>()); }
+    // Whether the event loop's descriptor is readable: the program's event loop would turn.
+    bool loopWakes() const
+    {
+        pollfd p{driver->notificationFd(), POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1;
+    }
 };
 
 TEST_F(BatchTest, WritesGoInOneCallBeforeTheNextCallAndEachHearsItsOwnAnswer)
@@ -726,17 +750,54 @@ TEST_F(BatchTest, WritesGoInOneCallBeforeTheNextCallAndEachHearsItsOwnAnswer)
 
 TEST_F(BatchTest, AFullBatchGoesAtOnceAndAnOldOneWhenTheEventLoopTurns)
 {
-    for (std::size_t i = 0; i < platform::chromium::WriteBatcher::kBatchSize; ++i)
+    using platform::chromium::WriteBatcher;
+    for (std::size_t i = 0; i < WriteBatcher::kBatchSize; ++i)
         driver->queueWrite(*document, write(static_cast<int>(i)), "HTMLElement.value", {});
-    ASSERT_TRUE(browser.waitFor("Runtime.callFunctionOn", 1));
-    EXPECT_EQ(Writes(browser.callsOf("Runtime.callFunctionOn")[0]).size(),
-              platform::chromium::WriteBatcher::kBatchSize);
+    ASSERT_TRUE(browser.received("Runtime.callFunctionOn", 1)) << "a full batch goes at once";
+    EXPECT_EQ(Writes(browser.callsOf("Runtime.callFunctionOn")[0]).size(), WriteBatcher::kBatchSize);
 
     driver->queueWrite(*document, write(1), "HTMLElement.value", {});
+    browser.clock().advance(WriteBatcher::kBatchAge - 1ms);
     driver->dispatchPending();
-    std::this_thread::sleep_for(platform::chromium::WriteBatcher::kBatchAge + 3ms);
+    EXPECT_FALSE(browser.received("Runtime.callFunctionOn", 2)) << "a young batch waits";
+    EXPECT_FALSE(loopWakes());
+    browser.clock().advance(1ms);
+    EXPECT_TRUE(loopWakes()) << "its age wakes the event loop";
+    EXPECT_FALSE(browser.received("Runtime.callFunctionOn", 2)) << "and it goes when the loop turns";
     driver->dispatchPending();
-    EXPECT_TRUE(browser.waitFor("Runtime.callFunctionOn", 2)) << "the timer sends an old batch";
+    EXPECT_TRUE(browser.received("Runtime.callFunctionOn", 2)) << "the timer sends an old batch";
+    driver->drain();
+    EXPECT_FALSE(loopWakes()) << "its answer taken in, the loop sleeps";
+
+    // A batch sent before its time (by the next call) leaves no timer behind.
+    browser.answerValue("Runtime.evaluate", 0);
+    driver->queueWrite(*document, write(2), "HTMLElement.value", {});
+    driver->evaluate(*document, "0", "test");
+    browser.clock().advance(WriteBatcher::kBatchAge);
+    EXPECT_FALSE(loopWakes());
+    EXPECT_EQ(browser.callsOf("Runtime.callFunctionOn").size(), 3u);
+}
+
+// A fill waits for its writes' answers as long as the page goes on telling of its work, and
+// gives up on a page silent for a time-out.
+TEST_F(BatchTest, WaitingForWritesLastsWhileThePageTellsOfItsWorkAndEndsOnceItIsSilent)
+{
+    browser.silence("Runtime.callFunctionOn");
+    browser.silence("Runtime.evaluate");
+    driver->queueWrite(*document, write(1), "HTMLElement.value", {});
+    const auto start = now();
+    int turns = 0;
+    EXPECT_THROW(document->awaitWritesWith([&] {
+        ++turns;
+        if (now() - start < 1s)
+            browser.event("Network.loadingFinished", {{"requestId", "r"}}, "S1");
+    }),
+                 Failure);
+    const auto waited = now() - start;
+    EXPECT_GT(turns, 1);
+    EXPECT_GT(waited, 1s + kCallTimeout) << "a page that tells of its work is waited for";
+    EXPECT_LE(waited, 1s + 2 * kCallTimeout) << "a silent one is given up after a time-out, and the last call's";
+    EXPECT_TRUE(browser.received("Runtime.terminateExecution"));
 }
 
 TEST_F(BatchTest, AWriteToAnotherDocumentSendsTheFirstDocumentsBatchAndAGoneDocumentsWritesAreDropped)
@@ -746,7 +807,7 @@ TEST_F(BatchTest, AWriteToAnotherDocumentSendsTheFirstDocumentsBatchAndAGoneDocu
     ASSERT_TRUE(other);
     driver->queueWrite(*document, write(1), "HTMLElement.value", {});
     driver->queueWrite(*other, write(2), "HTMLElement.value", {});
-    ASSERT_TRUE(browser.waitFor("Runtime.callFunctionOn", 1));
+    ASSERT_TRUE(browser.received("Runtime.callFunctionOn", 1));
     EXPECT_EQ(browser.callsOf("Runtime.callFunctionOn")[0]["params"]["executionContextId"], 11);
 
     browser.event("Runtime.executionContextDestroyed", {{"executionContextId", 12}}, "S1");
@@ -766,7 +827,7 @@ TEST_F(BatchTest, TheBrowserEndingBeforeABatchIsAnsweredFailsEachWriteAndNothing
     driver->queueWrite(*document, write(1), "HTMLElement.value", onAnswer);
     driver->queueWrite(*document, write(2), "HTMLElement.checked", onAnswer);
     driver->flushWrites();
-    ASSERT_TRUE(browser.waitFor("Runtime.callFunctionOn"));
+    ASSERT_TRUE(browser.received("Runtime.callFunctionOn"));
     browser.close();
     driver->pumpUntil([&] { return !driver->running(); }, 2s);
     EXPECT_EQ(heard, (std::vector<std::string>{"failed", "failed"}));
