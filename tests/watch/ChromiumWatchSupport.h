@@ -29,11 +29,20 @@ inline platform::chromium::Options HeadlessOptions(const std::string& profileFol
     return options;
 }
 
+inline platform::chromium::Options WithCallTimeout(platform::chromium::Options options, std::chrono::milliseconds timeout)
+{
+    options.callTimeout = timeout;
+    return options;
+}
+
 class ChromiumWatchTest : public ::testing::Test {
 protected:
     using ms = std::chrono::milliseconds;
 
-    ChromiumWatchTest() : browser(HeadlessOptions(profile.path())), host(browser), watch(host, browser)
+    ChromiumWatchTest() : ChromiumWatchTest(testsupport::kTestCallTimeout) {}
+    // For the tests of a page that stops answering: the program's own time-out.
+    explicit ChromiumWatchTest(ms callTimeout)
+        : browser(WithCallTimeout(HeadlessOptions(profile.path()), callTimeout)), host(browser), watch(host, browser)
     {
         host.visible = false;
         watch.CreateShellWindows();

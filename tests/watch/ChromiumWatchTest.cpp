@@ -497,7 +497,12 @@ TEST_F(ChromiumWatchTest, PageNavigatingAwayMidFillIsReportedOnceAndTheNextPageF
     EXPECT_TRUE(Pump(filled, 5s)) << "the program goes on" << Reports();
 }
 
-TEST_F(ChromiumWatchTest, AlertOrEndlessLoopDuringTheFillIsReportedOnceAndTheProgramGoesOn)
+// A page that stops answering is reported once the program's own time-out has passed.
+struct StoppedPageTest : ChromiumWatchTest {
+    StoppedPageTest() : ChromiumWatchTest(platform::chromium::kCallTimeout) {}
+};
+
+TEST_F(StoppedPageTest, AlertOrEndlessLoopDuringTheFillIsReportedOnceAndTheProgramGoesOn)
 {
     for (const std::string script : {"alert('stop')", "while (true) {}"}) {
         errors.clear();
