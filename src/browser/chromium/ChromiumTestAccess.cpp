@@ -291,4 +291,9 @@ void ChromiumTestAccess::OnBindingCalledForTests(
     m_driver.setBindingTap(std::move(tap));
 }
 
+LiveObjects ChromiumTestAccess::LiveObjectsForTests() const
+{
+    return m_driver.liveObjects();
+}
+
 }  // namespace platform::chromium

@@ -28,7 +28,9 @@
 //   KillBrowserForTests(), BrowserPid()    the browser killed at once / its process id;
 //   OnBindingCalledForTests(tap)           runs tap(name, payload) for every binding call of a
 //                                          page as the program takes it in (benchmarks time
-//                                          the pipe with it).
+//                                          the pipe with it);
+//   LiveObjectsForTests()                  how many documents and elements of the browser are
+//                                          alive (held by the program or the model itself).
 // Each throws Failure when the call fails, like any member. An access object is a view of
 // its platform: ChromiumTestAccess(platform).PumpUntil(...).
 
@@ -37,6 +39,7 @@
 #include <functional>
 #include <string>
 
+#include "LiveObjects.h"
 #include "chromium/ChromiumPlatform.h"
 
 namespace platform::chromium {
@@ -59,6 +62,7 @@ public:
     void KillBrowserForTests();
     int BrowserPid() const;
     void OnBindingCalledForTests(std::function<void(const std::string& name, const std::string& payload)> tap);
+    LiveObjects LiveObjectsForTests() const;
 
 private:
     Driver& m_driver;

@@ -19,6 +19,7 @@
 
 #include "Browser.h"
 #include "Listeners.h"
+#include "LiveObjects.h"
 #include "chromium/ChromeProcess.h"
 #include "chromium/Connection.h"
 #include "chromium/EventLoop.h"
@@ -124,6 +125,9 @@ public:
 
     std::chrono::milliseconds callTimeout() const { return m_settings.callTimeout; }
 
+    // The documents and elements of this browser that are alive.
+    LiveObjects liveObjects() const { return *m_live; }
+
     // For benchmarks: runs with the name and payload of every binding call as it is taken in.
     void setBindingTap(std::function<void(const std::string& name, const std::string& payload)> tap)
     {
@@ -210,6 +214,7 @@ private:
     std::vector<std::unique_ptr<Connection>> m_closedConnections;
     Listeners<ShellWindowsEvents> m_shellListeners;
     std::function<void(const std::string&, const std::string&)> m_bindingTap;
+    LiveTally m_live = std::make_shared<LiveObjects>();
 };
 
 }  // namespace platform::chromium
