@@ -34,6 +34,26 @@ protected:
         return false;
     }
 
+    // What each holder watches, for the message of a failed check.
+    std::string Holders()
+    {
+        std::string text;
+        for (std::size_t i = 1; i < watch.HolderCount(); ++i) {
+            const auto& holder = watch.Holder(i);
+            text += "\n  holder " + std::to_string(i) + ": ";
+            try {
+                const auto& ie = holder.InternetExplorer();
+                text += ie ? "window " + std::to_string(ie->HWND()) + " at " + ie->LocationURL() +
+                                 (ie->Busy() ? " (loading)" : "")
+                           : "no window";
+            } catch (const Failure& failure) {
+                text += failure.what();
+            }
+            text += ", " + std::to_string(holder.HTMLHolderCount() - 1) + " documents";
+        }
+        return text;
+    }
+
     std::string Value(std::int32_t hwnd, const char* id)
     {
         return EvalText(hwnd, std::string("document.getElementById('") + id + "').value");
@@ -104,7 +124,8 @@ TEST_F(Lifetime, TwoHundredVisitsInPlaceAndInClosedTabsKeepNoPageAlive)
             const auto filled = FillOf(url);
             browser.OpenAddress(url);
             std::int32_t tab = 0;
-            ASSERT_TRUE(Pump([&] { return (tab = WindowOf(url, kept)) != 0; })) << "visit " << visit;
+            ASSERT_TRUE(Pump([&] { return (tab = WindowOf(url, kept)) != 0; }))
+                << "visit " << visit << ": " << url << " is not watched" << Holders();
             TypeInto(tab, url, visit, filled);
             ChromiumTestAccess(browser).CloseWindowForTests(tab);
             ASSERT_TRUE(Pump([&] { return !Watched(tab); })) << "visit " << visit << ": the tab did not close";
