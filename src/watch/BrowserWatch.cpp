@@ -22,11 +22,19 @@ struct BrowserWatch::Impl final : IEHolderEvents, platform::ShellWindowsEvents {
     void WindowRevoked(std::int32_t) override
     {
         ResetIEs();
+        ReleaseClosedWindows();
         ForgetClosedPage();
+        form.ForgetGonePages();
     }
+    void ReleaseClosedWindows();
     void ForgetClosedPage();
 
-    void IEHolder_NewDoc(int, const platform::DocumentPtr& a_odoc) override { form.IEHolder_NewDoc(a_odoc); }
+    // A new document: the one it replaced may have gone.
+    void IEHolder_NewDoc(int, const platform::DocumentPtr& a_odoc) override
+    {
+        form.ForgetGonePages();
+        form.IEHolder_NewDoc(a_odoc);
+    }
     void IEHolder_DocChanged(int, const platform::DocumentPtr& a_odoc, const platform::ElementPtr& a_oElement) override
     {
         form.IEHolder_DocChanged(a_odoc, a_oElement);
@@ -34,6 +42,7 @@ struct BrowserWatch::Impl final : IEHolderEvents, platform::ShellWindowsEvents {
     void IEHolder_HTMLGotFocus(int, const platform::DocumentPtr& a_odoc) override
     {
         shown = a_odoc;
+        showing = a_odoc != nullptr;
         ShowActivePage(host, a_odoc);
     }
     void IEHolder_UpdateShortcut(int a_iIndex, const std::string& a_sURL) override
@@ -52,7 +61,9 @@ struct BrowserWatch::Impl final : IEHolderEvents, platform::ShellWindowsEvents {
     FormMemory form;
     std::shared_ptr<platform::ShellWindows> SW;
     platform::Subscription SWEvents;
-    platform::DocumentPtr shown;  // the document the active page boxes show
+    // The document the active page boxes show: not held, for it ends with its page.
+    std::weak_ptr<platform::HTMLDocument> shown;
+    bool showing = false;
     // Holders are never destroyed; a nested pass may add some while an outer one runs, so
     // they are reached by index, each at a stable address.
     std::vector<std::unique_ptr<watch::IEHolder>> IEHolder;
@@ -91,11 +102,27 @@ void BrowserWatch::Impl::ResetIEs()
     }
 }
 
+// The holders of windows that have closed let go of them and of their documents at once,
+// not when a new window takes the holder. A window that cannot tell its handle is left alone.
+void BrowserWatch::Impl::ReleaseClosedWindows()
+{
+    for (std::size_t i = 1; i < IEHolder.size(); ++i) {
+        const platform::WebBrowserPtr window = IEHolder[i]->InternetExplorer();
+        bool closed = false;
+        try {
+            closed = window && window->HWND() == 0;
+        } catch (const std::exception&) {
+        }
+        if (closed)
+            IEHolder[i]->SetInternetExplorer(nullptr);
+    }
+}
+
 // A window has closed: when it showed the active page, or no window is left, the boxes empty.
 // (When another window comes to the front, its page shows there.)
 void BrowserWatch::Impl::ForgetClosedPage()
 {
-    if (!shown)
+    if (!showing)
         return;
     bool gone = false;
     try {
@@ -103,13 +130,17 @@ void BrowserWatch::Impl::ForgetClosedPage()
     } catch (const std::exception&) {
     }
     try {
-        shown->url();
+        const auto doc = shown.lock();
+        gone = gone || !doc;
+        if (doc)
+            doc->url();
     } catch (const std::exception&) {
         gone = true;
     }
     if (!gone)
         return;
-    shown = nullptr;
+    shown.reset();
+    showing = false;
     ShowActivePage(host, nullptr);
 }
 

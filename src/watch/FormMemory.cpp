@@ -149,7 +149,7 @@ void FormMemory::NotePausedChange(const platform::DocumentPtr& doc, const platfo
 {
     if (!doc || !element)
         return;
-    std::erase_if(m_pausedFields, [](const NotedField& f) { return f.doc.expired(); });
+    ForgetGonePages();
     for (const auto& f : m_pausedFields)
         if (f.doc.lock() == doc && f.element->isSameElement(*element))
             return;
@@ -167,11 +167,24 @@ void FormMemory::NoteCaptured(const platform::DocumentPtr& doc, const platform::
     if (!IsField(*element))
         return;
     std::erase_if(m_capturedFields, [&](const NotedField& f) {
-        return f.doc.expired() || (f.doc.lock() == doc && f.element->isSameElement(*element));
+        return f.gone() || (f.doc.lock() == doc && f.element->isSameElement(*element));
     });
     if (m_capturedFields.size() >= kMaxPausedFields)
         m_capturedFields.erase(m_capturedFields.begin());
     m_capturedFields.push_back({doc, element, CapturedText(*element)});
+}
+
+bool FormMemory::NotedField::gone() const
+{
+    const auto d = doc.lock();
+    return !d || d->goneAway();
+}
+
+void FormMemory::ForgetGonePages()
+{
+    std::erase_if(m_pausedFields, [](const NotedField& f) { return f.gone(); });
+    std::erase_if(m_capturedFields, [](const NotedField& f) { return f.gone(); });
+    std::erase_if(m_fillsWaiting, [](const auto& w) { return w.expired(); });
 }
 
 bool FormMemory::ChangedWhilePaused(const platform::DocumentPtr& doc, platform::HTMLElement& element)

@@ -36,6 +36,9 @@ public:
     // Fill of fields that appeared after the load, each once, by the rules of the fill at load
     // without its status texts and auto-jump; failures are reported as "IEHolder_FieldsAdded".
     void IEHolder_FieldsAdded(const platform::DocumentPtr& a_odoc, const std::vector<platform::ElementPtr>& a_oFields);
+    // Lets go of what it keeps of documents that have gone away (a closed window, a page gone on
+    // to another, a frame removed): nothing of a page outlives it here.
+    void ForgetGonePages();
 
 private:
     void FillAtLoad(const platform::DocumentPtr& doc);
@@ -98,11 +101,14 @@ private:
     WatchHost& m_host;
     // Fields the user changed while paused, per document; and what each field held when it was
     // last captured, so that a notification while paused that brings nothing typed then (the
-    // focus leaving a field typed into before Pause) does not count as a change.
+    // focus leaving a field typed into before Pause) does not count as a change. An element
+    // may keep its document alive (and with it what the program read of the page): a field is
+    // let go of once its document has gone away.
     struct NotedField {
         std::weak_ptr<platform::HTMLDocument> doc;
         platform::ElementPtr element;
         std::string value;  // of a captured field: what capture stored
+        bool gone() const;
     };
     std::vector<NotedField> m_pausedFields;
     std::vector<NotedField> m_capturedFields;

@@ -301,4 +301,9 @@ std::string ChromiumTestAccess::ProtocolTraceForTests(std::size_t most, std::uin
     return m_driver.trace() ? m_driver.trace()->text(most, since) : std::string();
 }
 
+LiveObjects ChromiumTestAccess::LiveObjectsForTests() const
+{
+    return m_driver.liveObjects();
+}
+
 }  // namespace platform::chromium

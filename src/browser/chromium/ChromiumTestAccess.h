@@ -33,6 +33,8 @@
 //                                          (Options::traceMessages keeps the last of them);
 //   ProtocolTraceForTests(most, since)     the last `most` of those kept that came after the
 //                                          first `since`, one a line ("" without a trace).
+//   LiveObjectsForTests()                  how many documents and elements of the browser are
+//                                          alive (held by the program or the model itself).
 // Each throws Failure when the call fails, like any member. An access object is a view of
 // its platform: ChromiumTestAccess(platform).PumpUntil(...).
 
@@ -42,6 +44,7 @@
 #include <functional>
 #include <string>
 
+#include "LiveObjects.h"
 #include "chromium/ChromiumPlatform.h"
 
 namespace platform::chromium {
@@ -66,6 +69,7 @@ public:
     void OnBindingCalledForTests(std::function<void(const std::string& name, const std::string& payload)> tap);
     std::uint64_t ProtocolMessagesForTests() const;
     std::string ProtocolTraceForTests(std::size_t most, std::uint64_t since = 0) const;
+    LiveObjects LiveObjectsForTests() const;
 
 private:
     Driver& m_driver;

@@ -19,6 +19,7 @@
 
 #include "Browser.h"
 #include "Listeners.h"
+#include "LiveObjects.h"
 #include "chromium/ChromeProcess.h"
 #include "chromium/Connection.h"
 #include "chromium/EventLoop.h"
@@ -134,6 +135,9 @@ public:
     const ProtocolTrace* trace() const { return m_trace.get(); }
     Clock::time_point now() const { return m_settings.time->now(); }
 
+    // The documents and elements of this browser that are alive.
+    LiveObjects liveObjects() const { return *m_live; }
+
     // For benchmarks: runs with the name and payload of every binding call as it is taken in.
     void setBindingTap(std::function<void(const std::string& name, const std::string& payload)> tap)
     {
@@ -222,6 +226,7 @@ private:
     std::vector<std::unique_ptr<Connection>> m_closedConnections;
     Listeners<ShellWindowsEvents> m_shellListeners;
     std::function<void(const std::string&, const std::string&)> m_bindingTap;
+    LiveTally m_live = std::make_shared<LiveObjects>();
 };
 
 }  // namespace platform::chromium

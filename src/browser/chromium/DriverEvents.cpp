@@ -193,7 +193,7 @@ void Driver::contextCreated(const Event& event)
         return;
     const int contextId = Int(context, "id");
     auto s = m_registry.session(event.sessionId);
-    auto document = std::make_shared<ChromeDocument>(weak_from_this(), s, contextId, frameId);
+    auto document = std::make_shared<ChromeDocument>(weak_from_this(), s, contextId, frameId, m_live);
     m_registry.addDocument(*s, contextId, frameId, document, Text(context, "origin"));
 }
 

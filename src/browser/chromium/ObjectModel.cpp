@@ -125,7 +125,7 @@ struct Snapshot {
 class ChromeElement final : public HTMLElement {
 public:
     ChromeElement(std::shared_ptr<ChromeDocument> document, std::shared_ptr<Snapshot> snapshot, std::size_t index)
-        : m_document(std::move(document)), m_snapshot(std::move(snapshot)), m_index(index) {}
+        : m_counted(document->tally()), m_document(std::move(document)), m_snapshot(std::move(snapshot)), m_index(index) {}
 
     std::string tagName() override { return current("HTMLElement.tagName", false).tagName; }
     std::string innerText() override
@@ -435,6 +435,7 @@ private:
         }
     }
 
+    LiveElementMark m_counted;
     std::shared_ptr<ChromeDocument> m_document;
     std::shared_ptr<Snapshot> m_snapshot;
     std::size_t m_index;

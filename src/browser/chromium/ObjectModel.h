@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "Browser.h"
+#include "LiveObjects.h"
 #include "chromium/Driver.h"
 #include "chromium/RecordCurrency.h"
 
@@ -55,8 +56,9 @@ struct ElementEntry;
 
 class ChromeDocument final : public HTMLDocument, public std::enable_shared_from_this<ChromeDocument> {
 public:
-    ChromeDocument(std::weak_ptr<Driver> driver, std::shared_ptr<SessionState> session, int contextId, std::string frameId)
-        : m_driver(std::move(driver)), m_session(std::move(session)), m_contextId(contextId), m_frameId(std::move(frameId)) {}
+    ChromeDocument(std::weak_ptr<Driver> driver, std::shared_ptr<SessionState> session, int contextId, std::string frameId,
+                   LiveTally tally)
+        : m_driver(std::move(driver)), m_session(std::move(session)), m_contextId(contextId), m_frameId(std::move(frameId)), m_tally(std::move(tally)) {}
 
     std::shared_ptr<HTMLElementCollection> all() override;
     ElementPtr activeElement() override;
@@ -139,6 +141,8 @@ public:
     // collection asks the page, as any read of a collection does.
     std::optional<Json> takeLoadedFields(const std::string& tagName, Moment& at);
     static constexpr const char* kLoadedFrames = "#frames";  // no tag name
+    // Where the document and its elements count themselves while they live.
+    const LiveTally& tally() const { return m_tally; }
 
 private:
     std::string text(const std::string& expression, const char* member);
@@ -163,6 +167,8 @@ private:
     int m_contextId;
     std::string m_frameId;
     Listeners<HTMLDocumentEvents> m_listeners;
+    LiveTally m_tally;
+    LiveDocumentMark m_counted{m_tally};
 };
 
 class ChromeShellWindows final : public ShellWindows {

@@ -84,7 +84,7 @@ Failure Faults::failure(const std::string& member, std::int32_t number, const st
 // --- Elements ------------------------------------------------------------------------------
 
 MemoryElement::MemoryElement(const std::shared_ptr<MemoryDocument>& doc, Kind kind, std::string tag)
-    : Faults(ClassName(kind)), m_doc(doc), m_kind(kind), m_tag(std::move(tag))
+    : Faults(ClassName(kind)), m_doc(doc), m_kind(kind), m_tag(std::move(tag)), m_counted(doc->hub()->tally())
 {
 }
 
@@ -462,6 +462,12 @@ MemoryFramePtr MemoryDocument::addFrame(MemoryDocumentPtr frameDocument)
     auto frame = std::make_shared<MemoryFrame>(std::move(frameDocument));
     m_frames.push_back(frame);
     return frame;
+}
+
+void MemoryDocument::removeFrame(const MemoryFramePtr& frame)
+{
+    frame->frameDocument()->unload();
+    std::erase(m_frames, frame);
 }
 
 MemoryElementPtr MemoryDocument::find(const std::string& name) const

@@ -19,6 +19,7 @@
 #include "Browser.h"
 #include "Failure.h"
 #include "Listeners.h"
+#include "LiveObjects.h"
 
 namespace platform::memory {
 
@@ -43,8 +44,10 @@ public:
     std::size_t pendingCount() const { return m_queue.size(); }
     std::int32_t nextHandle() { return ++m_lastHandle; }
     void setWakeup(std::function<void()> wakeup) { m_wakeup = std::move(wakeup); }
+    const LiveTally& tally() const { return m_tally; }
 
 private:
+    LiveTally m_tally = std::make_shared<LiveObjects>();
     std::deque<std::function<void()>> m_queue;
     std::function<void()> m_wakeup;
     std::int32_t m_lastHandle = 0x10000;
@@ -179,6 +182,7 @@ private:
     std::int32_t m_form = 0;
     FieldLabels m_labels;
     bool m_visible = true;
+    LiveElementMark m_counted;
 };
 
 // --- Documents -----------------------------------------------------------------------
@@ -211,6 +215,8 @@ public:
     MemoryElementPtr addTextArea(TextAreaSpec spec);
     MemoryElementPtr addElement(const std::string& tag, const std::string& text = {});
     MemoryFramePtr addFrame(MemoryDocumentPtr frameDocument);
+    // The page removes the frame: its document goes away, and the page holds it no longer.
+    void removeFrame(const MemoryFramePtr& frame);
     void setTitle(std::string title) { m_title = std::move(title); }
     void setCookie(std::string cookie) { m_cookie = std::move(cookie); }
     void setURL(std::string url) { m_url = std::move(url); }
@@ -263,6 +269,7 @@ private:
     std::vector<MemoryElementPtr> m_scrolls;
     std::vector<bool> m_answers;
     Listeners<HTMLDocumentEvents> m_sinks;
+    LiveDocumentMark m_counted{m_hub->tally()};
 };
 
 // --- Windows -------------------------------------------------------------------------
@@ -381,6 +388,8 @@ public:
     MemoryDocumentPtr newDocument(std::string url, std::string title = {});
     MemoryShell& shell() { return *m_shell; }
     std::size_t pendingCount() const { return m_hub->pendingCount(); }
+    // The model's documents and elements alive (held by the test, the program or the model).
+    LiveObjects liveObjects() const { return *m_hub->tally(); }
     const std::vector<std::string>& openedAddresses() const { return m_opened; }
     const std::vector<std::string>& activatedTitles() const { return m_activated; }
 
