@@ -203,10 +203,12 @@ protected:
     }
 
     // A click into the field, and the moment a person takes to see the caret in it before
-    // typing (text typed sooner goes to where the focus was).
+    // typing (text typed sooner goes to where the focus was). A click into a frame of another
+    // site that the browser has only just laid out may reach the page around it instead (the
+    // page's focus moves to the frame element, the frame hears no mouse event): the person sees
+    // no caret and clicks again.
     void ClickInto(std::int32_t hwnd, const Visit& v, const std::string& name)
     {
-        ChromiumTestAccess(browser).ClickForTests(hwnd, v.frame + "[name=" + name + "]");
         const std::string focused = "document.activeElement?.name === '" + name + "'";
         const auto inField = [&] {
             switch (v.kind) {
@@ -219,8 +221,13 @@ protected:
                 return Eval(hwnd, focused) == true;
             }
         };
-        if (!Pump(testsupport::Answering(inField), ms(10000)))
-            ADD_FAILURE() << "visit " << v.number << ": the click put no caret into " << name;
+        for (int click = 0; click < 3; ++click) {
+            ChromiumTestAccess(browser).ClickForTests(hwnd, v.frame + "[name=" + name + "]");
+            if (Pump(testsupport::Answering(inField), ms(3000)))
+                return;
+            ++clicksAgain;
+        }
+        ADD_FAILURE() << "visit " << v.number << ": three clicks put no caret into " << name;
     }
 
     bool Landed(const Visit& v)
@@ -266,6 +273,7 @@ protected:
     }
 
     std::vector<Visit> visits;
+    int clicksAgain = 0;  // clicks the user made again for want of a caret
     std::shared_ptr<platform::ShellWindows> windows = browser.CreateShellWindows();
 };
 
@@ -313,7 +321,8 @@ TEST_F(Soak, EveryVisitsTypingAndVisitRecordLand)
                 access.ClickForTests(tab.hwnd, "#go");
                 break;
             case Way::InPlace:
-                access.CallForTests(tab.hwnd, "Page.navigate", nlohmann::json({{"url", v.page}}).dump());
+                // (Sent as a person presses Enter: the answer comes once the page has begun to load.)
+                access.PostForTests(tab.hwnd, "Page.navigate", nlohmann::json({{"url", v.page}}).dump());
                 break;
             }
         } catch (const Failure& e) {
@@ -366,6 +375,8 @@ TEST_F(Soak, EveryVisitsTypingAndVisitRecordLand)
             break;
         Pump([] { return false; }, ms(20));
     }
+    std::printf("%d visits landed in %.1f s; %d clicks made again for want of a caret\n", landed,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), clicksAgain);
     std::string text;
     for (const auto& l : lost)
         text += "\n  " + l;
