@@ -1,6 +1,7 @@
 #include "BrowserWatch.h"
 
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "BrowserObjects.h"
@@ -75,24 +76,37 @@ void BrowserWatch::Impl::ResetIEs()
         host.SetStatus("updating windows");
         if (!SW)
             throw Failure(Failure::ObjectNotSet);
-        for (const platform::WebBrowserPtr& w : SW->windows()) {
+        const std::vector<platform::WebBrowserPtr> windows = SW->windows();
+        // Every window not watched yet gets its holder, which hears its events, before events
+        // run: each page's processing lets them run, and a completion of a window further down
+        // the list delivered then would otherwise reach no one (and its page, no longer busy
+        // loading, would never be processed).
+        std::vector<std::pair<std::size_t, platform::WebBrowserPtr>> added;
+        for (const platform::WebBrowserPtr& w : windows) {
             if (!w)
                 throw Failure(Failure::ObjectRequired);
             const std::int32_t hwnd = w->HWND();
             bool watched = false;
             for (std::size_t i = 1; i < IEHolder.size() && !watched; ++i)
                 watched = GetHWnd(IEHolder[i]->InternetExplorer()) == hwnd;
-            if (!watched) {
-                std::size_t free = 0;
-                for (std::size_t i = 1; i < IEHolder.size() && free == 0; ++i)
-                    if (GetHWnd(IEHolder[i]->InternetExplorer()) == 0)
-                        free = i;
-                if (free == 0) {
-                    free = IEHolder.size();
-                    IEHolder.push_back(std::make_unique<watch::IEHolder>(static_cast<int>(free), *this, browser));
-                }
-                IEHolder[free]->SetInternetExplorer(w);
+            if (watched)
+                continue;
+            std::size_t free = 0;
+            for (std::size_t i = 1; i < IEHolder.size() && free == 0; ++i)
+                if (GetHWnd(IEHolder[i]->InternetExplorer()) == 0)
+                    free = i;
+            if (free == 0) {
+                free = IEHolder.size();
+                IEHolder.push_back(std::make_unique<watch::IEHolder>(static_cast<int>(free), *this, browser));
             }
+            IEHolder[free]->Listen(w);
+            added.emplace_back(free, w);
+        }
+        for (const platform::WebBrowserPtr& w : windows) {
+            // (A holder a nested pass gave to another window meanwhile is that pass's.)
+            for (const auto& [index, window] : added)
+                if (window == w && IEHolder[index]->InternetExplorer() == w)
+                    IEHolder[index]->SetInternetExplorer(w);
             host.DoEvents();
         }
     } catch (const std::exception& e) {

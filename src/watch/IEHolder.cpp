@@ -30,17 +30,21 @@ IEHolder::IEHolder(int index, IEHolderEvents& events, platform::BrowserPlatform&
     m_HTMLHolder.push_back(std::make_shared<HTMLHolder>(0, *this));
 }
 
-void IEHolder::SetInternetExplorer(const platform::WebBrowserPtr& a_oIE)
+void IEHolder::Listen(const platform::WebBrowserPtr& a_oIE)
 {
-    const platform::WebBrowserPtr browser = a_oIE;
     m_listening.reset();
-    m_IE = nullptr;
-    m_IE = browser;
+    m_IE = a_oIE;
     try {
         if (m_IE)
             m_listening = m_IE->listen(*this);
     } catch (const std::exception&) {
     }
+}
+
+void IEHolder::SetInternetExplorer(const platform::WebBrowserPtr& a_oIE)
+{
+    const platform::WebBrowserPtr browser = a_oIE;
+    Listen(browser);
 
     // Document holders that still watch a live document stay, and the page is left alone.
     while (m_HTMLHolder.size() > 1) {

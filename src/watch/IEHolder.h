@@ -36,6 +36,9 @@ public:
     const platform::WebBrowserPtr& InternetExplorer() const { return m_IE; }
     // Watch this browser and process its current page; every failure is ignored.
     void SetInternetExplorer(const platform::WebBrowserPtr& a_oIE);
+    // Hear this browser's events from now on, before its page is processed (SetInternetExplorer):
+    // a completion delivered meanwhile is heard, not lost.
+    void Listen(const platform::WebBrowserPtr& a_oIE);
     int index() const { return m_index; }
 
     // The document holders; element 0 never watches a document, element 1 watches the page once

@@ -313,3 +313,27 @@ TEST_F(BrowserWatchTest, FieldsAddedAfterTheLoadAreFilledUnderTheDocumentsAddres
     EXPECT_EQ(first->currentValue(), "") << "a field of the load is not filled again";
     EXPECT_TRUE(errors.empty());
 }
+
+// Two windows come at once; the second's page completes while the first one's is processed
+// (its fill lets events run), and it is still busy when its own turn comes: it is watched all
+// the same, its completion heard.
+TEST_F(BrowserWatchTest, AWindowWhosePageCompletesWhileAnotherIsProcessedIsWatched)
+{
+    Start();
+    p.shell().open(Page("http://a.example/"));
+    const auto later = Page("http://b.example/");
+    const auto b = p.shell().open(later);
+    b->setBusy(true);
+    bool completed = false;
+    host.onDoEvents = [&](int) {
+        if (!std::exchange(completed, true))
+            b->completeLoad(Delivery::Now);
+    };
+    p.DispatchPending();
+    host.onDoEvents = nullptr;
+    ASSERT_TRUE(completed);
+    const int holder = HolderOf(b);
+    ASSERT_NE(holder, 0);
+    ASSERT_GT(watch.Holder(holder).HTMLHolderCount(), 1u) << "its page is hooked";
+    EXPECT_EQ(watch.Holder(holder).HTMLHolderAt(1).HTMLDoc(), later);
+}
