@@ -38,6 +38,11 @@ protected:
         watch.CreateShellWindows();
         watch.ResetIEs();
         host.visible = true;
+        // The browser answers the program before its own start-up window is there; a person
+        // acts once it has come up. (An address opened before it opens in a window of its
+        // own, and the start-up window that follows is the one the next new tab goes to.)
+        EXPECT_TRUE(Pump([&] { return !browser.CreateShellWindows()->windows().empty(); }))
+            << "the browser came up without a window";
     }
 
     bool Pump(const std::function<bool()>& condition, ms timeout = ms(15000))
