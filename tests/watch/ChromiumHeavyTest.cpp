@@ -143,7 +143,7 @@ TEST_F(Heavy, AThousandFramesAreFilledWhileTheUserTypesElsewhere)
     openWindow(calmURL);
     std::int32_t calm = 0;
     ASSERT_TRUE(Pump([&] { return (calm = WindowOf(calmURL)) != 0; }));
-    Settle();
+    Heard(calm);
     const auto start = SteadyClock::now();
     openWindow(server.url("/frames.html"));
     std::int32_t w = 0;
