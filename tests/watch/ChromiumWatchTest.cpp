@@ -443,9 +443,13 @@ TEST_F(ChromiumWatchTest, OneMegabyteTextAreaIsStoredCutWithoutHanging)
     server.set("/essay.html", "<title>Essay</title><textarea id=t name=essay></textarea>");
     const std::string url = server.url("/essay.html");
     const auto w = Open(url);
-    // The page lays out 200,000 lines for seconds: the user types once it answers again.
+    // The page lays out 200,000 lines for seconds: the user types once it answers again. The
+    // value reads back at once, while input waits for the layout: the mouse moves over the page
+    // until the page takes it.
     ChromiumTestAccess(browser).EvaluateForTests(w, "document.getElementById('t').value = 'line\\n'.repeat(200000), 0");
     ASSERT_TRUE(Pump(testsupport::Answering([&] {
+                         ChromiumTestAccess(browser).CallForTests(w, "Input.dispatchMouseEvent",
+                                                                  R"({"type": "mouseMoved", "x": 1, "y": 1})");
                          return EvalText(w, "document.getElementById('t').value.length") == "1000000";
                      }),
                      60s));
