@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDBusPendingCall>
 #include <QDir>
 #include <QImage>
 #include <QLocalSocket>
@@ -67,9 +69,17 @@ protected:
             return start + std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() / 86400;
         });
     }
-    void Settle()
+    // Returns once the notification service has handled all the program sent it before now,
+    // for the checks that nothing more was sent: the program's waiting events run, and a call
+    // of the service from the program's connection is answered behind its earlier messages.
+    void Heard()
     {
-        WaitUntil([] { return false; }, milliseconds(200));
+        QCoreApplication::processEvents();
+        QDBusPendingCall asked = programBus.asyncCall(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("GetCapabilities")));
+        EXPECT_TRUE(WaitUntil([&] { return asked.isFinished(); }, milliseconds(5000))) << "the bus never answered";
+        EXPECT_TRUE(!service || !asked.isError()) << asked.error().message().toStdString();
     }
     QStringList Bodies() const
     {
@@ -95,14 +105,14 @@ TEST_F(DueContests, AtMidnightTheContestsThatBecameDueAreNamedOnceAndCounted)
     Load();
     RunClockFrom(static_cast<DateTime::Date>(today) + (86400 - 0.6) / 86400);  // 23:59:59.4
     DueWatch watch(*window, programBus, programBus);
-    Settle();
+    Heard();
     EXPECT_TRUE(service->received.empty()) << "nothing is due yet";
     EXPECT_EQ(watch.Tray().Icon().toolTip(), "Vandrix: No contests are due");
     const QImage plainIcon = watch.Tray().Icon().icon().pixmap(32).toImage();
 
     ASSERT_TRUE(WaitUntil([&] { return !service->received.empty(); }, milliseconds(5000)))
         << "midnight passes without a notice";
-    Settle();
+    Heard();
     ASSERT_EQ(Bodies(), QStringList{"2 contests are due: Weekly Cash Giveaway, Win a Mixer"});
     const Notice notice = service->received.front();
     EXPECT_EQ(notice.appName, "Vandrix");
@@ -116,7 +126,7 @@ TEST_F(DueContests, AtMidnightTheContestsThatBecameDueAreNamedOnceAndCounted)
 
     // Later the same day: a recompute (a resume, a second look) names nothing again.
     watch.Recompute();
-    Settle();
+    Heard();
     EXPECT_EQ(service->received.size(), 1u) << "nothing is raised twice the same day";
 
     // A contest added by hand that is due: the resume's recompute finds it and names it alone.
@@ -124,7 +134,7 @@ TEST_F(DueContests, AtMidnightTheContestsThatBecameDueAreNamedOnceAndCounted)
     AnnounceResume(bus.Connect(QStringLiteral("logind")));
     ASSERT_TRUE(WaitUntil([&] { return service->received.size() == 2; }, milliseconds(5000)))
         << "the resume recomputes the states";
-    Settle();
+    Heard();
     EXPECT_EQ(Bodies().back(), "1 contest is due: Holiday Trip");
     EXPECT_EQ(watch.Tray().Icon().toolTip(), "Vandrix: 3 contests are due");
     EXPECT_EQ(service->received.size(), 2u);
@@ -179,16 +189,16 @@ TEST_F(DueContests, WithoutANotificationServiceOrABusNothingBreaks)
     service.reset();
     {
         DueWatch watch(*window, programBus, programBus);
-        Settle();
+        Heard();
         watch.Recompute();
-        Settle();
+        Heard();
         EXPECT_EQ(watch.Tray().Icon().toolTip(), "Vandrix: 1 contest is due");
     }
     const QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), "none");
     ASSERT_FALSE(none.isConnected());
     {
         DueWatch watch(*window, none, none);
-        Settle();
+        Heard();
         watch.Recompute();
         EXPECT_EQ(RowImageOf("Weekly Cash Giveaway"), kDue);
     }
@@ -217,7 +227,6 @@ TEST_F(DueContests, TheTrayMenuShowsPausesAndExits)
 
     window->show();
     ASSERT_TRUE(WaitUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
-    Settle();
     window->showMinimized();
     ASSERT_TRUE(WaitUntil([&] { return window->isMinimized(); }));
     tray.mnuShow->trigger();
@@ -226,7 +235,6 @@ TEST_F(DueContests, TheTrayMenuShowsPausesAndExits)
 
     tray.Menu().popup(QPoint(200, 150));
     ASSERT_TRUE(WaitUntil([&] { return tray.Menu().windowHandle() && tray.Menu().windowHandle()->isExposed(); }));
-    Settle();
     EXPECT_TRUE(tray.Menu().grab().save(ScreenshotPath(QStringLiteral("tray-menu.png"))));
     tray.Menu().hide();
 

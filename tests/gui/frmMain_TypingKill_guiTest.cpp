@@ -92,6 +92,8 @@ protected:
                 break;
             std::this_thread::sleep_for(20ms);
         }
+        // A person's pause before the first click. (This second client of the browser cannot
+        // see when the program has taken the page in: its hook lives in a world of its own.)
         std::this_thread::sleep_for(500ms);
         Click(session, field);
         return session;

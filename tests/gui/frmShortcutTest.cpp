@@ -486,7 +486,11 @@ TEST_F(ShortcutEditor, TheAddressIsStoredWithItsSchemeAndOtherSchemesAreRefused)
                 dlg.cmdOK->click();
                 EXPECT_EQ(dlg.isVisible(), c.stored == nullptr) << c.typed << ": a refused address keeps the dialog open";
                 if (dlg.isVisible()) {
-                    EXPECT_TRUE(dlg.txtURL->hasFocus() || !dlg.isActiveWindow()) << "the address field has the focus";
+                    // The dialog's focus widget is the one that has the focus once the window is
+                    // active; it is set whether or not the window is active now.
+                    const QWidget* focus = dlg.focusWidget();
+                    EXPECT_EQ(focus, dlg.txtURL) << "the address field has the focus, not "
+                                                 << (focus ? focus->objectName().toStdString() : "none");
                     dlg.cmdCancel->click();
                 }
             },

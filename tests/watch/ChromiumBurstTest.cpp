@@ -188,7 +188,7 @@ setInterval(plant, 20);
     ChromiumTestAccess(browser).InsertTextForTests(w, "typed by me");
     ChromiumTestAccess(browser).PressKeyForTests(w, "Tab");
     EXPECT_TRUE(StoredEventually(url, "mine", "typed by me")) << "the user's own typing is heard first";
-    Settle(1500ms);
+    Heard(w);
     EXPECT_EQ(PageValue(data, url, "email"), "<missing>");
     EXPECT_EQ(PageValue(data, url, "city"), "<missing>");
     EXPECT_EQ(AnyValue(data, "email"), "ann@example.org") << "the user's e-mail is not replaced";
@@ -210,7 +210,7 @@ TEST_F(Burst, NothingTypedWhilePausedIsStoredAnywhere)
     ChromiumTestAccess(browser).InsertTextForTests(wa, " Paris");
     ChromiumTestAccess(browser).ClickForTests(wa, "#phone");
     ChromiumTestAccess(browser).InsertTextForTests(wa, "555 0100");
-    Settle(300ms);
+    Heard(wa);
     host.paused = false;
     browser.DispatchPending();
     const auto wb = Open(b);
@@ -221,8 +221,8 @@ TEST_F(Burst, NothingTypedWhilePausedIsStoredAnywhere)
     ChromiumTestAccess(browser).ClickForTests(wa, "#city");  // back into the paused field, and out again
     ChromiumTestAccess(browser).PressKeyForTests(wa, "Tab");
     ASSERT_TRUE(StoredEventually(b, "nick", "after"));
-    Settle(800ms);
-    ASSERT_TRUE(MMain::FlushValues());
+    Heard(wa);
+    Heard(wb);
     for (const auto& file : std::filesystem::directory_iterator(data.folder())) {
         const std::string text = testsupport::ReadFile(file.path().string());
         EXPECT_EQ(text.find("Paris"), std::string::npos) << file.path() << "\n"

@@ -27,7 +27,11 @@ protected:
     void Turned()
     {
         const auto now = SteadyClock::now();
-        longest = std::max(longest, now - lastTurn);
+        if (now - lastTurn > longest) {
+            longest = now - lastTurn;
+            longestEnded = now - runStart;
+            turnsBeforeLongest = host.doEvents;
+        }
         lastTurn = now;
     }
 
@@ -35,11 +39,10 @@ protected:
     // time is up; the longest stretch without a turn is kept in `longest`.
     bool Run(const std::function<bool()>& done, std::chrono::seconds timeout)
     {
-        const auto start = SteadyClock::now();
-        lastTurn = start;
+        runStart = lastTurn = SteadyClock::now();
         longest = {};
-        auto lastAsked = start;
-        while (SteadyClock::now() - start < timeout) {
+        auto lastAsked = runStart;
+        while (SteadyClock::now() - runStart < timeout) {
             ChromiumTestAccess(browser).PumpUntil([] { return true; }, 0ms);
             browser.DispatchPending();
             Turned();
@@ -55,9 +58,19 @@ protected:
     }
 
     long LongestMs() const { return std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(); }
+    // Where the longest stretch was, for the message of a failed check.
+    std::string Longest() const
+    {
+        return std::to_string(LongestMs()) + " ms without a turn, ending " +
+               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(longestEnded).count()) +
+               " ms after the start, after " + std::to_string(turnsBeforeLongest) + " turns of the fill";
+    }
 
     SteadyClock::duration longest{};
-    SteadyClock::time_point lastTurn = SteadyClock::now();
+    SteadyClock::duration longestEnded{};
+    int turnsBeforeLongest = 0;
+    SteadyClock::time_point runStart = SteadyClock::now();
+    SteadyClock::time_point lastTurn = runStart;
 };
 
 }  // namespace
@@ -80,18 +93,13 @@ TEST_F(Heavy, AHundredThousandFieldsAreFilledWithoutABox)
             list += (list.empty() ? "" : ",") + std::string("document.getElementsByName('f") + std::to_string(i) + "')[0].value";
         return list;
     }() + "]";
-    // While it loads, the page lays out its 100,000 fields for a second or more, and holds any
-    // call made to it meanwhile: the event loop is watched from the page's load on.
+    // The event loop is watched from the address's opening on: the fill runs at the page's
+    // load, which the test's own looks at the page (every 300 ms) see only after the fill.
     nlohmann::json shown;
-    bool loaded = false;
     const bool filled = Run([&] {
         if (!w && !(w = WindowOf(url)))
             return false;
         shown = Eval(w, "document.readyState === 'complete' ? " + values + " : null");
-        if (!loaded && shown.is_array()) {
-            loaded = true;
-            longest = {};
-        }
         return shown.is_array() && shown.back() == "v99999";
     },
                             120s);
@@ -101,7 +109,8 @@ TEST_F(Heavy, AHundredThousandFieldsAreFilledWithoutABox)
         expected.push_back("v" + std::to_string(i));
     EXPECT_EQ(shown, expected) << "every remembered field is filled";
     EXPECT_EQ(Eval(w, "document.getElementsByName('f99998')[0].value"), "") << "a field with nothing remembered stays empty";
-    EXPECT_LT(LongestMs(), 1000) << "no stretch of the fill kept the event loop from turning for a second";
+    EXPECT_LT(LongestMs(), 1000) << "the load and the fill never kept the event loop from turning for a second: "
+                                 << Longest();
     EXPECT_TRUE(errors.empty()) << Reports();
 }
 
@@ -134,7 +143,7 @@ TEST_F(Heavy, AThousandFramesAreFilledWhileTheUserTypesElsewhere)
     openWindow(calmURL);
     std::int32_t calm = 0;
     ASSERT_TRUE(Pump([&] { return (calm = WindowOf(calmURL)) != 0; }));
-    Settle();
+    Heard(calm);
     const auto start = SteadyClock::now();
     openWindow(server.url("/frames.html"));
     std::int32_t w = 0;
@@ -160,6 +169,6 @@ TEST_F(Heavy, AThousandFramesAreFilledWhileTheUserTypesElsewhere)
                           180s);
     EXPECT_TRUE(done) << "every remembered frame is filled; shown " << shown.dump() << "; typed "
                       << PageValue(data, calmURL, "nick") << Reports();
-    EXPECT_LT(LongestMs(), 1000) << "the event loop never stopped turning for a second";
+    EXPECT_LT(LongestMs(), 1000) << "the event loop never stopped turning for a second: " << Longest();
     EXPECT_TRUE(errors.empty()) << Reports();
 }

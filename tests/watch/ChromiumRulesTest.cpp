@@ -39,7 +39,7 @@ TEST_F(ChromiumWatchTest, SiteRulesStopCaptureAndFillThereAndNotOnAnotherSite)
     Insert(q, "zz");
     Click(q, "#news");
     Click(q, "body");
-    Settle();
+    Heard(q);
     EXPECT_EQ(PageValue(data, server.url("/quiet/q.html"), "nick"), "<missing>");
     EXPECT_EQ(PageValue(data, server.url("/quiet/q.html"), "news_yes"), "<missing>");
     EXPECT_EQ(MMain::GetTotalVisits(server.url("/quiet/q.html")), 1) << "visits still count for the contest list";

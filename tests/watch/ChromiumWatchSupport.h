@@ -44,21 +44,57 @@ protected:
     explicit ChromiumWatchTest(ms callTimeout)
         : browser(WithCallTimeout(HeadlessOptions(profile.path()), callTimeout)), host(browser), watch(host, browser)
     {
+        // The program's clock of seconds runs with the machine's, plus the moments a person
+        // lets pass between the steps (see Open).
+        DateTime::SetMonotonicClockForTests([this] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() + later;
+        });
         host.visible = false;
         watch.CreateShellWindows();
         watch.ResetIEs();
         host.visible = true;
+        // The browser answers the program before its own start-up window is there; a person
+        // acts once it has come up. (An address opened before it opens in a window of its
+        // own, and the start-up window that follows is the one the next new tab goes to.)
+        EXPECT_TRUE(Pump([&] { return !browser.CreateShellWindows()->windows().empty(); }))
+            << "the browser came up without a window";
     }
     void TearDown() override { testsupport::PrintTraceIfFailed(browser); }
 
-    bool Pump(const std::function<bool()>& condition, ms timeout = ms(15000))
+    ~ChromiumWatchTest() override { DateTime::SetMonotonicClockForTests(nullptr); }
+
+    bool Pump(const std::function<bool()>& condition, ms timeout = ms(30000))
     {
         return ChromiumTestAccess(browser).PumpUntil(condition, timeout);
     }
-    // Lets events run for a while, for the checks that something did not happen.
-    void Settle(ms time = ms(800))
+    // Lets events run for a while: the pause of a person between two actions.
+    void Settle(ms time)
     {
         ChromiumTestAccess(browser).PumpUntil([] { return false; }, time);
+    }
+    // Returns once the program has heard and handled all that the window's page told before
+    // now, for the checks that something did not happen. The page's hook tells from its task
+    // queue, a focus move at most 50 ms after the one told before it: a task queued now to run
+    // in 50 ms runs behind them, and its answer comes behind them on the pipe (as do the
+    // answers to what the program asked of the page before). Then the program's event loop
+    // turns until nothing waits for it, and the values it took are written to the files.
+    void Heard(std::int32_t hwnd)
+    {
+        ChromiumTestAccess(browser).EvaluateForTests(hwnd, "new Promise(done => setTimeout(done, 50))");
+        Rest();
+    }
+    // The same for what the browser itself told of its windows (opened, closed, a dialog box
+    // shown), where no page of them can answer: its answer comes behind those on the pipe.
+    void Heard()
+    {
+        ChromiumTestAccess(browser).CallBrowserForTests("Target.getTargets");
+        Rest();
+    }
+    void Rest()
+    {
+        EXPECT_TRUE(Pump([&] { return ChromiumTestAccess(browser).IdleForTests(); }))
+            << "the program's event loop never came to rest";
+        EXPECT_TRUE(MMain::FlushValues());
     }
 
     // The window of the watched holder that shows this address (0: none yet).
@@ -93,14 +129,21 @@ protected:
         return false;
     }
 
-    // Opens the address in a new window and waits until a holder has hooked its page and
-    // the page's announcements are over (its fill has run).
+    // Opens the address in a new window and waits until a holder has hooked its page, the page
+    // has loaded and the program has heard all it told (its fill has run). The person acts
+    // there a moment later: two seconds pass on the program's clock, more than the second in
+    // which a fill of the same address is skipped as a repeat.
     std::int32_t Open(const std::string& url, std::int32_t other = 0)
     {
         browser.OpenAddress(url);
         std::int32_t hwnd = 0;
         EXPECT_TRUE(Pump([&] { return (hwnd = WindowOf(url, other)) != 0; })) << "no watched window shows " << url;
-        Settle(ms(1200));
+        if (hwnd == 0)
+            return 0;
+        EXPECT_TRUE(Pump(testsupport::Answering([&] { return EvalText(hwnd, "document.readyState") == "complete"; })))
+            << url << " never loaded";
+        Heard(hwnd);
+        later += 2.0;
         return hwnd;
     }
 
@@ -160,6 +203,7 @@ protected:
         return text;
     }
 
+    double later = 0;  // seconds
     testsupport::DataFolder data;
     testsupport::ErrorRecorder errors;
     testsupport::TempDir profile;

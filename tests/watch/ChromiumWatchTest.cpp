@@ -121,7 +121,7 @@ TEST_F(ChromiumWatchTest, ContestFormTypedOnceComesBackInANewWindow)
     Key(w2, "Tab");
     Key(w2, "Tab");
     Key(w2, "Tab");
-    Settle(400ms);
+    Heard(w2);
     EXPECT_EQ(EvalText(w2, "document.getElementById('ctl').value"), "kept") << "the page saw the filled value";
 
     EXPECT_TRUE(errors.empty()) << errors.reports().front().first;
@@ -254,7 +254,7 @@ TEST_F(ChromiumWatchTest, PauseStopsCaptureAndFillButNotVisitsOrTheActivePage)
     Type(w, "#nick", "typed");
     Click(w, "body");
     EXPECT_TRUE(Pump([&] { return MMain::GetTotalVisits(url) == 1; }, 5s)) << "visits still count";
-    Settle();
+    Heard(w);
     EXPECT_EQ(PageValue(data, url, "nick"), "stored") << "no capture while paused";
     EXPECT_EQ(host.activeTitle, "Paused page");
     EXPECT_EQ(host.activeURL, url);
@@ -366,7 +366,8 @@ TEST_F(ChromiumWatchTest, ActivePageFollowsTheTabInFrontWithoutAClickIntoAField)
     ASSERT_TRUE(Pump([&] { return host.activeTitle == "New tab"; }, 5s)) << host.activeTitle;
     ChromiumTestAccess(browser).CallForTests(w, "Page.navigate", nlohmann::json{{"url", server.url("/linked.html")}}.dump());
     ASSERT_TRUE(Pump([&] { return WindowOf(server.url("/linked.html")) == w; }));
-    Settle(ms(500));
+    ASSERT_TRUE(Pump(testsupport::Answering([&] { return EvalText(w, "document.readyState") == "complete"; })));
+    Heard(w);
     EXPECT_EQ(host.activeTitle, "New tab") << "the page loaded behind";
     EXPECT_TRUE(errors.empty()) << Reports();
 }
@@ -442,9 +443,13 @@ TEST_F(ChromiumWatchTest, OneMegabyteTextAreaIsStoredCutWithoutHanging)
     server.set("/essay.html", "<title>Essay</title><textarea id=t name=essay></textarea>");
     const std::string url = server.url("/essay.html");
     const auto w = Open(url);
-    // The page lays out 200,000 lines for seconds: the user types once it answers again.
+    // The page lays out 200,000 lines for seconds: the user types once it answers again. The
+    // value reads back at once, while input waits for the layout: the mouse moves over the page
+    // until the page takes it.
     ChromiumTestAccess(browser).EvaluateForTests(w, "document.getElementById('t').value = 'line\\n'.repeat(200000), 0");
     ASSERT_TRUE(Pump(testsupport::Answering([&] {
+                         ChromiumTestAccess(browser).CallForTests(w, "Input.dispatchMouseEvent",
+                                                                  R"({"type": "mouseMoved", "x": 1, "y": 1})");
                          return EvalText(w, "document.getElementById('t').value.length") == "1000000";
                      }),
                      60s));
@@ -483,7 +488,7 @@ TEST_F(ChromiumWatchTest, PageNavigatingAwayMidFillIsReportedOnceAndTheNextPageF
     browser.OpenAddress(url);
     std::int32_t w = 0;
     ASSERT_TRUE(Pump([&] { return (w = WindowOf(next)) != 0; }, 20s)) << "the page navigated to is hooked";
-    Settle(1500ms);
+    Heard(w);
     EXPECT_LE(errors.count(), 1u) << "at most the interrupted fill reports" << Reports();
 
     // Whether or not its first announcement came through, the user's refill fills the page.
@@ -491,7 +496,7 @@ TEST_F(ChromiumWatchTest, PageNavigatingAwayMidFillIsReportedOnceAndTheNextPageF
     if (!filled()) {
         Click(w, "body");
         ChromiumTestAccess(browser).ClickForTests(w, "body", 2);
-        Settle(300ms);
+        Settle(300ms);  // a person's pause between two double-clicks
         ChromiumTestAccess(browser).ClickForTests(w, "body", 2);
     }
     EXPECT_TRUE(Pump(filled, 5s)) << "the program goes on" << Reports();
@@ -513,7 +518,7 @@ TEST_F(StoppedPageTest, AlertOrEndlessLoopDuringTheFillIsReportedOnceAndTheProgr
         server.set(path, page);
         browser.OpenAddress(url);
         ASSERT_TRUE(Pump([&] { return errors.count() >= 1; }, 20s)) << script << ": the fill reports";
-        Settle(1000ms);
+        Heard();
         EXPECT_EQ(errors.count(), 1u) << script << ": reported once";
         EXPECT_TRUE(errors.reported("IEHolder_NewDoc")) << errors.reports().front().first;
         if (script[0] == 'a')
@@ -538,7 +543,7 @@ TEST_F(ChromiumWatchTest, TabClosedWhileItsFillIsBusy)
     browser.OpenAddress(url);
     ASSERT_TRUE(Pump([&] { return hwnd != 0 && WindowOf(url) == 0; }, 20s)) << "the tab closed during its fill";
     host.onDoEvents = nullptr;
-    Settle();
+    Heard();
     EXPECT_TRUE(errors.empty()) << "a window that went away is not reported" << Reports();
 
     errors.clear();
@@ -586,8 +591,8 @@ TEST_F(ChromiumWatchTest, FramesRemovedRightAfterTheyLoadNeverHoldUpTheUsersTypi
         }
         Eval(w, "document.body.dataset.stop = 'yes'");
         EXPECT_EQ(EvalText(w, "String(document.getElementById('nick').value)"), "typed2");
+        Heard(w);
     }
-    Settle();
     EXPECT_TRUE(errors.empty()) << Reports();
 }
 
@@ -615,7 +620,7 @@ TEST_F(ChromiumWatchTest, TabsClosedRightAfterLoadingShowNoBox)
     }
     ASSERT_TRUE(Pump([&] { return WindowOf(urls.back()) == 0; }, 10s));
     host.onDoEvents = nullptr;
-    Settle(1500ms);
+    Heard();
     EXPECT_TRUE(errors.empty()) << Reports();
 }
 
@@ -629,7 +634,7 @@ TEST_F(ChromiumWatchTest, TwoDoubleClicksRefillThePageAndSelectNoWord)
     ChromiumTestAccess(browser).EvaluateForTests(w, "document.getElementById('n').value = 'changed by the page'");
 
     ChromiumTestAccess(browser).ClickForTests(w, "#p", 2);
-    Settle(300ms);
+    Heard(w);
     EXPECT_EQ(EvalText(w, "String(window.getSelection())"), "") << "a double-click selects no word";
     EXPECT_EQ(EvalText(w, "document.getElementById('n').value"), "changed by the page") << "one double-click alone";
     ChromiumTestAccess(browser).ClickForTests(w, "#p", 2);
@@ -709,9 +714,10 @@ namespace {
 struct Presentation {
     const char* name;
     std::string page;
-    std::string path;      // put before each field's selector (shadow hosts)
-    const char* next;      // the button that shows the form's second half, or nullptr
-    bool inFrame = false;  // the page is embedded from another site by a page of its own
+    std::string path;            // put before each field's selector (shadow hosts)
+    const char* next;            // the button that shows the form's second half, or nullptr
+    bool inFrame = false;        // the page is embedded from another site by a page of its own
+    const char* shown = "true";  // holds in the page once the person sees the form
 };
 
 const char* const kSmallForm =
@@ -739,7 +745,8 @@ std::vector<Presentation> Presentations()
                               "; }, 500));</script>";
     return {{"in the HTML", "<title>Form</title>" + form, "", nullptr},
             {"in steps", "<title>Form</title>" + steps, "", "#next"},
-            {"inserted by the page's script 500 ms after load", "<title>Form</title>" + later, "", nullptr},
+            {"inserted by the page's script 500 ms after load", "<title>Form</title>" + later, "", nullptr, false,
+             "document.querySelector('#slot [name=first]') !== null"},
             {"in nested open shadow roots", "<title>Form</title>" + shadow, "x-outer >>> x-inner >>> ", nullptr},
             {"inside an iframe from another site", "<title>Form</title>" + form, "", nullptr, true}};
 }
@@ -806,6 +813,7 @@ TEST_F(ChromiumWatchTest, EachPresentationOfAFormIsTypedOnceAndComesBackAndFills
         const auto field = [&](const std::string& selector) { return frame + how.path + selector; };
         const auto w = Open(server.url(slug + "-a.html"));
         ASSERT_NE(w, 0);
+        ASSERT_TRUE(Pump([&] { return Eval(w, how.shown) == true; })) << "the form is shown";
         Type(w, field("[name=first]"), "Jane");
         Type(w, field("[name=mail]"), "jane@example.org");
         if (how.next)
@@ -1058,7 +1066,7 @@ TEST_F(ChromiumWatchTest, TheFallbackNeverReachesAFieldTheUserCannotSee)
         << "a visible field of the same name gets the fallback";
     EXPECT_EQ(Eval(w, "[document.getElementById('seenNote').value, document.getElementById('seenPick').value]"),
               nlohmann::json::parse(R"(["typed elsewhere", "typed elsewhere"])"));
-    Settle();
+    Heard(w);
     EXPECT_EQ(Eval(w, "['seenTick', 'seenChoice'].map(id => document.getElementById(id).checked)"
                       ".concat(document.getElementById('seenLevel').selectedIndex)"),
               nlohmann::json::parse("[true, true, 1]"))
@@ -1098,7 +1106,7 @@ TEST_F(ChromiumWatchTest, TheFallbackNeverReachesAFieldTheUserCannotSee)
             return true;
         },
                          8s));
-        Settle();
+        Heard(shown);
         for (std::size_t i = 0; i < frames.size(); ++i)
             if (frames[i].page == page) {
                 EXPECT_EQ(values(i), expected(i)) << "a frame " << frames[i].how;

@@ -260,6 +260,11 @@ bool ChromiumTestAccess::PumpUntil(const std::function<bool()>& condition, std::
     return m_driver.pumpUntil(condition, timeout);
 }
 
+bool ChromiumTestAccess::IdleForTests() const
+{
+    return m_driver.idle();
+}
+
 void ChromiumTestAccess::CloseWindowForTests(std::int32_t hwnd)
 {
     m_driver.closeWindow(hwnd);

@@ -21,6 +21,8 @@
 //   PressKeyForTests(hwnd, key)            "Tab", "Enter", "Backspace" or a single character;
 //   PumpUntil(condition, timeout)          runs DispatchPending and waits for the pipe until
 //                                          the condition holds (true) or the time is up (false);
+//   IdleForTests()                         whether no notification and no held write waits
+//                                          for the event loop;
 //   CloseWindowForTests(hwnd)              closes the window (tab) as the user would;
 //   SetVisibilityRuleForTests(hwnd, on)    whether the documents of the window's page tell which
 //                                          fields a person can see (off: every field but a hidden
@@ -62,6 +64,7 @@ public:
     void InsertTextForTests(std::int32_t hwnd, const std::string& text);
     void PressKeyForTests(std::int32_t hwnd, const std::string& key);
     bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+    bool IdleForTests() const;
     void CloseWindowForTests(std::int32_t hwnd);
     void SetVisibilityRuleForTests(std::int32_t hwnd, bool on);
     void KillBrowserForTests();

@@ -129,6 +129,8 @@ public:
     void setWakeup(std::function<void()> wakeup) { m_loop.setWakeup(std::move(wakeup)); }
     void dispatchPending();
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+    // Whether nothing waits for the event loop: no notification, no write held for a batch.
+    bool idle() const { return m_notifications.empty() && m_batcher.size() == 0; }
 
     std::chrono::milliseconds callTimeout() const { return m_settings.callTimeout; }
     // The messages of every connection so far; nullptr unless Settings::traceMessages asks for it.
