@@ -82,9 +82,13 @@ protected:
             access.InsertTextForTests(hwnd, text);
         }
         access.PressKeyForTests(hwnd, "Tab");
-        for (const auto& [id, text] : typed)
+        for (const auto& entry : typed) {
+            // (Clang 14 captures no structured binding.)
+            const std::string& id = entry.first;
+            const std::string& text = entry.second;
             ASSERT_TRUE(Pump([&] { return MMain::GetValue(url, id, "<none>") == text; }))
                 << "visit " << visit << ": " << id << " shows " << Value(hwnd, id.c_str()) << Reports();
+        }
     }
 
     // What the fill gives the typed fields of the page now: its own values, else the last ones
