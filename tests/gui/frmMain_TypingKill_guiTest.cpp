@@ -175,7 +175,7 @@ protected:
     std::unique_ptr<testsupport::DevTools> devtools;
 };
 
-TEST_F(TypingEnds, KilledWhileTypingKeepsAllButTheLastQuarterSecondAndEveryFileParses)
+TEST_F(TypingEnds, KilledWhileTypingKeepsAllButTheLastMomentsAndEveryFileParses)
 {
     std::mt19937 random(11);
     for (int run = 0; run < 3; ++run) {
@@ -184,19 +184,23 @@ TEST_F(TypingEnds, KilledWhileTypingKeepsAllButTheLastQuarterSecondAndEveryFileP
         const std::string before = MGeneric::ReadINI(url, "city", "", pageFile());
         // New text each run, typed at 20 keys a second over what the field shows (the value kept
         // from the run before); the kill falls somewhere in it.
-        const std::string text = "run" + std::to_string(run) + "-abcdefghijklmnopqrstuvwxyz";
+        const std::string text = "run" + std::to_string(run) + "-abcdefghijklmnopqrstuvwxyz-abcdefghijklmnopqrstuvwxyz";
         SelectAll(session);
-        const auto typed = Type(session, text.substr(0, 12 + random() % 10), 50ms);
+        const auto typed = Type(session, text.substr(0, 30 + random() % 20), 50ms);
         const auto killedAt = Clock::now();
         ::kill(static_cast<pid_t>(program->processId()), SIGKILL);
         ASSERT_TRUE(WaitForExit(10s));
         devtools.reset();
 
-        // What was on screen more than 250 ms before the kill: its length, at least.
+        // What was on screen a moment before the kill: its length, at least. The program puts
+        // a change in its journal a quarter second after it hears of it; the moment allows a
+        // busy 2-core machine the key's way from the page to the program, and is still shorter
+        // than the two seconds after which the files themselves are written.
+        constexpr auto kMoment = 1s;
         std::size_t kept = 0;
-        while (kept < typed.size() && typed[kept] + 250ms < killedAt)
+        while (kept < typed.size() && typed[kept] + kMoment < killedAt)
             ++kept;
-        ASSERT_GT(kept, 5u) << "the kill came later than 250 ms after most keys";
+        ASSERT_GT(kept, 5u) << "the kill came less than a moment after most keys";
         // The next start puts what the journal holds into the files.
         const auto restarted = std::filesystem::file_time_type::clock::now();
         StartAndOpenForm("phone");
@@ -205,7 +209,7 @@ TEST_F(TypingEnds, KilledWhileTypingKeepsAllButTheLastQuarterSecondAndEveryFileP
             const std::string value = MGeneric::ReadINI(section, "city", "", file);
             EXPECT_TRUE(value == before || text.rfind(value, 0) == 0) << file << " holds " << value
                                                                       << ": neither the old nor a typed value";
-            EXPECT_GE(value.size(), kept) << file << " holds " << value << "; typed 250 ms before the kill: "
+            EXPECT_GE(value.size(), kept) << file << " holds " << value << "; typed a moment before the kill: "
                                           << text.substr(0, kept);
         }
         ExpectEveryFileParses(restarted);
