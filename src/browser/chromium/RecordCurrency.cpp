@@ -56,8 +56,10 @@ void RecordCurrency::takeNotified(const Json& payload)
         m_incoming->active = active->get<int>();
         m_incoming->haveActive = true;
     }
-    if (const auto doc = payload.find("doc"); doc != payload.end())
-        m_incoming->doc = *doc;
+    // A notification that leaves the document's members out (a focus move) leaves them to be
+    // read when they are wanted: members told before it may be out of date by then.
+    const auto doc = payload.find("doc");
+    m_incoming->doc = doc != payload.end() ? *doc : Json();
 }
 
 const nlohmann::json* RecordCurrency::notifiedRecord(int id, std::uint64_t& writes) const

@@ -87,13 +87,14 @@ TEST(RecordCurrency, ANotificationsRecordsAnswerForTheRoundThatDeliversThem)
     RecordCurrency currency;
     currency.answered(currency.wrote());
     currency.takeNotified({{"recs", Json::array({Record(5, "a")})}, {"act", 5}, {"doc", Json::array({"u", "t", "complete"})}});
-    currency.takeNotified({{"recs", Json::array({Record(5, "ab"), Record(6, "x")})}});  // the latest word counts
+    currency.takeNotified({{"recs", Json::array({Record(5, "ab"), Record(6, "x")})},  // the latest word counts
+                           {"doc", Json::array({"u", "t2", "complete"})}});
     std::uint64_t writes = 99;
     EXPECT_EQ(currency.notifiedRecord(5, writes), nullptr) << "not before its round";
 
     const Json* members = currency.delivering(1);
     ASSERT_NE(members, nullptr);
-    EXPECT_EQ((*members)[1], "t");
+    EXPECT_EQ((*members)[1], "t2");
     const Json* record = currency.notifiedRecord(5, writes);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ((*record)[5], "ab");
@@ -107,6 +108,16 @@ TEST(RecordCurrency, ANotificationsRecordsAnswerForTheRoundThatDeliversThem)
     EXPECT_EQ(currency.notifiedRecord(5, writes), nullptr) << "the page changed things since";
     EXPECT_EQ(currency.delivering(2), nullptr);
     EXPECT_EQ(currency.notifiedRecord(5, writes), nullptr) << "a later round";
+}
+
+TEST(RecordCurrency, MembersToldBeforeANotificationThatLeavesThemOutAnswerNot)
+{
+    RecordCurrency currency;
+    currency.takeNotified({{"recs", Json::array()}, {"doc", Json::array({"u", "", "complete"})}});
+    currency.takeNotified({{"recs", Json::array({Record(5, "a")})}});  // a focus move, read after the page retitled
+    EXPECT_EQ(currency.delivering(1), nullptr) << "the members are read when they are wanted";
+    std::uint64_t writes = 0;
+    EXPECT_NE(currency.notifiedRecord(5, writes), nullptr);
 }
 
 TEST(RecordCurrency, RecordsThatArrivedBeforeThePageReactedAreDropped)
