@@ -130,6 +130,12 @@ public:
     // change; every field left out has both a name and an id that differ from it. Nothing for
     // any other element, or when the element has neither name nor id.
     virtual std::optional<std::vector<ElementPtr>> namesakes() { return std::nullopt; }
+    // Of an element a change notification named: the address of its document at the change, as
+    // HTMLDocument::URLUnencoded reads it. The element's members answer as the change left them
+    // also once the document has gone away (the user closed the tab or went to another address
+    // right after typing), and this answers under which page they are kept. Nothing for any other
+    // element.
+    virtual std::optional<std::string> addressAtChange() { return std::nullopt; }
 };
 
 class HTMLElementCollection {

@@ -266,7 +266,10 @@ std::set<std::int32_t> CardForms(const std::vector<platform::ElementPtr>& inputs
 
 void FormMemory::Capture(platform::HTMLDocument& doc, platform::HTMLElement& element)
 {
-    if (Remembered::GetSiteRule(doc.URLUnencoded()).noRemember)
+    // The address the change came with: its document may have gone by now.
+    const auto told = element.addressAtChange();
+    const std::string url = told ? *told : doc.URLUnencoded();
+    if (Remembered::GetSiteRule(url).noRemember)
         return;
     const std::string tag = LowerAscii(element.tagName());
     if (tag != "input" && tag != "select" && tag != "textarea")
@@ -294,7 +297,6 @@ void FormMemory::Capture(platform::HTMLDocument& doc, platform::HTMLElement& ele
         EachKeyed(*namesakes, numbering, numbered);
     else
         EachKeyedField(doc, numbered);
-    const std::string url = doc.URLUnencoded();
     if (tag == "input") {
         // The status line tells only of what is stored.
         if (MMain::SetValue(url, key, plain, value))

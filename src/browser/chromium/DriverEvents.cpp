@@ -341,8 +341,14 @@ void Driver::notifyDocument(const std::shared_ptr<ChromeDocument>& document, Hoo
         m_notifications.enqueue([deliver] { deliver([](HTMLDocumentEvents& sink) { sink.onactivate(); }); }, weak);
         return;
     case HookMessage::Change:
+        // Told also when the document has gone meanwhile (the user typed and closed the tab at
+        // once): the element answers as the change left it, and what was typed is kept.
         m_notifications.enqueue(
-            [deliver, change] { deliver([&](HTMLDocumentEvents& sink) { sink.onpropertychange(change); }); }, weak);
+            [weak, change] {
+                if (auto d = weak.lock())
+                    d->listeners().each([&](HTMLDocumentEvents& sink) { sink.onpropertychange(change); });
+            },
+            weak);
         return;
     case HookMessage::ReadyState:
         m_notifications.enqueue([deliver] { deliver([](HTMLDocumentEvents& sink) { sink.onreadystatechange(); }); },

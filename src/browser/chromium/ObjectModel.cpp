@@ -269,6 +269,8 @@ public:
 
     std::optional<std::vector<ElementPtr>> namesakes() override { return m_namesakes; }
     void setNamesakes(std::vector<ElementPtr> fields) { m_namesakes = std::move(fields); }
+    std::optional<std::string> addressAtChange() override { return m_addressAtChange; }
+    void setAddressAtChange(std::string address) { m_addressAtChange = std::move(address); }
 
     // Whether `e` answers for the document as it is now.
     static bool IsCurrent(const ChromeDocument& document, const ElementEntry& e)
@@ -289,11 +291,14 @@ private:
 
     const ElementRecord& current(const char* member, bool fresh = true)
     {
+        auto& e = entry();
+        // As a notification saw it: nothing is asked of the page, which may have gone since.
+        if (e.frozen)
+            return e.record;
         auto driver = m_document->driver(member);
         if (!m_document->alive)
             FailGone(member, "the document has gone away");
-        auto& e = entry();
-        if (!fresh || e.frozen)
+        if (!fresh)
             return e.record;
         m_document->takeAnswers();
         if (isCurrent(e))
@@ -440,6 +445,7 @@ private:
     std::shared_ptr<Snapshot> m_snapshot;
     std::size_t m_index;
     std::optional<std::vector<ElementPtr>> m_namesakes;  // of an element a notification named
+    std::optional<std::string> m_addressAtChange;        // the same
 };
 
 // Adds the elements of one read, in its order, read at moment `at`, to the snapshot. The
@@ -852,6 +858,11 @@ ElementPtr ChromeDocument::notifiedElement(const Json& payload)
             continue;
         try {
             auto element = FrozenElements(shared_from_this(), Json::array({record})).front();
+            // The document's address came along too: the value is kept under its page should the
+            // document have gone by the time the change is delivered.
+            if (const auto members = payload.find("doc");
+                members != payload.end() && members->is_array() && !members->empty() && (*members)[0].is_string())
+                element->setAddressAtChange(DecodePercentRuns((*members)[0].get<std::string>()));
             // The fields that may share its key came along: the key is numbered without a read.
             if (const auto peers = payload.find("peers"); peers != payload.end() && peers->is_array()) {
                 try {
