@@ -440,6 +440,14 @@ int main(int argc, char** argv)
         timedURLs.push_back(b.server.url("/timed.html?n=" + std::to_string(i)));
         RememberForm(timedURLs.back());
     }
+    // The same in a tab of its own that the program opens, from the opening on: the first fill
+    // of a page the user opens.
+    constexpr int kOpenedPerRound = 4;
+    std::vector<std::string> openedURLs;
+    for (int i = 0; i < kOpenedPerRound * rounds; ++i) {
+        openedURLs.push_back(b.server.url("/timed.html?opened=" + std::to_string(i)));
+        RememberForm(openedURLs.back());
+    }
     MMain::FlushValues();
     struct Steps {
         std::vector<double> total, told, taken, notice, read, queue, answer, firstInput, pageWrites;
@@ -448,22 +456,28 @@ int main(int argc, char** argv)
                                  " document.getElementsByName('s9')[0].value === 'o2' &&"
                                  " document.getElementsByName('a9')[0].value === 'text 9\\nsecond line') ?"
                                  " [__load, __first, __last, __inputs, performance.timeOrigin, __shown] : null";
-    auto timeFillFromLoad = [&] {
-        b.host.reset();
-        loadedTaken = 0;
-        const std::string url = timedURLs.at(opened++);
-        ChromiumTestAccess(b.browser).CallForTests(formHwnd, "Page.navigate", nlohmann::json{{"url", url}}.dump());
+    // The times the page noted once the watch has filled it in `window()` (0: not known yet).
+    auto filled = [&](const std::function<std::int32_t()>& window, const std::string& url) {
         nlohmann::json t;
         if (!ChromiumTestAccess(b.browser).PumpUntil([&] {
-                if (!b.host.end)
+                const std::int32_t hwnd = window();
+                if (hwnd == 0 || !b.host.end)
                     return false;
-                t = nlohmann::json::parse(ChromiumTestAccess(b.browser).EvaluateForTests(formHwnd, doneExpr));
+                t = nlohmann::json::parse(ChromiumTestAccess(b.browser).EvaluateForTests(hwnd, doneExpr));
                 return t.is_array();
             },
                                                      std::chrono::seconds(10))) {
             std::fprintf(stderr, "the opened page %s was not filled\n", url.c_str());
             std::exit(1);
         }
+        return t;
+    };
+    auto timeFillFromLoad = [&] {
+        b.host.reset();
+        loadedTaken = 0;
+        const std::string url = timedURLs.at(opened++);
+        ChromiumTestAccess(b.browser).CallForTests(formHwnd, "Page.navigate", nlohmann::json{{"url", url}}.dump());
+        nlohmann::json t = filled([&] { return formHwnd; }, url);
         // Events of the fill that are still on their way.
         ChromiumTestAccess(b.browser).PumpUntil([] { return false; }, std::chrono::milliseconds(30));
         t = nlohmann::json::parse(ChromiumTestAccess(b.browser).EvaluateForTests(formHwnd, doneExpr));
@@ -478,6 +492,29 @@ int main(int argc, char** argv)
         steps.read.push_back(b.host.firstField - b.host.start);
         steps.queue.push_back(b.host.lastField - b.host.firstField);
         steps.answer.push_back(b.host.end - b.host.lastField);
+    };
+    std::vector<double> openedFill, openedLoad;
+    auto timeFillOfOpened = [&](const std::string& url) {
+        b.host.reset();
+        const double t0 = WallMs();
+        b.browser.OpenAddress(url);
+        std::int32_t hwnd = 0;
+        const nlohmann::json t = filled([&] {
+            for (std::size_t i = 1; hwnd == 0 && i < b.watch.HolderCount(); ++i) {
+                const auto& ie = b.watch.Holder(i).InternetExplorer();
+                try {
+                    if (ie && ie->HWND() != 0 && ie->LocationURL() == url)
+                        hwnd = ie->HWND();
+                } catch (const Failure&) {
+                }
+            }
+            return hwnd;
+        },
+                                        url);
+        const double origin = t[4].get<double>();
+        openedFill.push_back(origin + t[2].get<double>() - t0);
+        openedLoad.push_back(origin + t[0].get<double>() - t0);
+        ChromiumTestAccess(b.browser).CloseWindowForTests(hwnd);
     };
     // The floor: the same writes, with the same events, made by one call into the page.
     const std::string fillWrites =
@@ -571,6 +608,8 @@ int main(int argc, char** argv)
             timeOneCallAtLoad(true);
             timeOneCallAtLoad(false);
         }
+        for (int i = 0; i < kOpenedPerRound; ++i)
+            timeFillOfOpened(openedURLs.at(round * kOpenedPerRound + i));
     }
 
     if (!b.errors.empty())
@@ -620,5 +659,8 @@ int main(int argc, char** argv)
                 Median(steps.queue), Median(steps.answer));
     std::printf("  as the page sees it: load -> first input event %.2f ms; first -> last input event %.2f ms\n",
                 Median(steps.firstInput), Median(steps.pageWrites));
+    std::printf("fill of 100 fields in a tab the program opens, OpenAddress -> last input event of the fill:"
+                " %.2f ms (%zu samples); -> the page's load event %.2f ms\n",
+                Median(openedFill), openedFill.size(), Median(openedLoad));
     return b.errors.empty() ? 0 : 1;
 }

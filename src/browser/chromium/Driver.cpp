@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "Failure.h"
 #include "ShortcutsFile.h"
@@ -387,9 +388,10 @@ void Driver::openAddress(const std::string& address)
         ensureStarted(member);
         started = m_connection.get() != before;
         const bool noWindow = liveTabs().empty();
+        // Empty at first: its address is loaded once the hook is in place (openWhenHooked).
         Json created = m_connection->call("Target.createTarget",
-                                          {{"url", url}, {"newWindow", noWindow}, {"background", false}}, "",
-                                          deadline());
+                                          {{"url", "about:blank"}, {"newWindow", noWindow}, {"background", false}},
+                                          "", deadline());
         return std::pair{fields::Text(created, "targetId"), noWindow || started};
     };
     try {
@@ -403,6 +405,10 @@ void Driver::openAddress(const std::string& address)
             created = create();
         }
         const auto& [targetId, newWindow] = created;
+        if (auto tab = m_registry.tabByTarget(targetId)) {
+            tab->addressToOpen = url;
+            openWhenHooked(*tab);
+        }
         // The tab in front of its window, and its window in front of the others.
         m_connection->call("Target.activateTarget", {{"targetId", targetId}}, "", deadline());
         if (newWindow) {
@@ -416,6 +422,17 @@ void Driver::openAddress(const std::string& address)
             FailStart(member, StartFailure(StartFailure::Step::FirstDocument, e.what()));
         Fail(member, e.what());
     }
+}
+
+// A tab the program opened goes to its address once its page session has the hook registered:
+// the browser runs it then before any script of the page. (The tab was attached as it was
+// created; the registration is answered before or after the tab's creation.)
+void Driver::openWhenHooked(TabState& tab)
+{
+    if (tab.addressToOpen.empty() || !tab.page || !tab.page->hookRegistered || !running())
+        return;
+    tab.url = std::exchange(tab.addressToOpen, {});
+    m_connection->post("Page.navigate", {{"url", tab.url}}, tab.page->id);
 }
 
 void Driver::closeWindow(std::int32_t hwnd)

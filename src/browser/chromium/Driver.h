@@ -187,6 +187,7 @@ private:
     void targetInfoChanged(const Event& event);
     void targetDestroyed(const Event& event);
     void attachedToTarget(const Event& event);
+    void openWhenHooked(TabState& tab);
     void detachedFromTarget(const Event& event);
     void targetCrashed(const Event& event);
     void bindingCalled(const Event& event);

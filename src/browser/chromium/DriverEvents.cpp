@@ -139,16 +139,34 @@ void Driver::attachedToTarget(const Event& event)
     }
     m_registry.addSession(sid, Text(info, "targetId"), type == "page", tab);
 
-    // Sent in this order without waiting: the binding and the hook are in place before the
-    // target's first script runs.
+    // Sent in this order without waiting: the binding is in place before the hook first runs,
+    // and both before the first script of a document the target commits once it runs on. A
+    // tab's first address may commit without waiting for that (the browser starts it as it
+    // creates the tab): the program opens its tabs empty and sends them on from here.
     auto& c = *m_connection;
     c.post("Runtime.enable", Json::object(), sid);
     c.post("Page.enable", Json::object(), sid);
     c.post("Page.setLifecycleEventsEnabled", {{"enabled", true}}, sid);
     c.post("Network.enable", Json::object(), sid);
     c.post("Runtime.addBinding", {{"name", kBindingName}, {"executionContextName", kWorldName}}, sid);
+    // The hook runs at once in the document a target shows already: a page's that was there
+    // before the program, a window's first, empty one that its opener may write into, an
+    // address that committed before the hook was in place. An empty tab held from its start with
+    // no opener (as the program opens its tabs) shows nothing anyone can reach: running the hook
+    // there would only delay its address.
+    const bool unreachable = Bool(event.params, "waitingForDebugger") && type == "page" &&
+                             Text(info, "openerId").empty() && Text(info, "url") == "about:blank";
+    std::weak_ptr<SessionState> weak = m_registry.session(sid);
     c.post("Page.addScriptToEvaluateOnNewDocument",
-           {{"source", kHookScript}, {"worldName", kWorldName}, {"runImmediately", true}}, sid);
+           {{"source", kHookScript}, {"worldName", kWorldName}, {"runImmediately", !unreachable}}, sid,
+           [this, weak](const Json&) {
+               auto s = weak.lock();
+               if (!s)
+                   return;
+               s->hookRegistered = true;
+               if (auto t = s->tab.lock(); t && s->isPage)
+                   openWhenHooked(*t);
+           });
     c.post("Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}, sid);
     c.post("Runtime.runIfWaitingForDebugger", Json::object(), sid);
 }

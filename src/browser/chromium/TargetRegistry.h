@@ -35,6 +35,7 @@ struct SessionState {
     bool detached = false;
     Clock::time_point quietUntil{};                            // after a timeout: calls fail at once until then
     Clock::time_point lastHeard{};                             // when it last told of anything
+    bool hookRegistered = false;                               // the browser has answered the hook's registration for new documents
     std::map<int, std::shared_ptr<ChromeDocument>> documents;  // by isolated context id
 };
 
@@ -51,6 +52,9 @@ struct TabState {
     std::string url;
     bool alive = true;
     std::shared_ptr<SessionState> page;  // nullptr until attached
+    // The address a tab the program opened goes to once its page session runs the hook in every
+    // new document ("" when none waits).
+    std::string addressToOpen;
     bool dialogOpen = false;
     std::map<std::string, FrameState> frames;
     // progress of the current load of the top-level document

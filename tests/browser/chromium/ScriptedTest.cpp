@@ -263,6 +263,7 @@ TEST_F(DriverTest, APageAttachedBecomesAWindowWithItsSessionSetUpInOrder)
     EXPECT_EQ(onSession, expected) << "the hook is in place before the page's first script runs";
     const auto hook = browser.callsOf("Page.addScriptToEvaluateOnNewDocument").at(0);
     EXPECT_EQ(hook["params"]["worldName"], "vandrix");
+    EXPECT_EQ(hook["params"]["runImmediately"], true) << "also in the document the page shows already";
     EXPECT_NE(hook["params"]["source"].get<std::string>().find("__vxNotify"), std::string::npos);
 
     EXPECT_TRUE(shell.seen.empty()) << "notifications wait for the event loop";
@@ -274,6 +275,53 @@ TEST_F(DriverTest, APageAttachedBecomesAWindowWithItsSessionSetUpInOrder)
     driver->drain();
     EXPECT_EQ(driver->liveTabs().size(), 1u);
     EXPECT_EQ(tab->url, "http://b/");
+}
+
+// A tab's first address can commit before the browser has taken in the hook (the browser starts
+// it as it creates the tab, whatever waiting was asked for): the program opens the tab empty and
+// sends it to the address only once the hook's registration is answered, before or after the
+// tab's creation is.
+TEST_F(DriverTest, AnOpenedTabGoesToItsAddressOnlyOnceTheHookIsRegistered)
+{
+    for (const bool registeredFirst : {false, true}) {
+        SCOPED_TRACE(registeredFirst ? "registered before the tab's creation is answered" : "registered after it");
+        const std::string target = registeredFirst ? "T2" : "T1", session = registeredFirst ? "S2" : "S1";
+        Json registration;
+        browser.reply("Page.addScriptToEvaluateOnNewDocument", [&](const Json& call) {
+            if (registeredFirst)
+                return std::vector<std::string>{ScriptedBrowser::Answer(call, {{"identifier", "1"}})};
+            registration = call;
+            return std::vector<std::string>{};
+        });
+        browser.reply("Target.createTarget", [&](const Json& call) {
+            return std::vector<std::string>{
+                Json{{"method", "Target.attachedToTarget"},
+                     {"params",
+                      {{"sessionId", session},
+                       {"targetInfo", {{"type", "page"}, {"targetId", target}, {"url", call["params"]["url"]}}},
+                       {"waitingForDebugger", true}}}}
+                    .dump(),
+                ScriptedBrowser::Answer(call, {{"targetId", target}})};
+        });
+        const auto navigationsBefore = browser.callsOf("Page.navigate").size();
+        driver->openAddress("http://a.test/form");
+        EXPECT_EQ(browser.callsOf("Target.createTarget").back()["params"]["url"], "about:blank");
+        const auto hook = browser.callsOf("Page.addScriptToEvaluateOnNewDocument").back();
+        EXPECT_EQ(hook["params"]["runImmediately"], false) << "the empty tab needs no hook";
+        if (!registeredFirst) {
+            EXPECT_EQ(browser.callsOf("Page.navigate").size(), navigationsBefore) << "not before the hook is in place";
+            ASSERT_TRUE(registration.is_object());
+            browser.sendRaw(ScriptedBrowser::Answer(registration, {{"identifier", "1"}}));
+            driver->drain();
+        }
+        const auto navigations = browser.callsOf("Page.navigate");
+        ASSERT_EQ(navigations.size(), navigationsBefore + 1);
+        EXPECT_EQ(navigations.back()["sessionId"], session);
+        EXPECT_EQ(navigations.back()["params"]["url"], "http://a.test/form");
+        const auto runs = browser.callsOf("Runtime.runIfWaitingForDebugger");
+        EXPECT_EQ(runs.back()["sessionId"], session);
+        EXPECT_LT(runs.back()["id"].get<int>(), navigations.back()["id"].get<int>()) << "the tab runs before it is sent on";
+    }
 }
 
 TEST_F(DriverTest, AWorkerIsLetRunAndLeftAlone)
