@@ -383,14 +383,18 @@ void Driver::openAddress(const std::string& address)
     // Whether the browser was started for this opening: then the page it opens is the first
     // document of its start.
     bool started = false;
+    const bool loadWhenHooked = IsHtmlAddress(url);
     const auto create = [&] {
         const Connection* before = running() ? m_connection.get() : nullptr;
         ensureStarted(member);
         started = m_connection.get() != before;
         const bool noWindow = liveTabs().empty();
-        // Empty at first: its address is loaded once the hook is in place (openWhenHooked).
+        // Empty at first: a web page's address is loaded once the hook is in place
+        // (openWhenHooked). The browser's own pages run no script of a page's.
         Json created = m_connection->call("Target.createTarget",
-                                          {{"url", "about:blank"}, {"newWindow", noWindow}, {"background", false}},
+                                          {{"url", loadWhenHooked ? "about:blank" : url},
+                                           {"newWindow", noWindow},
+                                           {"background", false}},
                                           "", deadline());
         return std::pair{fields::Text(created, "targetId"), noWindow || started};
     };
@@ -405,7 +409,7 @@ void Driver::openAddress(const std::string& address)
             created = create();
         }
         const auto& [targetId, newWindow] = created;
-        if (auto tab = m_registry.tabByTarget(targetId)) {
+        if (auto tab = m_registry.tabByTarget(targetId); tab && loadWhenHooked) {
             tab->addressToOpen = url;
             openWhenHooked(*tab);
         }

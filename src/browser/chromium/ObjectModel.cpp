@@ -652,7 +652,9 @@ bool TabBrowser::Busy()
     // Also while its document's hook has not told of it: a page whose scripts have not run yet.
     const auto frame = tab->frames.find(tab->targetId);
     const auto document = frame != tab->frames.end() ? frame->second.document.lock() : nullptr;
-    return tab->loading || tab->completionsQueued > 0 || !document || !document->alive || document->href.empty();
+    // And while a tab the program opened waits to go to its address (Driver::openWhenHooked).
+    return tab->loading || !tab->addressToOpen.empty() || tab->completionsQueued > 0 || !document ||
+           !document->alive || document->href.empty();
 }
 
 Subscription TabBrowser::listen(WebBrowserEvents& sink)

@@ -150,14 +150,15 @@ protected:
         return found;
     }
 
-    // Waits until the window shows `url` (when given) with its document complete.
+    // Waits until the window shows `url` (when given) with its document complete and its load
+    // over (what the test does next is not mixed up with the end of this load).
     void waitComplete(const WebBrowserPtr& browser, const std::string& url = "")
     {
         bool ok = pump(testsupport::Answering([&] {
             if (!url.empty() && browser->LocationURL() != url)
                 return false;
             auto doc = browser->Document();
-            return doc && doc->readyState() == "complete";
+            return doc && doc->readyState() == "complete" && !browser->Busy();
         }));
         if (!ok) {
             // What the window showed, to tell a page never hooked from one still loading.
