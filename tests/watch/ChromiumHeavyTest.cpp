@@ -183,6 +183,8 @@ TEST_F(Heavy, AThousandFramesAreFilledWhileTheUserTypesElsewhere)
         ChromiumTestAccess(browser).PressKeyForTests(calm, "Tab");
     };
     nlohmann::json shown;
+    // Loading and filling the thousand frames took 100 s with 8 copies at once on 15 cores,
+    // about 210 s with two copies on 2 cores and over 220 s on 2 cores among other tests.
     const bool done = Run([&] {
         if (!w && !(w = WindowOf(server.url("/frames.html"))))
             return false;
@@ -193,7 +195,7 @@ TEST_F(Heavy, AThousandFramesAreFilledWhileTheUserTypesElsewhere)
         }
         return typed && shown == expected && PageValue(data, calmURL, "nick") == "typed meanwhile";
     },
-                          180s);
+                          420s);
     onTurn = nullptr;
     EXPECT_TRUE(done) << "every remembered frame is filled; shown " << shown.dump() << "; typed "
                       << PageValue(data, calmURL, "nick") << Reports();
