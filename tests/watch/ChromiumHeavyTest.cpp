@@ -27,12 +27,19 @@ protected:
     void Turned()
     {
         const auto now = SteadyClock::now();
+        const ChromiumTestAccess access(browser);
         if (now - lastTurn > longest) {
             longest = now - lastTurn;
             longestEnded = now - runStart;
             turnsBeforeLongest = host.doEvents;
+            // The traffic of the stretch, which tells what the program waited for.
+            longestTraffic = access.ProtocolTraceForTests(100, messagesAtTurn);
         }
         lastTurn = now;
+        messagesAtTurn = access.ProtocolMessagesForTests();
+        if (onTurn)
+            onTurn();
+        lastTurn = SteadyClock::now();
     }
 
     // The program's event loop, as the main window runs it, until the condition holds or the
@@ -63,12 +70,19 @@ protected:
     {
         return std::to_string(LongestMs()) + " ms without a turn, ending " +
                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(longestEnded).count()) +
-               " ms after the start, after " + std::to_string(turnsBeforeLongest) + " turns of the fill";
+               " ms after the start, after " + std::to_string(turnsBeforeLongest) +
+               " turns of the fill\n--- the protocol messages of the stretch (the last 100) ---\n" + longestTraffic;
     }
+
+    // What the user does at a turn of the event loop, also at the turns a fill lets run: the
+    // user's work in another window goes on while the program fills a page.
+    std::function<void()> onTurn;
 
     SteadyClock::duration longest{};
     SteadyClock::duration longestEnded{};
     int turnsBeforeLongest = 0;
+    std::string longestTraffic;
+    std::uint64_t messagesAtTurn = 0;
     SteadyClock::time_point runStart = SteadyClock::now();
     SteadyClock::time_point lastTurn = runStart;
 };
@@ -158,15 +172,20 @@ TEST_F(Heavy, AThousandFramesAreFilledWhileTheUserTypesElsewhere)
     openWindow(server.url("/frames.html"));
     std::int32_t w = 0;
     bool typed = false;
+    // The user types into the other window while the frames load and are filled: at a turn
+    // of the fill too, which on a slow machine holds the event loop for minutes.
+    onTurn = [&] {
+        if (typed || SteadyClock::now() - start < 2s)
+            return;
+        typed = true;
+        ChromiumTestAccess(browser).ClickForTests(calm, "#nick");
+        ChromiumTestAccess(browser).InsertTextForTests(calm, "typed meanwhile");
+        ChromiumTestAccess(browser).PressKeyForTests(calm, "Tab");
+    };
     nlohmann::json shown;
+    // Loading and filling the thousand frames took 100 s with 8 copies at once on 15 cores,
+    // about 210 s with two copies on 2 cores and over 220 s on 2 cores among other tests.
     const bool done = Run([&] {
-        // The user types into the other window while the frames load and are filled.
-        if (!typed && SteadyClock::now() - start > 2s) {
-            ChromiumTestAccess(browser).ClickForTests(calm, "#nick");
-            ChromiumTestAccess(browser).InsertTextForTests(calm, "typed meanwhile");
-            ChromiumTestAccess(browser).PressKeyForTests(calm, "Tab");
-            typed = true;
-        }
         if (!w && !(w = WindowOf(server.url("/frames.html"))))
             return false;
         try {
@@ -176,7 +195,8 @@ TEST_F(Heavy, AThousandFramesAreFilledWhileTheUserTypesElsewhere)
         }
         return typed && shown == expected && PageValue(data, calmURL, "nick") == "typed meanwhile";
     },
-                          180s);
+                          420s);
+    onTurn = nullptr;
     EXPECT_TRUE(done) << "every remembered frame is filled; shown " << shown.dump() << "; typed "
                       << PageValue(data, calmURL, "nick") << Reports();
     EXPECT_LT(LongestMs(), 1000) << "the event loop never stopped turning for a second: " << Longest();
