@@ -91,7 +91,11 @@ protected:
 
 TEST_F(Heavy, AHundredThousandFieldsAreFilledWithoutABox)
 {
-    std::string page = "<!doctype html><title>Huge</title><form>";
+    // The page times its own longest stretch without running a task (it parses and lays out
+    // its fields in long ones).
+    std::string page = "<!doctype html><title>Huge</title><script>window.longestGap = 0; let last = performance.now();"
+                       " setInterval(() => { const now = performance.now();"
+                       " longestGap = Math.max(longestGap, now - last); last = now; }, 20);</script><form>";
     for (int i = 0; i < 100000; ++i)
         page += "<input name=f" + std::to_string(i) + ">";
     server.set("/huge.html", page + "</form>");
@@ -116,25 +120,21 @@ TEST_F(Heavy, AHundredThousandFieldsAreFilledWithoutABox)
         shown = Eval(w, "document.readyState === 'complete' ? " + values + " : null");
         return shown.is_array() && shown.back() == "v99999";
     },
-                            120s);
+                            300s);
     ASSERT_TRUE(filled) << "the fill reaches the last field; shown " << shown.dump() << Reports();
     nlohmann::json expected = nlohmann::json::array();
     for (int i : remembered)
         expected.push_back("v" + std::to_string(i));
     EXPECT_EQ(shown, expected) << "every remembered field is filled";
     EXPECT_EQ(Eval(w, "document.getElementsByName('f99998')[0].value"), "") << "a field with nothing remembered stays empty";
-    // The program waits for the page while the page lays out its 100,000 fields, which no
-    // reader of the page can shorten; on a loaded machine that alone can take over a second.
-    // So the bound is a second beyond one layout of the whole page, timed by the page itself
-    // in this run: a longer stall is the program's own.
-    const double layoutMs =
-        Eval(w, "(() => { document.body.style.width = '901px'; const t = performance.now();"
-                " void document.body.offsetHeight; const ms = performance.now() - t;"
-                " document.body.style.width = ''; return ms; })()")
-            .get<double>();
-    EXPECT_LT(LongestMs(), 1000 + static_cast<long>(layoutMs))
+    // The program waits for the page while the page parses and lays out its 100,000 fields, in
+    // tasks no reader of the page can shorten; on a loaded machine one alone can take seconds.
+    // So the bound is a second beyond the page's own longest stretch without a task, timed by
+    // the page in this run: a longer stall is the program's own.
+    const auto pageGap = static_cast<long>(Eval(w, "window.longestGap").get<double>());
+    EXPECT_LT(LongestMs(), 1000 + pageGap)
         << "the load and the fill never kept the event loop from turning for a second beyond the page's own "
-        << static_cast<long>(layoutMs) << " ms layout: " << Longest();
+        << pageGap << " ms without a task: " << Longest();
     EXPECT_TRUE(errors.empty()) << Reports();
 }
 

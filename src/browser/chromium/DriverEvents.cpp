@@ -388,14 +388,15 @@ void Driver::frameNavigated(const Event& event)
     const std::string frameId = Text(frame, "id");
     if (frameId.empty())
         return;
-    m_registry.frameNavigated(*event.tab, frameId, Text(frame, "url") + Text(frame, "urlFragment"),
-                              Text(frame, "parentId"), Text(frame, "securityOrigin"));
+    const std::string url = Text(frame, "url") + Text(frame, "urlFragment");
+    m_registry.frameNavigated(*event.tab, frameId, url, Text(frame, "parentId"), Text(frame, "securityOrigin"));
     // A frame's first, empty document that goes on to a document of its own origin hands it its
     // window, and with it the hook and the document the program holds: what was read of the
-    // empty one no longer answers (its address is read again).
+    // empty one no longer answers. Its address is the navigation's: asked of the page, it waits
+    // for the page's thread, which a page creating many frames keeps busy for seconds.
     if (auto it = event.tab->frames.find(frameId); it != event.tab->frames.end())
         if (auto document = it->second.document.lock(); document && document->href == "about:blank") {
-            document->href.clear();
+            document->href = IsHtmlAddress(url) ? url : std::string();
             document->currency().pageReacted();
         }
     event.session->crashed = false;
