@@ -140,8 +140,15 @@ protected:
         EXPECT_TRUE(Pump([&] { return (hwnd = WindowOf(url, other)) != 0; })) << "no watched window shows " << url;
         if (hwnd == 0)
             return 0;
-        EXPECT_TRUE(Pump(testsupport::Answering([&] { return EvalText(hwnd, "document.readyState") == "complete"; })))
-            << url << " never loaded";
+        // Loaded: its window no longer busy (a tab the program opens shows an empty page first),
+        // and the page complete.
+        const auto loaded = [&] {
+            for (const auto& window : browser.CreateShellWindows()->windows())
+                if (window->HWND() == hwnd && window->Busy())
+                    return false;
+            return EvalText(hwnd, "document.readyState") == "complete";
+        };
+        EXPECT_TRUE(Pump(testsupport::Answering(loaded))) << url << " never loaded";
         Heard(hwnd);
         later += 2.0;
         return hwnd;

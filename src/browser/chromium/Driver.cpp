@@ -433,9 +433,12 @@ void Driver::openAddress(const std::string& address)
 // created; the registration is answered before or after the tab's creation.)
 void Driver::openWhenHooked(TabState& tab)
 {
-    if (tab.addressToOpen.empty() || !tab.page || !tab.page->hookRegistered || !running())
+    if (tab.addressToOpen.empty() || tab.addressSent || !tab.page || !tab.page->hookRegistered || !running())
         return;
-    tab.url = std::exchange(tab.addressToOpen, {});
+    // The tab waits (it is busy) until the browser has begun the navigation: the empty page's
+    // load is over already, and nothing of it is to be taken for the address's.
+    tab.url = tab.addressToOpen;
+    tab.addressSent = true;
     m_connection->post("Page.navigate", {{"url", tab.url}}, tab.page->id);
 }
 

@@ -419,6 +419,10 @@ void Driver::frameStartedLoading(const Event& event)
     const std::string frameId = Text(event.params, "frameId");
     if (frameId == tab.targetId) {
         tab.loading = true;
+        if (tab.addressSent) {
+            tab.addressToOpen.clear();
+            tab.addressSent = false;
+        }
         tab.framesLoading.clear();
         tab.completeTold.reset();
         tab.framesTold.clear();

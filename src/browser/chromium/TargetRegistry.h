@@ -55,6 +55,7 @@ struct TabState {
     // The address a tab the program opened goes to once its page session runs the hook in every
     // new document ("" when none waits).
     std::string addressToOpen;
+    bool addressSent = false;  // its navigation has gone to the browser, which has not begun it yet
     bool dialogOpen = false;
     std::map<std::string, FrameState> frames;
     // progress of the current load of the top-level document
