@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QSignalBlocker>
 
 #include "AppSettings.h"
@@ -47,7 +48,8 @@ void frmMain::RequeryProfiles()
             const QString name = QString::fromStdString(
                 MGeneric::ReadINI("Profiles", "Profile" + number, "Profile " + number, MMain::g_sProfilesFile));
             cboProfiles->addItem(name);
-            mnuProfile[n - 1]->setText(name);
+            // A name's ampersand is shown, not taken for an access key.
+            mnuProfile[n - 1]->setText(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
             if (n - 1 == selected) {
                 cboProfiles->setCurrentIndex(n - 1);
                 anySelected = true;
@@ -80,6 +82,9 @@ void frmMain::cboProfiles_Click()
         // windows itself afterwards.
         if (!cboProfiles->isVisible())
             return;
+        // The visits shown were the other profile's; a row selected in the new list shows its own.
+        lblLastEntry->clear();
+        lblEntries->clear();
         RequeryShortcuts();
         if (m_watch)
             m_watch->RefreshAll();

@@ -3,6 +3,7 @@
 #include "frmMain.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetricsF>
 #include <QIcon>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include "AppSettings.h"
 #include "DateTime.h"
 #include "DesignUnits.h"
+#include "LocalDates.h"
 #include "MGeneric.h"
 #include "MMain.h"
 #include "MessageBoxes.h"
@@ -30,6 +32,7 @@ namespace {
 
 constexpr int kTagRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kURLRole = Qt::UserRole + 2;
 
 const QIcon& StateIcon(int image)
 {
@@ -64,10 +67,38 @@ void Ignoring(Step&& step)
 
 std::string Text(const QTreeWidgetItem& row) { return row.text(0).toStdString(); }
 
+// A stored date in the user's form; "" where none is stored or it is no date.
+QString DateShown(const std::string& stored)
+{
+    const std::optional<DateTime::Date> date = DateTime::Parse(stored);
+    return date ? LocalDates::DateText(*date) : QString();
+}
+
+// Everything the list knows of a contest, for the row's tooltip.
+QString RowTooltip(const QString& title, const std::string& url, const MGeneric::IniSnapshot& shortcut,
+                   const std::string& section)
+{
+    static const char* const reminders[] = {"Never", "Every Day", "Every Week", "Every Month"};
+    QString reminder = QStringLiteral("Never");
+    Ignoring([&] {
+        if (const int remind = Shortcuts::ReadRemind(shortcut.Read(section, "Remind", "")); remind >= 0 && remind <= 3)
+            reminder = QString::fromLatin1(reminders[remind]);
+    });
+    QString lastVisit, visits;
+    Ignoring([&] { lastVisit = LocalDates::VisitText(MMain::GetLastVisit(url)); });
+    Ignoring([&] { visits = QString::number(MMain::GetTotalVisits(url)); });
+    const QString starts = DateShown(shortcut.Read(section, "StartDate", ""));
+    const QString ends = DateShown(shortcut.Read(section, "Expires", ""));
+    return title + QLatin1Char('\n') + QString::fromStdString(url) + QStringLiteral("\nStarts: ") +
+           (starts.isEmpty() ? QStringLiteral("-") : starts) + QStringLiteral("   Ends: ") +
+           (ends.isEmpty() ? QStringLiteral("-") : ends) + QStringLiteral("\nReminder: ") + reminder +
+           QStringLiteral("\nLast visit: ") + lastVisit + QStringLiteral("   Visits: ") + visits;
+}
+
 }  // namespace
 
 int frmMain::RowTag(const QTreeWidgetItem& item) { return item.data(0, kTagRole).toInt(); }
-QString frmMain::RowURL(const QTreeWidgetItem& item) { return item.toolTip(0); }
+QString frmMain::RowURL(const QTreeWidgetItem& item) { return item.data(0, kURLRole).toString(); }
 int frmMain::RowImage(const QTreeWidgetItem& item) { return item.data(0, kImageRole).toInt(); }
 
 void frmMain::SetRowImage(QTreeWidgetItem& item, int image)
@@ -169,6 +200,21 @@ void frmMain::RequeryShortcuts()
     txtActive_Change();  // the active page may have been added or removed
 }
 
+// A page already open in a tab: that tab comes to the front instead of a second one.
+static bool BringOpenPageToFront(platform::BrowserPlatform& browser, const std::string& url)
+{
+    const std::string wanted = PageAddress::ForRecords(url);
+    for (const platform::WebBrowserPtr& tab : browser.CreateShellWindows()->windows()) {
+        std::string location;
+        Ignoring([&] { location = tab->LocationURL(); });
+        if (!location.empty() && MGeneric::SameText(PageAddress::ForRecords(location), wanted)) {
+            tab->BringToFront();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool frmMain::RowShown(const QTreeWidgetItem& item) const { return !item.isHidden(); }
 
 void frmMain::OrderRows()
@@ -253,7 +299,7 @@ void frmMain::DrawShortcut(QTreeWidgetItem& a_oItem)
         SetColumnWidth(width);
     const MGeneric::IniSnapshot shortcut(file);
     const std::string url = shortcut.Read(section, "URL", "");
-    a_oItem.setToolTip(0, QString::fromStdString(url));
+    a_oItem.setData(0, kURLRole, QString::fromStdString(url));
 
     Shortcuts::StateInput input;
     Ignoring([&] { input.StartDate = shortcut.Read(section, "StartDate", ""); });
@@ -261,6 +307,7 @@ void frmMain::DrawShortcut(QTreeWidgetItem& a_oItem)
     Ignoring([&] { input.Expires = shortcut.Read(section, "Expires", ""); });
     // An unknown reminder code (a hand-edited file) counts as Never, as the editor shows it.
     Ignoring([&] { input.Remind = std::to_string(Shortcuts::ReadRemind(shortcut.Read(section, "Remind", ""))); });
+    Ignoring([&] { a_oItem.setToolTip(0, RowTooltip(a_oItem.text(0), url, shortcut, section)); });
     try {
         input.today = DateTime::WholeDay(DateTime::Today());
         input.current = static_cast<Shortcuts::StateImage>(RowImage(a_oItem));
@@ -292,7 +339,7 @@ void frmMain::lvShortcuts_Click()
         return;
     const std::string url = RowURL(*selected).toStdString();
     Ignoring([&] {
-        lblLastEntry->setText(QString::fromStdString(MMain::GetLastVisit(url)));
+        lblLastEntry->setText(LocalDates::VisitText(MMain::GetLastVisit(url)));
         // A time too wide for the panel is set smaller rather than cut at the window's edge.
         QFont font = fraBottom->font();
         lblLastEntry->setFont(font);
@@ -323,10 +370,12 @@ void frmMain::lvShortcuts_DblClick()
     }
     if (address.url.empty())
         return;
-    Ignoring([&] {
-        if (m_browser)
-            m_browser->OpenAddress(address.url);
-    });
+    if (!m_browser)
+        return;
+    bool inFront = false;
+    Ignoring([&] { inFront = BringOpenPageToFront(*m_browser, address.url); });
+    if (!inFront)
+        Ignoring([&] { m_browser->OpenAddress(address.url); });
 }
 
 void frmMain::lvShortcuts_KeyDown(int& KeyCode, int Shift)
@@ -437,7 +486,11 @@ void frmMain::mnuProfile_Click(int a_iIndex)
     const int tag = RowTag(*selected);
     Attempt("mnuProfile_Click", [&] {
         const std::string target = MMain::g_sUserFolder + "/" + GetProfilePrefix(a_iIndex) + "Shortcuts.ini";
-        Shortcuts::CopyShortcut(MMain::g_sShortcutsFile, tag, target, selected->text(0).toStdString());
+        const std::string profile = cboProfiles->itemText(a_iIndex).toStdString();
+        if (Shortcuts::CopyShortcut(MMain::g_sShortcutsFile, tag, target, selected->text(0).toStdString()))
+            SetStatus("Copied to " + profile);
+        else
+            SetStatus("Not copied: " + profile + " has a contest of that name");
     });
 }
 
@@ -455,13 +508,23 @@ void frmMain::cmdAddShortcut_Click()
 void frmMain::txtActive_Change()
 {
     // A page already in the list (its address as the list compares names: without regard to
-    // case, blanks around it dropped) cannot be added again.
+    // case, blanks around it dropped, and without the parameters of a tracking link) cannot be
+    // added again.
     const std::string text = txtActive->text().toStdString();
-    const std::string url = txtURL->text().toStdString();
+    const std::string url = PageAddress::ForRecords(txtURL->text().toStdString());
     bool enable = text.find_first_not_of(' ') != std::string::npos;
     for (int i = 0; i < lvShortcuts->topLevelItemCount() && enable; ++i)
-        if (MGeneric::SameText(url, RowURL(*lvShortcuts->topLevelItem(i)).toStdString()))
+        if (MGeneric::SameText(url, PageAddress::ForRecords(RowURL(*lvShortcuts->topLevelItem(i)).toStdString())))
             enable = false;
     cmdAddShortcut->setEnabled(enable);
     txtActive->setToolTip(txtActive->text());
+    ShowSiteRule();
+    ShowFirstStartHint();
+}
+
+void frmMain::ShowFirstStartHint()
+{
+    const bool empty = lvShortcuts->topLevelItemCount() == 0;
+    lblFirstStart->setVisible(empty);
+    txtActive->setPlaceholderText(empty ? QStringLiteral("No page yet: open a contest page in the browser") : QString());
 }
