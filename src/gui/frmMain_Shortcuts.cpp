@@ -187,6 +187,9 @@ void frmMain::RequeryShortcuts()
             Attempt(procedure, [&] { lvShortcuts->scrollToItem(row); });
             break;
         }
+    // Without a selection the list shows its top (the rows due first, when so ordered).
+    if (selectedTag == 0)
+        lvShortcuts->scrollToTop();
     for (int i = 0; i < count; ++i)
         if (QTreeWidgetItem* row = lvShortcuts->topLevelItem(i); RowTag(*row) == selectedTag && RowShown(*row)) {
             Attempt(procedure, [&] {
@@ -279,6 +282,13 @@ void frmMain::txtFilter_Change()
             lvShortcuts->clearSelection();
             lvShortcuts->setCurrentItem(nullptr);
         }
+    }
+    // The list reports no hidden row as selected: one the filter hides is no longer selected at
+    // all (it would come back selected with the filter gone), and the list shows its top.
+    if (!SelectedRow()) {
+        lvShortcuts->clearSelection();
+        lvShortcuts->setCurrentItem(nullptr);
+        lvShortcuts->scrollToTop();
     }
     lvShortcuts->setUpdatesEnabled(updates);
 }

@@ -21,9 +21,11 @@
 #include <cstdio>
 #include <set>
 
+#include "AppSettings.h"
 #include "LocalDates.h"
 #include "MGeneric.h"
 #include "Remembered.h"
+#include "ShortcutState.h"
 #include "TrayIcon.h"
 #include "frmProfiles.h"
 #include "frmRemembered.h"
@@ -170,6 +172,47 @@ TEST_F(Bar, AccessKeysReachTheirControls)
     window->txtFilter->setFocus();
     QTest::keyClick(window.get(), Qt::Key_S, Qt::AltModifier);
     EXPECT_EQ(SelectedTag(), 2) << "a selected row stays selected";
+}
+
+// Due first and the filter keep the selected row in view, and show the top of the list when
+// none is selected.
+TEST_F(Bar, OrderingAndFilteringKeepTheSelectedRowInView)
+{
+    const long T = Today();
+    for (int n = 1; n <= 40; ++n)
+        Add(n, "Contest " + std::to_string(100 + n), "http://c" + std::to_string(n) + ".example/", "1",
+            Day(T - (n % 5 == 0 ? 9 : 1)));
+    AppSettings::Write(QStringLiteral("DueFirst"), QStringLiteral("1"));
+    window = std::make_unique<frmMain>(std::make_unique<platform::memory::MemoryPlatform>());
+    Load();
+    window->resize(window->width(), 500);
+    window->show();
+    window->Form_Resize();
+    window->RequeryShortcuts();
+    const auto inView = [&](int tag) {
+        for (int i = 0; i < RowCount(); ++i)
+            if (frmMain::RowTag(*Row(i)) == tag)
+                return window->lvShortcuts->viewport()->rect().contains(window->lvShortcuts->visualItemRect(Row(i)));
+        return false;
+    };
+    ASSERT_TRUE(window->chkDueFirst->isChecked());
+    EXPECT_EQ(window->lvShortcuts->itemAt(2, 2), Row(0)) << "the list starts at its top, due rows first";
+    EXPECT_EQ(frmMain::RowImage(*Row(0)), static_cast<int>(Shortcuts::StateImage::Due));
+
+    Select(33);
+    window->lvShortcuts->scrollToItem(Row(RowCount() - 1));
+    for (const bool dueFirst : {false, true}) {
+        window->chkDueFirst->setChecked(dueFirst);
+        EXPECT_TRUE(inView(33)) << "Due first " << dueFirst;
+    }
+    window->txtFilter->setText("Contest 13");
+    EXPECT_TRUE(inView(33));
+    window->txtFilter->setText("Contest 12");
+    EXPECT_EQ(SelectedTag(), 0);
+    EXPECT_EQ(window->lvShortcuts->itemAt(2, 2)->isHidden(), false);
+    window->txtFilter->clear();
+    EXPECT_EQ(SelectedTag(), 0) << "a row the filter hid comes back unselected";
+    EXPECT_EQ(window->lvShortcuts->itemAt(2, 2), Row(0)) << "no selection: the top";
 }
 
 TEST_F(Bar, ASiteRuleInForceIsMarkedBesideTheActivePage)
