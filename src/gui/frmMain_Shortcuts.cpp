@@ -536,5 +536,5 @@ void frmMain::ShowFirstStartHint()
 {
     const bool empty = lvShortcuts->topLevelItemCount() == 0;
     lblFirstStart->setVisible(empty);
-    txtActive->setPlaceholderText(empty ? QStringLiteral("No page yet: open a contest page in the browser") : QString());
+    txtActive->setPlaceholderText(empty ? QStringLiteral("No active page yet") : QString());
 }

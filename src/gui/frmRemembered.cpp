@@ -558,7 +558,8 @@ frmRemembered::frmRemembered(QWidget* parent)
         auto* box = new QLineEdit(&ask);
         box->setObjectName(QStringLiteral("txtReplacement"));
         auto* form = new QVBoxLayout(&ask);
-        auto* label = new QLabel(QStringLiteral("Replace \"%1\" &with:").arg(Q(find)), &ask);
+        // The text searched for shows its ampersands instead of taking the access key.
+        auto* label = new QLabel(QStringLiteral("Replace \"%1\" &with:").arg(Q(find).replace(QLatin1Char('&'), QStringLiteral("&&"))), &ask);
         label->setBuddy(box);
         form->addWidget(label);
         form->addWidget(box);

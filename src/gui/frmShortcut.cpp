@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "LocalDates.h"
 #include "MGeneric.h"
 #include "MMain.h"
 #include "MessageBoxes.h"
@@ -207,7 +208,7 @@ std::string frmShortcut::PickerText(const QDateEdit* picker, DateTime::Date time
 
 void frmShortcut::ShowVisits(const std::string& url)
 {
-    txtLastVisit->setText(QString::fromStdString(MMain::GetLastVisit(url)));
+    txtLastVisit->setText(LocalDates::VisitText(MMain::GetLastVisit(url)));
     txtTotalEntries->setText(QString::number(MMain::GetTotalVisits(url)));
 }
 

@@ -49,6 +49,13 @@ protected:
     {
         return QTest::qWaitFor(condition, 30000);
     }
+    bool AllLoaded() const
+    {
+        for (const platform::WebBrowserPtr& tab : browser->CreateShellWindows()->windows())
+            if (tab->Busy())
+                return false;
+        return true;
+    }
     int TabsAt(const std::string& url) const
     {
         const auto tabs = browser->CreateShellWindows()->windows();
@@ -74,13 +81,17 @@ TEST_F(OpenTab, AContestAlreadyOpenComesToTheFrontInItsTab)
     Shortcuts::SaveShortcut(MMain::g_sShortcutsFile, 1, {"Win a Mixer", mixer, "0", "", "", "never", "", ""});
     ASSERT_TRUE(window->Form_Load());
     window->show();
+    // The browser answers before its own start-up window is there; a person acts once it has
+    // come up with its page (a page still loading there would take the front from the next one).
+    ASSERT_TRUE(Until([&] { return !browser->CreateShellWindows()->windows().empty() && AllLoaded(); }))
+        << "the browser came up without a window";
     ASSERT_EQ(window->lvShortcuts->topLevelItemCount(), 1);
     window->lvShortcuts->setCurrentItem(window->lvShortcuts->topLevelItem(0));
 
     window->lvShortcuts_DblClick();
-    ASSERT_TRUE(Until([&] { return window->ActiveURL() == mixer; })) << "the contest opens in front";
+    ASSERT_TRUE(Until([&] { return window->ActiveURL() == mixer && AllLoaded(); })) << "the contest opens in front";
     browser->OpenAddress(cash);
-    ASSERT_TRUE(Until([&] { return window->ActiveURL() == cash; })) << "another page in front";
+    ASSERT_TRUE(Until([&] { return window->ActiveURL() == cash && AllLoaded(); })) << "another page in front";
     const std::size_t tabs = browser->CreateShellWindows()->windows().size();
 
     window->lvShortcuts_DblClick();

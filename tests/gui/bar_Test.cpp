@@ -263,7 +263,10 @@ TEST_F(Bar, FirstStartHintUntilThereIsAShortcut)
     EXPECT_TRUE(window->lblFirstStart->isVisible());
     EXPECT_EQ(window->lblFirstStart->text(),
               "Open a contest page in the browser and press 'Add active page to shortcuts'");
-    EXPECT_FALSE(window->txtActive->placeholderText().isEmpty()) << "the empty active page box says what to do";
+    EXPECT_EQ(window->txtActive->placeholderText(), "No active page yet");
+    EXPECT_LE(window->txtActive->fontMetrics().horizontalAdvance(window->txtActive->placeholderText()),
+              window->txtActive->width() - 30)
+        << "the hint fits the box beside the mark's place";
     for (const QToolButton* mark : window->txtActive->findChildren<QToolButton*>())
         EXPECT_FALSE(mark->isVisible()) << "no site rule mark";
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(VANDRIX_SCREENSHOT_DIR)));
