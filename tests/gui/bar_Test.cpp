@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -115,10 +116,18 @@ TEST_F(Bar, AccessKeysAreUniqueInEveryWindowMenuAndState)
         frmProfiles profiles;
         testsupport::ExpectAccessKeys(profiles);
     }
+    window->cboProfiles->setCurrentIndex(0);
+    MMain::SetValue("http://cash.example/contest/enter", "email", "tom&jerry@example.org");
     window->ShowRemembered();
-    testsupport::ExpectAccessKeys(*window->Remembered());
-    for (QMenu* menu : window->Remembered()->findChildren<QMenu*>())
-        ExpectMenuKeys(*menu);
+    frmRemembered& remembered = *window->Remembered();
+    for (const char* state : {"no page selected", "a page selected"}) {
+        SCOPED_TRACE(state);
+        testsupport::ExpectAccessKeys(remembered);
+        for (QMenu* menu : remembered.findChildren<QMenu*>())
+            ExpectMenuKeys(*menu);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return remembered.lvPages->model()->rowCount() > 0; }));
+        remembered.lvPages->setCurrentIndex(remembered.lvPages->model()->index(0, 0));
+    }
     EXPECT_TRUE(errors.empty());
 }
 
