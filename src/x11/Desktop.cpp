@@ -192,9 +192,8 @@ void Desktop::KeepAbove(xcb_window_t window) const
 
 void Desktop::OfferNoResize(xcb_window_t window) const
 {
-    // The Motif hints: flags, functions, decorations, input mode, status. A window manager that
-    // keeps its maximize button against a missing maximize function (openbox) takes it away
-    // from a window that cannot be resized.
+    // The Motif hints: flags, functions, decorations, input mode, status. Openbox offers maximize
+    // whatever the maximize function says, but not for a window that cannot be resized.
     constexpr std::uint32_t kFunctionsGiven = 1, kAllBut = 1, kResize = 2, kMaximize = 16;
     constexpr std::uint32_t kMove = 4, kMinimize = 8, kClose = 32;
     std::array<std::uint32_t, 5> hints{kFunctionsGiven, kMove | kMinimize | kClose, 0, 0, 0};
