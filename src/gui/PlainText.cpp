@@ -54,6 +54,13 @@ QString ToolTip(const QString& text)
 
 void SetToolTip(QWidget* widget, const QString& text) { widget->setToolTip(ToolTip(text)); }
 
+QString MenuText(const QString& text)
+{
+    return Clean(text, Lines::Join).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString MenuText(const std::string& utf8) { return MenuText(QString::fromStdString(utf8)); }
+
 void SetLabel(QLabel* label, const QString& text)
 {
     label->setTextFormat(Qt::PlainText);

@@ -34,6 +34,9 @@ QString Clean(const std::string& utf8, Lines lines = Lines::Keep, qsizetype maxC
 // that Qt's guess never applies.
 QString ToolTip(const QString& text);
 void SetToolTip(QWidget* widget, const QString& text);
+// A menu entry's or list box item's caption: one line, cleaned, with '&' shown as itself.
+QString MenuText(const QString& text);
+QString MenuText(const std::string& utf8);
 // Sets a label to show the text as plain text.
 void SetLabel(QLabel* label, const QString& text);
 

@@ -347,7 +347,7 @@ void frmRemembered::ShowRules()
                                  ? Remembered::SiteOfAddress(page->summary.addresses.front())
                                  : "";
     const Remembered::SiteRule rule = site.empty() ? Remembered::SiteRule{} : Remembered::GetSiteRuleOf(site);
-    lblSite->setText(site.empty() ? QStringLiteral("Site: (select a page)") : QStringLiteral("Site: ") + Q(site));
+    PlainText::SetLabel(lblSite, site.empty() ? QStringLiteral("Site: (select a page)") : QStringLiteral("Site: ") + Q(site));
     for (auto [box, on] : {std::pair{chkNoRemember, rule.noRemember}, std::pair{chkNoFill, rule.noFill},
                            std::pair{chkOwnPageOnly, rule.ownPageOnly}}) {
         box->setChecked(on);
