@@ -38,6 +38,21 @@ QVariant Shown(const QString& text, int role)
                                    : PlainText::Clean(text, PlainText::Lines::Join, -1);
 }
 
+// The most lines of a value its cell shows; the editor has them all.
+constexpr qsizetype kShownLines = 12;
+
+// A value as its cell shows it: its line breaks kept, up to kShownLines lines.
+QString ShownValue(const std::string& value)
+{
+    QString text = PlainText::Clean(Q(value), PlainText::Lines::Keep, -1);
+    qsizetype at = -1;
+    for (qsizetype line = 0; line < kShownLines; ++line)
+        if ((at = text.indexOf(QLatin1Char('\n'), at + 1)) < 0)
+            return text;
+    text.truncate(at);
+    return text + QStringLiteral(" \u2026");
+}
+
 // The fields of a file, each value cut at the bound.
 std::vector<Remembered::Field> ReadCutFields(const std::string& path, bool fallback, std::vector<std::size_t>* sizes)
 {
@@ -272,7 +287,7 @@ QVariant RememberedFields::data(const QModelIndex& index, int role) const
     case 1: {
         const std::size_t full = fullSize[shown[index.row()]];
         if (role == Qt::DisplayRole)
-            return PlainText::Clean(Q(field.value), PlainText::Lines::Keep, -1) + (full ? CutMark(full) : QString());
+            return ShownValue(field.value) + (full ? CutMark(full) : QString());
         return PlainText::ToolTip(Q(field.value)) + (full ? CutMark(full).toHtmlEscaped() : QString());
     }
     default: {

@@ -296,6 +296,17 @@ TEST_F(RememberedWindow, AHugeValueIsShownCutWithAMark)
         EXPECT_LE(value.data(Qt::ToolTipRole).toString().size(), 2000);
         EXPECT_LE(value.data(Qt::EditRole).toString().size(), static_cast<qsizetype>(MMain::kMaxValueBytes));
     }
+    // A long value of many lines: its cell shows the first lines.
+    MMain::SetValue("http://lines.example/", "lines", std::string(5000, '\n') + "last");
+    ASSERT_TRUE(MMain::FlushValues());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf("http://lines.example/") > 0; }, 5000));
+    window->SelectPage(RowOf("http://lines.example/"));
+    const QString lines = window->lvFields->model()->index(FieldRow("lines"), 1).data().toString();
+    EXPECT_LE(lines.count(QLatin1Char('\n')), 12) << "no row thousands of lines tall";
+    EXPECT_EQ(window->lvFields->model()->index(FieldRow("lines"), 1).data(Qt::EditRole).toString().count(QLatin1Char('\n')),
+              5000)
+        << "the editor has the value whole";
+
     // Searching finds it by its beginning; deleting and undoing keep it whole on disk.
     window->SelectPage(RowOf("http://huge.example/"));
     window->lvFields->setFocus();
