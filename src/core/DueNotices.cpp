@@ -34,16 +34,19 @@ std::vector<Contest> TakeUnannounced(const std::string& file, long today, const 
 {
     const std::string section = list.substr(list.find_last_of('/') + 1);
     const std::string day = std::to_string(today);
+    const std::string yesterday = std::to_string(today - 1);
     const MGeneric::IniSnapshot announced(file);
-    std::vector<Contest> fresh;
+    std::vector<Contest> fresh, stillDue;
     for (const Contest& c : due) {
         const std::string key = std::to_string(c.number);
-        if (announced.Read(section, key, "") == day)
+        const std::string told = announced.Read(section, key, "");
+        if (told == day)
             continue;
         // Held on its way to the file: a start-up with many due contests writes it once.
         MGeneric::WriteINILater(section, key, day, file);
-        fresh.push_back(c);
+        (told == yesterday ? stillDue : fresh).push_back(c);
     }
+    fresh.insert(fresh.end(), stillDue.begin(), stillDue.end());
     return fresh;
 }
 

@@ -28,7 +28,8 @@ std::string CountText(int count);
 std::string AnnouncedFile();
 
 // The contests of `due` not yet announced on `today` for the list `list` (its file), as
-// `file` records them; they count as announced from now on, also for the next start.
+// `file` records them, the newly due first (those not announced the day before), each group
+// in the order of `due`; they count as announced from now on, also for the next start.
 std::vector<Contest> TakeUnannounced(const std::string& file, long today, const std::string& list,
                                      const std::vector<Contest>& due);
 

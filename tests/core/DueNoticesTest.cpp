@@ -51,6 +51,12 @@ TEST(DueNotices, EachContestIsAnnouncedOncePerDayAndListAlsoAfterARestart)
     EXPECT_TRUE(DueNotices::TakeUnannounced(file, 100, "/d/zShortcuts.ini", two).empty());
     EXPECT_EQ(DueNotices::TakeUnannounced(file, 101, "/d/zShortcuts.ini", two).size(), 2u)
         << "a new day announces what is still due";
+
+    // The next day, a contest due since then comes after one that became due that day.
+    std::vector<std::string> order;
+    for (const Contest& c : DueNotices::TakeUnannounced(file, 102, "/d/zShortcuts.ini", {{2, "B"}, {3, "C"}, {1, "A"}}))
+        order.push_back(c.title);
+    EXPECT_EQ(order, (std::vector<std::string>{"C", "B", "A"})) << "newly due first, then in the order given";
 }
 
 TEST(Clock, MillisecondsToTheNextMidnight)

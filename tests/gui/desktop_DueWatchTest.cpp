@@ -187,8 +187,8 @@ TEST_F(DueContests, AtStartUpWhatIsDueIsNamedAndAClickOnTheNoticeShowsTheBar)
     EXPECT_TRUE(WaitUntil([&] { return watch.Tray().Icon().toolTip() == "Vandrix: No contests are due"; }));
 }
 
-// One, three and sixteen due contests at start-up, each on a day of its own; then a second
-// start the same day, which tells nothing again until a contest becomes due.
+// One, three and sixteen due contests at start-up on three days running, the newly due named
+// first; then a second start the same day, which tells nothing again until a contest becomes due.
 TEST_F(DueContests, NoticesNameAtMostThreeAndTellEachContestOncePerDayAcrossRestarts)
 {
     const long first = Today();
@@ -201,8 +201,9 @@ TEST_F(DueContests, NoticesNameAtMostThreeAndTellEachContestOncePerDayAcrossRest
     };
     const Case cases[] = {
         {1, "1 contest is due: Apple Pie"},
-        {3, "3 contests are due: Apple Pie, Bike Race, Car Draw"},
-        {16, "16 contests are due: Apple Pie, Bike Race, Car Draw and 13 more"},
+        // The next day: the two newly due first, then the one told of the day before.
+        {3, "3 contests are due: Bike Race, Car Draw, Apple Pie"},
+        {16, "16 contests are due: Dune Trip, Egg Hunt, Fan Club and 13 more"},
     };
     Load();
     int added = 0;
@@ -210,7 +211,7 @@ TEST_F(DueContests, NoticesNameAtMostThreeAndTellEachContestOncePerDayAcrossRest
         SCOPED_TRACE(c.due);
         for (; added < c.due; ++added)
             AddVisited(added + 1, titles[added], "1", first - 30, 0);  // daily, never visited: due every day
-        SetClock(now + 1);                                             // a day of its own: everything due is told anew
+        SetClock(now + 1);                                             // the next day: everything due is told anew
         window->RequeryShortcuts();
         service->received.clear();
         DueWatch watch(*window, programBus, programBus);
