@@ -14,17 +14,12 @@
 
 #include "DesignUnits.h"
 #include "MMain.h"
+#include "PlainText.h"
 #include "Remembered.h"
 #include "frmMain.h"
 #include "frmRemembered.h"
 
 namespace {
-
-// A site's name in a menu: an ampersand in it is shown, not taken for an access key.
-QString Caption(const std::string& name)
-{
-    return QString::fromStdString(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 
 // The mark of a site rule: a small amber disc with a white bar, drawn for the box's height.
 QIcon SiteRuleMark()
@@ -96,7 +91,8 @@ void frmMain::ShowSiteRule()
         MMain::ReportError(MMain::ToFailure(e), "ShowSiteRule");
     }
     actSiteRule->setToolTip(applying.isEmpty() ? QString()
-                                               : QStringLiteral("Site rule in force\n") + applying.join(QLatin1Char('\n')));
+                                               : PlainText::ToolTip(QStringLiteral("Site rule in force\n") +
+                                                                    applying.join(QLatin1Char('\n'))));
     actSiteRule->setVisible(!applying.isEmpty());
     // The box draws a hidden action's button all the same, greyed: the button is hidden too.
     for (QObject* drawn : actSiteRule->associatedObjects())
@@ -129,10 +125,11 @@ void frmMain::mnuSite_AboutToShow()
         entry("mnuNoFill", QStringLiteral("Don't &fill here"), &Remembered::SiteRule::noFill);
         entry("mnuOwnPageOnly", QStringLiteral("Don't fill &other sites' values here"), &Remembered::SiteRule::ownPageOnly);
     };
-    QAction* title = mnuSite->addAction(site.empty() ? QStringLiteral("No active page") : Caption(site));
+    QAction* title = mnuSite->addAction(site.empty() ? QStringLiteral("No active page")
+                                                     : PlainText::MenuText(site));
     title->setEnabled(false);
     ruleEntries(mnuSite, site);
-    QMenu* partMenu = mnuSite->addMenu(QStringLiteral("Only in &this part: ") + Caption(part));
+    QMenu* partMenu = mnuSite->addMenu(QStringLiteral("Only in &this part: ") + PlainText::MenuText(part));
     partMenu->setObjectName(QStringLiteral("mnuSitePart"));
     partMenu->setEnabled(part != site + "/" && !part.empty());
     ruleEntries(partMenu, part);

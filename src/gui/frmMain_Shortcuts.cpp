@@ -24,6 +24,7 @@
 #include "MMain.h"
 #include "MessageBoxes.h"
 #include "PageAddress.h"
+#include "PlainText.h"
 #include "ShortcutState.h"
 #include "ShortcutsFile.h"
 #include "frmShortcut.h"
@@ -32,7 +33,7 @@ namespace {
 
 constexpr int kTagRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
-constexpr int kURLRole = Qt::UserRole + 2;
+constexpr int kURLRole = Qt::UserRole + 2;  // the address as stored (the tooltip shows it escaped)
 
 const QIcon& StateIcon(int image)
 {
@@ -90,9 +91,9 @@ QString RowTooltip(const QString& title, const std::string& url, const MGeneric:
     const QString starts = DateShown(shortcut.Read(section, "StartDate", ""));
     const QString ends = DateShown(shortcut.Read(section, "Expires", ""));
     return title + QLatin1Char('\n') + QString::fromStdString(url) + QStringLiteral("\nStarts: ") +
-           (starts.isEmpty() ? QStringLiteral("-") : starts) + QStringLiteral("   Ends: ") +
+           (starts.isEmpty() ? QStringLiteral("-") : starts) + QStringLiteral(", ends: ") +
            (ends.isEmpty() ? QStringLiteral("-") : ends) + QStringLiteral("\nReminder: ") + reminder +
-           QStringLiteral("\nLast visit: ") + lastVisit + QStringLiteral("   Visits: ") + visits;
+           QStringLiteral("\nLast visit: ") + lastVisit + QStringLiteral(", visits: ") + visits;
 }
 
 }  // namespace
@@ -167,7 +168,7 @@ void frmMain::RequeryShortcuts()
     Attempt(procedure, [&] { m_textWidthFont.setPointSizeF(7); });
     for (const Shortcuts::Listed& shortcut : listed) {
         Attempt(procedure, [&] {
-            auto* row = new QTreeWidgetItem(lvShortcuts, QStringList{QString::fromStdString(shortcut.title)});
+            auto* row = new QTreeWidgetItem(lvShortcuts, QStringList{PlainText::Clean(shortcut.title, PlainText::Lines::Join)});
             row->setData(0, kTagRole, shortcut.number);
             SetRowImage(*row, static_cast<int>(Shortcuts::StateImage::None));
             DrawShortcut(*row);
@@ -317,7 +318,7 @@ void frmMain::DrawShortcut(QTreeWidgetItem& a_oItem)
     Ignoring([&] { input.Expires = shortcut.Read(section, "Expires", ""); });
     // An unknown reminder code (a hand-edited file) counts as Never, as the editor shows it.
     Ignoring([&] { input.Remind = std::to_string(Shortcuts::ReadRemind(shortcut.Read(section, "Remind", ""))); });
-    Ignoring([&] { a_oItem.setToolTip(0, RowTooltip(a_oItem.text(0), url, shortcut, section)); });
+    Ignoring([&] { a_oItem.setToolTip(0, PlainText::ToolTip(RowTooltip(a_oItem.text(0), url, shortcut, section))); });
     try {
         input.today = DateTime::WholeDay(DateTime::Today());
         input.current = static_cast<Shortcuts::StateImage>(RowImage(a_oItem));
@@ -349,7 +350,7 @@ void frmMain::lvShortcuts_Click()
         return;
     const std::string url = RowURL(*selected).toStdString();
     Ignoring([&] {
-        lblLastEntry->setText(LocalDates::VisitText(MMain::GetLastVisit(url)));
+        PlainText::SetLabel(lblLastEntry, LocalDates::VisitText(MMain::GetLastVisit(url)));
         // A time too wide for the panel is set smaller rather than cut at the window's edge.
         QFont font = fraBottom->font();
         lblLastEntry->setFont(font);
@@ -527,7 +528,7 @@ void frmMain::txtActive_Change()
         if (MGeneric::SameText(url, PageAddress::ForRecords(RowURL(*lvShortcuts->topLevelItem(i)).toStdString())))
             enable = false;
     cmdAddShortcut->setEnabled(enable);
-    txtActive->setToolTip(txtActive->text());
+    PlainText::SetToolTip(txtActive, txtActive->text());
     ShowSiteRule();
     ShowFirstStartHint();
 }

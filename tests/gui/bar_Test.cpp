@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -67,6 +68,14 @@ void ExpectMenuKeys(QMenu& menu, const std::set<QAction*>& usersText = {})
         if (action->menu())
             ExpectMenuKeys(*action->menu(), usersText);
     }
+}
+
+// A tooltip as the person reads it (tooltips are given as escaped rich text).
+std::string Shown(const QString& toolTip)
+{
+    QTextDocument document;
+    document.setHtml(toolTip);
+    return document.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n')).toStdString();
 }
 
 std::set<QAction*> ProfileEntries(const frmMain& window)
@@ -241,7 +250,7 @@ TEST_F(Bar, ASiteRuleInForceIsMarkedBesideTheActivePage)
     EXPECT_TRUE(window->actSiteRule->isVisible());
     ASSERT_EQ(window->txtActive->findChildren<QToolButton*>().size(), 1);
     EXPECT_TRUE(window->txtActive->findChild<QToolButton*>()->isVisible()) << "the mark is drawn";
-    EXPECT_EQ(window->actSiteRule->toolTip(), "Site rule in force\nshop.example: Don't fill here");
+    EXPECT_EQ(Shown(window->actSiteRule->toolTip()), "Site rule in force\nshop.example: Don't fill here");
     QApplication::processEvents();
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(VANDRIX_SCREENSHOT_DIR)));
     const QString path = QStringLiteral(VANDRIX_SCREENSHOT_DIR "/bar-siterule.png");
@@ -253,7 +262,7 @@ TEST_F(Bar, ASiteRuleInForceIsMarkedBesideTheActivePage)
     window->SetActiveURL("http://other.example/");
     EXPECT_FALSE(window->actSiteRule->isVisible());
     window->SetActiveURL("http://www.shop.example/contest/enter");
-    EXPECT_EQ(window->actSiteRule->toolTip(),
+    EXPECT_EQ(Shown(window->actSiteRule->toolTip()),
               "Site rule in force\nshop.example: Don't fill here\nshop.example/contest/: Don't remember here");
     // A rule taken away elsewhere (the Remembered values window) is gone when the bar is back.
     Remembered::SetSiteRule("shop.example", {});
@@ -316,15 +325,15 @@ TEST_F(Bar, RowTooltipAndDatesInTheUsersLocale)
     Add(1, "Win a Mixer", "http://mixer.example/", "2", "2026-12-01", "2027-01-31");
     MMain::SetLastVisit("http://mixer.example/");
     Load();
-    EXPECT_EQ(Row(0)->toolTip(0).toStdString(),
-              "Win a Mixer\nhttp://mixer.example/\nStarts: 12/1/2026   Ends: 1/31/2027\nReminder: Every Week\n"
-              "Last visit: 12/28/2026 10:59 PM   Visits: 1");
+    EXPECT_EQ(Shown(Row(0)->toolTip(0)), "Win a Mixer\nhttp://mixer.example/\nStarts: 12/1/2026, ends: 1/31/2027\n"
+                                         "Reminder: Every Week\nLast visit: 12/28/2026 10:59 PM, visits: 1");
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     window->RequeryShortcuts();
     Select(1);
     EXPECT_EQ(window->lblLastEntry->text(), "28.12.2026 22:59") << "a German date with a 24-hour time";
-    EXPECT_NE(Row(0)->toolTip(0).indexOf("Starts: 01.12.2026   Ends: 31.01.2027"), -1) << Row(0)->toolTip(0).toStdString();
+    EXPECT_NE(Shown(Row(0)->toolTip(0)).find("Starts: 01.12.2026, ends: 31.01.2027"), std::string::npos)
+        << Shown(Row(0)->toolTip(0));
     QLocale::setDefault(before);
 }
 
