@@ -16,7 +16,7 @@ namespace watch {
 struct FieldTexts {
     std::string name{};
     std::string id{};
-    std::string label{};  // its label element's text, else aria-label / aria-labelledby
+    std::string label{};  // its label element's text, else aria-label / aria-labelledby, else title or the text before it
     std::string placeholder{};
 };
 
