@@ -1196,3 +1196,51 @@ TEST_F(ChromiumWatchTest, AValueFromAnotherSiteWaitsUntilTheUserCanSeeTheField)
     EXPECT_EQ(inTiny(), "");
     EXPECT_TRUE(errors.empty()) << Reports();
 }
+
+// Card data labelled in other languages (by a label, or by the table cell before the field),
+// expiry lists beside a plain "Expiration" and the plain-text twin of a password are never
+// stored; a card's type and the name on it are.
+TEST_F(ChromiumWatchTest, SecretsLabelledInOtherLanguagesAreNeverStoredAndCardTypeAndNameOnCardAre)
+{
+    server.set("/pay.html", "<title>Pay</title><form><table>"
+                            "<tr><td>Номер карты</td><td><input name=f1></td></tr>"
+                            "<tr><td><label for=pt>Código de segurança</label></td><td><input id=pt></td></tr>"
+                            "<tr><td>Scadenza</td><td><input name=f3></td></tr>"
+                            "<tr><td>Kode keamanan</td><td><input name=f4></td></tr>"
+                            "<tr><td>Expiration</td><td><select name=ccMonth><option>-</option><option>04</option>"
+                            "</select><select name=ccYear><option>-</option><option>2029</option></select></td></tr>"
+                            "<tr><td><label for=sec>Security code</label></td><td><input name=ccSecurity id=sec></td></tr>"
+                            "<tr><td>Card type</td><td><select name=creditCardType><option>Visa</option>"
+                            "<option>Mastercard</option></select></td></tr>"
+                            "<tr><td>Name on card</td><td><input name=creditCardName></td></tr></table>"
+                            "<input type=password name=password><input name=password id=shown><input name=last></form>");
+    const std::string url = server.url("/pay.html");
+    const auto w = Open(url);
+    ASSERT_NE(w, 0);
+    Type(w, "[name=f1]", "secret ru");
+    Type(w, "#pt", "secret pt");
+    Type(w, "[name=f3]", "secret it");
+    Type(w, "[name=f4]", "secret id");
+    Key(w, "Tab");  // the month
+    Key(w, "0");
+    Key(w, "Tab");  // the year
+    Key(w, "2");
+    Type(w, "#sec", "secret en");
+    Key(w, "Tab");  // the card type
+    Key(w, "m");
+    Type(w, "[name=creditCardName]", "Ann Lee");
+    Type(w, "#shown", "secret password");
+    Type(w, "[name=last]", "done");
+    Click(w, "body");
+    ASSERT_TRUE(StoredEventually(url, "last", "done"));
+    EXPECT_EQ(PageValue(data, url, "creditCardName"), "Ann Lee");
+    EXPECT_EQ(PageValue(data, url, "creditCardType"), "Mastercard");
+    EXPECT_EQ(Eval(w, "[document.querySelector('[name=ccMonth]').value, document.querySelector('[name=ccYear]').value]"),
+              nlohmann::json::parse(R"(["04", "2029"])"))
+        << "the lists were chosen";
+    const std::string files = testsupport::ReadFile(data.file(MMain::URL2INIFile(url))) + testsupport::ReadFile(data.file("zAny.ini"));
+    for (const char* secret : {"secret", "ccMonth", "ccYear", "2029"})
+        EXPECT_EQ(files.find(secret), std::string::npos) << secret << " was stored:\n"
+                                                         << files;
+    EXPECT_TRUE(errors.empty()) << Reports();
+}

@@ -297,17 +297,23 @@
   const UNLABELLED = new Map();  // for records compared, not kept: their labels are left out
   // A record leaves out whether the field is seen (null): that takes the page laid out, and the
   // program asks it (__vx.seen) only for fields it would fill from the fallback.
-  // A field that has no name, id, label or placeholder is named by its title, else by the text
-  // just before it in its container (a table row's cell before it, a "Name:" before it), as long
-  // as that text has letters and no other such field of its form has the same: the program keeps
-  // it under that text as under a label. `standIns`: what one read has found of each form.
+  // A field without a label or placeholder is labelled by its title, else by the text just before
+  // it in its container (a table row's cell before it, a "Name:" before it), where that text has
+  // letters and is short enough for a label, not prose. The program keeps a field that has no
+  // name or id either under that text, so there it counts only where no other such field of its
+  // form has the same; for a field with a name or an id (whose key it is not: the secret rules
+  // read it) only the text beside it in its own element or table cell counts. `map.standIns`:
+  // what one read has found of each form.
   const KEYED_TYPES = new Set(['text', 'radio', 'checkbox']);
   const unnamed = (f) => !f.name && !f.id && !f.getAttribute('placeholder') &&
                          (!(f instanceof HTMLInputElement) || KEYED_TYPES.has(KNOWN.has(f.type) ? f.type : 'text'));
-  const standInText = (t) => { t = clean(t).replace(/[\s:*]+$/, ''); return /\p{L}/u.test(t) ? t : ''; };
-  const textBefore = (el) => {
+  const standInText = (t) => {
+    t = clean(t).replace(/[\s:*]+$/, '');
+    return t.length <= 60 && /\p{L}/u.test(t) ? t : '';
+  };
+  const textBefore = (el, levels) => {
     let node = el;
-    for (let depth = 0; depth < 4; ++depth) {
+    for (let depth = 0; depth < levels; ++depth) {
       for (let s = node.previousSibling; s; s = s.previousSibling) {
         let t = '';
         if (s.nodeType === Node.TEXT_NODE) t = s.data;
@@ -319,11 +325,12 @@
       }
       const p = node.parentElement;
       if (!p || p.tagName === 'TR' || p.tagName === 'FORM' || p === document.body) return '';
+      if (levels === 1 && (p.tagName === 'TD' || p.tagName === 'TH')) ++levels;  // the cell before
       node = p;
     }
     return '';
   };
-  const standInsOf = (el) => [standInText(el.getAttribute('title') || ''), textBefore(el)];
+  const standInsOf = (el, levels = 4) => [standInText(el.getAttribute('title') || ''), textBefore(el, levels)];
   // For each form (or root, for fields outside forms): how many of its unnamed fields have each text.
   const formTexts = (el, map) => {
     const scope = el.form || el.getRootNode(), standIns = map && map.standIns;
@@ -339,6 +346,8 @@
     return counts;
   };
   const standInOf = (el, map) => {
+    if (el.getAttribute('placeholder')) return '';
+    if (el.name || el.id) return standInsOf(el, 1).find(t => t) || '';
     if (!unnamed(el)) return '';
     const counts = formTexts(el, map);
     for (const t of standInsOf(el)) if (t && counts.get(t) === 1) return t;
