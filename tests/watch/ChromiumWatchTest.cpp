@@ -1217,10 +1217,10 @@ TEST_F(ChromiumWatchTest, SecretsLabelledInOtherLanguagesAreNeverStoredAndCardTy
     const std::string url = server.url("/pay.html");
     const auto w = Open(url);
     ASSERT_NE(w, 0);
-    Type(w, "[name=f1]", "secret ru");
-    Type(w, "#pt", "secret pt");
-    Type(w, "[name=f3]", "secret it");
-    Type(w, "[name=f4]", "secret id");
+    const std::vector<std::pair<const char*, const char*>> secrets = {
+        {"[name=f1]", "secret ru"}, {"#pt", "secret pt"}, {"[name=f3]", "secret it"}, {"[name=f4]", "secret id"}};
+    for (const auto& [field, text] : secrets)
+        Type(w, field, text);
     Key(w, "Tab");  // the month
     Key(w, "0");
     Key(w, "Tab");  // the year
