@@ -493,8 +493,8 @@
     for (const entry of entries) {
       const e = entry.target, w = waiting.get(e);
       if (!w) { viewObserver.unobserve(e); continue; }
-      if (!entry.isIntersecting) continue;
       if (!e.isConnected || stateOf(e) !== w.state) { dropWaiting(e); continue; }
+      if (!entry.isIntersecting) continue;
       if (!seenFor(seen(e, newLook()), w.frameSeen)) continue;
       dropWaiting(e);
       try { writeSeen(w); } catch (x) {}
