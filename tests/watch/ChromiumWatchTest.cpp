@@ -1134,30 +1134,29 @@ TEST_F(ChromiumWatchTest, TheFallbackNeverReachesAFieldTheUserCannotSee)
 
 // A value typed on another site goes only into a field the user sees: not under a box (until
 // the user takes the box away), not with transparent text or text of its background's colour,
-// not in a tiny frame of a third site, and, far down the page, not until the user scrolls to it.
+// not in a tiny frame of a third site or one under a box, and, far down the page, not until the
+// user scrolls to it.
 // The page's own values are filled wherever the fields are.
 TEST_F(ChromiumWatchTest, AValueFromAnotherSiteWaitsUntilTheUserCanSeeTheField)
 {
     const std::string cover = "<div style='position:absolute;left:0;top:0;width:400px;height:40px;background:#fff'";
-    server.set("/seen.html",
-               "<title>Seen</title><style>input, select { display: block; margin: 4px }</style>"
-               "<iframe id=tiny src='" +
-                   thirdSiteUrl("/seen-frame.html") + "' style='width:8px;height:8px;border:0'></iframe>"
-                                                      "<form><input name=plain><input type=checkbox name=tick><select name=pick><option value=''>-</option>"
-                                                      "<option>far away</option></select>"
-                                                      "<div style='position:relative'><input name=covered>" +
-                   cover + "></div></div>"
-                           "<div style='position:relative'><input name=banner>" +
-                   cover + " id=banner></div></div>"
-                           "<div id=host style='position:relative'></div>"
-                           "<input name=clear style='color:transparent;background:transparent;border-color:transparent'>"
-                           "<input name=white style='color:#fff;background:#fff'>"
-                           "<input name=own style='color:transparent'>"
-                           "<div style='height:3000px'></div><input name=below></form>"
-                           "<script>document.getElementById('banner').onclick = e => e.target.remove();"
-                           "document.getElementById('host').attachShadow({mode: 'open'}).innerHTML = \"<input name=shadowed>\" +"
-                           " " +
-                   nlohmann::json(cover + "></div>").dump() + ";</script>");
+    std::string page = "<title>Seen</title><style>input, select { display: block; margin: 4px }</style>";
+    // Frames of a third site: a tiny one, and one under a box.
+    page += "<iframe id=tiny src='" + thirdSiteUrl("/seen-frame.html") + "' style='width:8px;height:8px;border:0'></iframe>";
+    page += "<div style='position:relative'><iframe id=under src='" + thirdSiteUrl("/seen-frame.html?under") + "'></iframe>" +
+            "<div style='position:absolute;left:0;top:0;width:400px;height:200px;background:#fff'></div></div>";
+    page += "<form><input name=plain><input type=checkbox name=tick>"
+            "<select name=pick><option value=''>-</option><option>far away</option></select>";
+    page += "<div style='position:relative'><input name=covered>" + cover + "></div></div>";
+    page += "<div style='position:relative'><input name=banner>" + cover + " id=banner></div></div>";
+    page += "<div id=host style='position:relative'></div>"
+            "<input name=clear style='color:transparent;background:transparent;border-color:transparent'>"
+            "<input name=white style='color:#fff;background:#fff'><input name=own style='color:transparent'>"
+            "<div style='height:3000px'></div><input name=below></form>";
+    page += "<script>document.getElementById('banner').onclick = e => e.target.remove();"
+            "document.getElementById('host').attachShadow({mode: 'open'}).innerHTML = '<input name=shadowed>' + " +
+            nlohmann::json(cover + "></div>").dump() + ";</script>";
+    server.set("/seen.html", page);
     server.set("/seen-frame.html", "<title>Tiny</title><input name=inTiny>");
     const std::string url = server.url("/seen.html");
     MMain::SetValue(url, "own", "this page's own");
@@ -1183,8 +1182,11 @@ TEST_F(ChromiumWatchTest, AValueFromAnotherSiteWaitsUntilTheUserCanSeeTheField)
             " {trackVisibility: true, delay: 100}); document.querySelectorAll('input').forEach(e => o.observe(e)); })");
     Heard(w);
     EXPECT_EQ(Eval(w, read), expected(false, false)) << "covered, transparent and far-down fields get nothing";
-    const auto inTiny = [&] { return EvalIn(w, "#tiny", "document.querySelector('[name=inTiny]').value"); };
-    EXPECT_EQ(inTiny(), "") << "a tiny frame of a third site gets nothing";
+    const auto inFrames = [&] {
+        const std::string read = "document.querySelector('[name=inTiny]').value";
+        return nlohmann::json::array({EvalIn(w, "#tiny", read), EvalIn(w, "#under", read)});
+    };
+    EXPECT_EQ(inFrames(), nlohmann::json::parse(R"(["", ""])")) << "a tiny frame of a third site, and one under a box, get nothing";
 
     Click(w, "#banner");
     EXPECT_TRUE(Pump([&] { return Eval(w, read) == expected(true, false); }, 8s))
@@ -1193,7 +1195,7 @@ TEST_F(ChromiumWatchTest, AValueFromAnotherSiteWaitsUntilTheUserCanSeeTheField)
         ChromiumTestAccess(browser).WheelForTests(w, 400);
     EXPECT_TRUE(Pump([&] { return Eval(w, read) == expected(true, true); }, 8s))
         << "the far-down field gets the value once scrolled into view: " << Eval(w, read).dump();
-    EXPECT_EQ(inTiny(), "");
+    EXPECT_EQ(inFrames(), nlohmann::json::parse(R"(["", ""])"));
     EXPECT_TRUE(errors.empty()) << Reports();
 }
 
