@@ -1143,8 +1143,8 @@ TEST_F(ChromiumWatchTest, AValueFromAnotherSiteWaitsUntilTheUserCanSeeTheField)
     std::string page = "<title>Seen</title><style>input, select { display: block; margin: 4px }</style>";
     // Frames of a third site: a tiny one, and one under a box.
     page += "<iframe id=tiny src='" + thirdSiteUrl("/seen-frame.html") + "' style='width:8px;height:8px;border:0'></iframe>";
-    page += "<div style='position:relative'><iframe id=under src='" + thirdSiteUrl("/seen-frame.html?under") + "'></iframe>" +
-            "<div style='position:absolute;left:0;top:0;width:400px;height:200px;background:#fff'></div></div>";
+    page += "<div style='position:relative;display:inline-block'><iframe id=under src='" + thirdSiteUrl("/seen-frame.html?under") + "'></iframe>" +
+            "<div style='position:absolute;inset:0;background:#fff'></div></div>";
     page += "<form><input name=plain><input type=checkbox name=tick>"
             "<select name=pick><option value=''>-</option><option>far away</option></select>";
     page += "<div style='position:relative'><input name=covered>" + cover + "></div></div>";
