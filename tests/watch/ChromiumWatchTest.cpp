@@ -1175,7 +1175,7 @@ TEST_F(ChromiumWatchTest, AValueFromAnotherSiteWaitsUntilTheUserCanSeeTheField)
 
     const auto w = Open(url);
     ASSERT_NE(w, 0);
-    ASSERT_TRUE(Pump([&] { return Eval(w, read) == expected(false, false); }, 8s)) << Eval(w, read).dump();
+    ASSERT_TRUE(Pump([&] { return Eval(w, read) == expected(false, false); }, 8s)) << Eval(w, read).dump() << Reports();
     // An observer of the view made now tells of the fields after the hook's own has told it of
     // them: by then every field the hook waits for has been judged once more.
     Eval(w, "new Promise(done => { const o = new IntersectionObserver(() => { o.disconnect(); setTimeout(done, 0); },"

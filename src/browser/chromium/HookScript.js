@@ -495,9 +495,11 @@
       if (!w) { viewObserver.unobserve(e); continue; }
       if (!e.isConnected || stateOf(e) !== w.state) { dropWaiting(e); continue; }
       if (!entry.isIntersecting) continue;
-      if (!seenFor(seen(e, newLook()), w.frameSeen)) continue;
-      dropWaiting(e);
-      try { writeSeen(w); } catch (x) {}
+      try {
+        if (!seenFor(seen(e, newLook()), w.frameSeen)) continue;
+        dropWaiting(e);
+        writeSeen(w);
+      } catch (x) { dropWaiting(e); }
     }
   };
   const waitToBeSeen = (e, w) => {
@@ -536,7 +538,8 @@
     for (const [op, args] of writes)
       if (op === 'setIf' && !judged.has(args[0])) {
         const e = held(args[0]);
-        if (e && e.isConnected) judged.set(args[0], seen(e, look));
+        // (One that cannot be judged here is judged by its own write, which fails alone.)
+        try { if (e && e.isConnected) judged.set(args[0], seen(e, look)); } catch (x) {}
       }
     const startDoc = docMembers();
     const watched = new Map();  // id -> [element or null, its record before the batch]
