@@ -49,11 +49,20 @@ protected:
     {
         return QTest::qWaitFor(condition, 30000);
     }
+    // Every tab has gone to its page and loaded it; the start-up window's tab shows the empty
+    // page at first and goes to the browser's new-tab page a moment later, or much later on a
+    // loaded machine.
     bool AllLoaded() const
     {
-        for (const platform::WebBrowserPtr& tab : browser->CreateShellWindows()->windows())
-            if (tab->Busy())
+        for (const platform::WebBrowserPtr& tab : browser->CreateShellWindows()->windows()) {
+            try {
+                const std::string url = tab->LocationURL();
+                if (tab->Busy() || url.empty() || url == "about:blank")
+                    return false;
+            } catch (const std::exception&) {
                 return false;
+            }
+        }
         return true;
     }
     int TabsAt(const std::string& url) const
