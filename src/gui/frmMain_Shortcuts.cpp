@@ -275,7 +275,7 @@ void frmMain::IEHolder_UpdateShortcut(int, const std::string& a_sURL)
     for (int i = 0; i < lvShortcuts->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = lvShortcuts->topLevelItem(i);
         // A newsletter's link to a contest still finds the contest's row.
-        if (MGeneric::SameText(PageAddress::ForRecords(RowURL(*row).toStdString()), PageAddress::ForRecords(a_sURL))) {
+        if (PageAddress::SamePage(RowURL(*row).toStdString(), a_sURL)) {
             Attempt("IEHolder_UpdateShortcut", [&] { DrawShortcut(*row); });
             // A row that is no longer due moves on among the rows ordered due first.
             Attempt("IEHolder_UpdateShortcut", [&] { OrderRows(); });
