@@ -898,8 +898,8 @@ void frmRemembered::cmdBackup_Click()
         Backup::WriteBackup(MMain::g_sUserFolder, SettingsFile(), path);
         MessageBoxes::Show(this, "Everything Vandrix remembers is backed up in \"" + path + "\".",
                            MessageBoxes::Buttons::OK, MessageBoxes::Icon::None);
-    } catch (const Failure& failure) {
-        MessageBoxes::Show(this, failure.description(), MessageBoxes::Buttons::OK, MessageBoxes::Icon::Exclamation);
+    } catch (const std::exception& e) {
+        MessageBoxes::Show(this, MMain::ToFailure(e).description(), MessageBoxes::Buttons::OK, MessageBoxes::Icon::Exclamation);
     }
 }
 

@@ -16,9 +16,12 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "BackgroundTask.h"
 #include "Backup.h"
 #include "MGeneric.h"
 #include "MMain.h"
@@ -338,6 +341,24 @@ TEST_F(RememberedWindow, HostileArchivesThroughTheWindowChangeNothingAndTheEvent
     EXPECT_GT(turns, 1) << "the event loop ran while the archive was read";
     EXPECT_EQ(MMain::GetValue("http://anywhere.example/", "email", "", true), "restored@example.org");
     EXPECT_FALSE(std::filesystem::exists(File(kShop)));
+}
+
+TEST(BackgroundTask, TheWindowsEventsGoOnAndAnyFailureOfTheWorkerComesBack)
+{
+    std::atomic<int> turns = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++turns; });
+    tick.start(0);
+    // The worker ends only once the event loop has turned while it ran.
+    EXPECT_THROW(RunInBackground(nullptr, QStringLiteral("Working..."),
+                                 [&](const TaskProgress& progress) {
+                                     while (turns < 3)
+                                         std::this_thread::yield();
+                                     progress(0.5);
+                                     throw std::bad_alloc();
+                                 }),
+                 std::bad_alloc);
+    EXPECT_GE(turns, 3);
 }
 
 TEST_F(RememberedWindow, Screenshots)
