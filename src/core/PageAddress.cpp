@@ -115,15 +115,20 @@ std::string HostOf(std::string_view url)
     return NormalHost(url.substr(begin, end - begin));
 }
 
+bool SameAddress(std::string_view a, std::string_view b)
+{
+    a = TextRules::TrimBlanks(a);
+    b = TextRules::TrimBlanks(b);
+    const auto [ab, ae] = HostSpan(a);
+    const auto [bb, be] = HostSpan(b);
+    return TextRules::EqualsNoCase(a.substr(0, ab), b.substr(0, bb)) &&
+           NormalHost(a.substr(ab, ae - ab)) == NormalHost(b.substr(bb, be - bb)) &&
+           TextRules::EqualsNoCase(a.substr(ae), b.substr(be));
+}
+
 bool SamePage(std::string_view a, std::string_view b)
 {
-    const std::string left = ForRecords(TextRules::TrimBlanks(a)), right = ForRecords(TextRules::TrimBlanks(b));
-    const auto [lb, le] = HostSpan(left);
-    const auto [rb, re] = HostSpan(right);
-    const auto folded = [](std::string_view x, std::string_view y) { return TextRules::EqualsNoCase(x, y); };
-    return folded(std::string_view(left).substr(0, lb), std::string_view(right).substr(0, rb)) &&
-           NormalHost(std::string_view(left).substr(lb, le - lb)) == NormalHost(std::string_view(right).substr(rb, re - rb)) &&
-           folded(std::string_view(left).substr(le), std::string_view(right).substr(re));
+    return SameAddress(ForRecords(TextRules::TrimBlanks(a)), ForRecords(TextRules::TrimBlanks(b)));
 }
 
 }  // namespace PageAddress

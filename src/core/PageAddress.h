@@ -26,8 +26,10 @@ std::string NormalHost(std::string_view host);
 // The host of an address ("scheme://user@host:port/..."), through NormalHost.
 std::string HostOf(std::string_view url);
 
-// True when the two addresses are the same page for its records (ForRecords), their hosts
-// compared through NormalHost and the rest without regard to case.
+// True when the two addresses are the same, their hosts compared through NormalHost and the
+// rest without regard to case, blanks around them dropped.
+bool SameAddress(std::string_view a, std::string_view b);
+// The same for the addresses the page's records are kept under (ForRecords).
 bool SamePage(std::string_view a, std::string_view b);
 
 }  // namespace PageAddress

@@ -455,12 +455,12 @@ void frmMain::cmdAddShortcut_Click()
 void frmMain::txtActive_Change()
 {
     // A page already in the list (its address as the list compares names: without regard to
-    // case, blanks around it dropped) cannot be added again.
+    // case, blanks around it dropped, its host in one form) cannot be added again.
     const std::string text = txtActive->text().toStdString();
     const std::string url = txtURL->text().toStdString();
     bool enable = text.find_first_not_of(' ') != std::string::npos;
     for (int i = 0; i < lvShortcuts->topLevelItemCount() && enable; ++i)
-        if (MGeneric::SameText(url, RowURL(*lvShortcuts->topLevelItem(i)).toStdString()))
+        if (PageAddress::SameAddress(url, RowURL(*lvShortcuts->topLevelItem(i)).toStdString()))
             enable = false;
     cmdAddShortcut->setEnabled(enable);
     txtActive->setToolTip(txtActive->text());

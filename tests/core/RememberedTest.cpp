@@ -99,6 +99,9 @@ TEST(Hosts, OneFormForEveryWayOfWritingTheSameHost)
     };
     for (const auto& [a, b, same] : pages)
         EXPECT_EQ(PageAddress::SamePage(a, b), same) << a << " / " << b;
+    EXPECT_TRUE(PageAddress::SameAddress(" HTTP://Example.COM./A?x=1 ", "http://example.com/a?X=1"));
+    EXPECT_FALSE(PageAddress::SameAddress("http://example.com/a?utm_source=x", "http://example.com/a"))
+        << "the whole address, not only what its records are kept under";
 }
 
 TEST(SiteRules, StoredPerProfileInAFileNoAddressMapsTo)
