@@ -107,9 +107,30 @@ bool Record(const std::string& file, std::int32_t number, DateTime::Date now)
     return true;
 }
 
-Log Log::Read(const std::string& file)
+namespace {
+
+Log FromDocument(const IniFile::LoadResult& loaded);
+
+}  // namespace
+
+Log Log::Read(const std::string& file) { return FromDocument(IniFile::Load(file)); }
+
+const Log& LogCache::Get(const std::string& file)
 {
-    const IniFile::LoadResult loaded = IniFile::Load(file);
+    IniFile::LoadResult loaded = IniFile::Load(file);
+    if (file != m_file || loaded.doc.get() != m_doc || !m_doc) {
+        m_log = FromDocument(loaded);
+        m_file = file;
+        m_doc = loaded.doc.get();
+        m_keep = std::move(loaded.doc);
+    }
+    return m_log;
+}
+
+namespace {
+
+Log FromDocument(const IniFile::LoadResult& loaded)
+{
     if (loaded.state != IniFile::FileState::Read)
         return {};
     std::vector<Entry> entries;
@@ -127,8 +148,10 @@ Log Log::Read(const std::string& file)
         if (second)
             entries.push_back({*day, *number, *second});
     }
-    return FromEntries(std::move(entries));
+    return Log::FromEntries(std::move(entries));
 }
+
+}  // namespace
 
 Log Log::FromEntries(std::vector<Entry> entries)
 {

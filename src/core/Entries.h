@@ -8,6 +8,7 @@
 // Written and read through the INI engine like every other data file.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +75,19 @@ public:
 private:
     std::vector<Entry> m_entries;
     std::unordered_map<std::int32_t, std::vector<long>> m_days;  // per shortcut, ascending
+};
+
+// The log of a file, read again only when the file has changed since (the list redraws a row
+// at every visit; a year's log is not parsed anew each time).
+class LogCache {
+public:
+    const Log& Get(const std::string& file);
+
+private:
+    std::string m_file;
+    const void* m_doc = nullptr;  // the parsed file the log was read from (IniFile keeps it)
+    std::shared_ptr<const void> m_keep;
+    Log m_log;
 };
 
 // Whether a page at `pageAddress` belongs to a shortcut at `shortcutAddress`: the same address
