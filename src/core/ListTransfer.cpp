@@ -199,15 +199,12 @@ Plan PlanImport(const std::string& shortcutsFile, std::string_view text)
 
 std::size_t Apply(const std::string& shortcutsFile, const Plan& plan)
 {
-    std::size_t added = 0;
-    std::int32_t from = 1;
-    for (const Item& item : plan.add) {
-        const std::int32_t number = Shortcuts::FirstFreeNumber(shortcutsFile, from);
-        Shortcuts::SaveShortcut(shortcutsFile, number, {item.title, item.url, item.remind, item.start, item.end, "", "", ""});
-        from = number + 1;
-        ++added;
+    const std::vector<std::int32_t> numbers = Shortcuts::FreeNumbers(shortcutsFile, plan.add.size());
+    for (std::size_t i = 0; i < plan.add.size(); ++i) {
+        const Item& item = plan.add[i];
+        Shortcuts::SaveShortcut(shortcutsFile, numbers[i], {item.title, item.url, item.remind, item.start, item.end, "", "", ""});
     }
-    return added;
+    return plan.add.size();
 }
 
 }  // namespace ListTransfer

@@ -3,6 +3,7 @@
 #include "frmMain.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
@@ -58,6 +59,11 @@ void frmMain::ShowHistory()
         if (!m_history) {
             m_history = new frmHistory(this);
             m_history->setWindowFlag(Qt::Window);
+            // Another profile chosen: the window shows that profile's entries.
+            connect(cboProfiles, &QComboBox::currentIndexChanged, m_history, [this] {
+                if (m_history->isVisible())
+                    m_history->Requery(MMain::g_sShortcutsFile);
+            });
         }
         m_history->Requery(MMain::g_sShortcutsFile);
         m_history->show();

@@ -52,6 +52,25 @@ TEST_F(EntriesTest, ARemovedShortcutsEntriesStay)
     EXPECT_EQ(Entries::Log::Read(log).Of(1).count, 1);
 }
 
+TEST_F(EntriesTest, ANewShortcutDoesNotTakeTheSlotOfARemovedOneWithEntries)
+{
+    const std::string shortcuts = dir / "zShortcuts.ini";
+    Shortcuts::SaveShortcut(shortcuts, 1, {"Old", "http://old.example/", "1", "", "", "", "", ""});
+    Shortcuts::SaveShortcut(shortcuts, 2, {"Plain", "http://plain.example/", "1", "", "", "", "", ""});
+    Shortcuts::SaveShortcut(shortcuts, 3, {"Kept", "http://kept.example/", "1", "", "", "", "", ""});
+    Entries::Record(log, 1, DateTime::FromParts(2027, 1, 3, 9, 0, 0));
+    Shortcuts::RemoveShortcut(shortcuts, 1);
+    Shortcuts::RemoveShortcut(shortcuts, 2);
+    EXPECT_EQ(Shortcuts::FirstFreeNumber(shortcuts), 2) << "slot 1 holds the removed contest's entries";
+
+    // A copy from another profile takes the first slot without entries as well.
+    const std::string other = dir / "vShortcuts.ini";
+    Shortcuts::SaveShortcut(other, 1, {"Copied", "http://copied.example/", "1", "", "", "", "", ""});
+    ASSERT_TRUE(Shortcuts::CopyShortcut(other, 1, shortcuts));
+    EXPECT_EQ(MGeneric::ReadINI("Shortcut2", "Title", "", shortcuts), "Copied");
+    EXPECT_EQ(MGeneric::ReadINI("Shortcut1", "Title", "", shortcuts), "");
+}
+
 TEST_F(EntriesTest, HandEditedKeysThatDoNotReadAreLeftOut)
 {
     testsupport::WriteFile(log, "[2027-01-03]\nShortcut1=09:00:00\nshortcut2 = 10:00:00\nShortcut3=25:00:00\n"

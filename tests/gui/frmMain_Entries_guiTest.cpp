@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
@@ -148,6 +149,11 @@ TEST_F(EntriesWindow, HistoryShowsDaysNewestFirstContestsAndTheChart)
     EXPECT_EQ(totals[29 - 20], 1);
     EXPECT_EQ(std::accumulate(totals.begin(), totals.end(), 0), 7);
     EXPECT_FALSE(history->picChart->grab().isNull());
+
+    // Another profile: its own (empty) history.
+    window->cboProfiles->setCurrentIndex(1);
+    EXPECT_EQ(history->lvDays->model()->rowCount({}), 0);
+    EXPECT_EQ(history->lvContests->topLevelItemCount(), 0);
     EXPECT_TRUE(errors.empty());
 }
 
