@@ -49,6 +49,17 @@ protected:
     {
         return Pump([&] { return Log().Of(number).count > 0; }, ms(10000));
     }
+    // Serves the contest's page (its thanks page and its API too), lists it as shortcut `number`
+    // and opens it, at its address with `added` after it.
+    std::int32_t OpenContest(const std::string& path, const std::string& page, std::int32_t number,
+                             const std::string& added = "")
+    {
+        server.set(path, page);
+        server.set("/thanks.html", Page("Thanks"));
+        server.set("/api", "{}", "application/json");
+        AddShortcut(number, server.url(path));
+        return Open(server.url(path + added));
+    }
     // Types into the field and sends the form with a click on its button.
     void TypeAndClick(std::int32_t hwnd)
     {
@@ -61,10 +72,7 @@ protected:
 
 TEST_F(EntriesChromium, AFormPostedToAThanksPageIsAnEntry)
 {
-    server.set("/contest.html", kPosted);
-    server.set("/thanks.html", Page("Thanks"));
-    AddShortcut(3, server.url("/contest.html"));
-    const auto hwnd = Open(server.url("/contest.html"));
+    const auto hwnd = OpenContest("/contest.html", kPosted, 3);
     ASSERT_NE(hwnd, 0);
     TypeAndClick(hwnd);
     EXPECT_TRUE(EnteredEventually(3)) << Reports();
@@ -75,18 +83,12 @@ TEST_F(EntriesChromium, AFormPostedToAThanksPageIsAnEntry)
 
 TEST_F(EntriesChromium, AFormSentWithFetchOrByAPlainButtonIsAnEntry)
 {
-    server.set("/spa.html", kFetched);
-    server.set("/button.html", kButton);
-    server.set("/api", "{}", "application/json");
-    AddShortcut(1, server.url("/spa.html"));
-    AddShortcut(2, server.url("/button.html"));
-
-    const auto spa = Open(server.url("/spa.html"));
+    const auto spa = OpenContest("/spa.html", kFetched, 1);
     ASSERT_NE(spa, 0);
     TypeAndClick(spa);
     EXPECT_TRUE(EnteredEventually(1)) << Reports();
 
-    const auto button = Open(server.url("/button.html"));
+    const auto button = OpenContest("/button.html", kButton, 2);
     ASSERT_NE(button, 0);
     Click(button, "#send");
     Heard(button);
@@ -98,10 +100,7 @@ TEST_F(EntriesChromium, AFormSentWithFetchOrByAPlainButtonIsAnEntry)
 
 TEST_F(EntriesChromium, AFormSentByEnterWithAQueryAddedIsAnEntry)
 {
-    server.set("/contest.html", kPosted);
-    server.set("/thanks.html", Page("Thanks"));
-    AddShortcut(1, server.url("/contest.html"));
-    const auto hwnd = Open(server.url("/contest.html?ref=mail"));
+    const auto hwnd = OpenContest("/contest.html", kPosted, 1, "?ref=mail");
     ASSERT_NE(hwnd, 0);
     Type(hwnd, "#email", "jane@example.org");
     Key(hwnd, "Enter");
@@ -126,11 +125,8 @@ TEST_F(EntriesChromium, AContestInAFrameOfItsOwnAddressIsEntered)
 
 TEST_F(EntriesChromium, PagesScriptsAPageNotListedAndPauseRecordNothing)
 {
-    server.set("/contest.html", kFetched);
     server.set("/other.html", kFetched);
     server.set("/api", "{}", "application/json");
-    AddShortcut(1, server.url("/contest.html"));
-
     const auto other = Open(server.url("/other.html"));
     ASSERT_NE(other, 0);
     TypeAndClick(other);
@@ -138,7 +134,7 @@ TEST_F(EntriesChromium, PagesScriptsAPageNotListedAndPauseRecordNothing)
     Heard(other);
     EXPECT_TRUE(Log().empty()) << "a page not in the list";
 
-    const auto hwnd = Open(server.url("/contest.html"));
+    const auto hwnd = OpenContest("/contest.html", kFetched, 1);
     ASSERT_NE(hwnd, 0);
     Type(hwnd, "#email", "jane@example.org");
     // The page's own script sends the form in every way it can, and after a user's click.
@@ -162,12 +158,9 @@ TEST_F(EntriesChromium, PagesScriptsAPageNotListedAndPauseRecordNothing)
 
 TEST_F(EntriesChromium, ASecondEntryTheSameDayKeepsTheFirstTime)
 {
-    server.set("/contest.html", kFetched);
-    server.set("/api", "{}", "application/json");
-    AddShortcut(1, server.url("/contest.html"));
     DateTime::Date now = DateTime::FromParts(2027, 1, 3, 9, 15, 0);
     DateTime::SetClockForTests([&] { return now; });
-    const auto hwnd = Open(server.url("/contest.html"));
+    const auto hwnd = OpenContest("/contest.html", kFetched, 1);
     ASSERT_NE(hwnd, 0);
     TypeAndClick(hwnd);
     ASSERT_TRUE(EnteredEventually(1)) << Reports();
