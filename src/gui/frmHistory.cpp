@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -186,6 +187,8 @@ frmHistory::frmHistory(QWidget* parent) : QWidget(parent)
 
     setTabOrder(lvDays, lvContests);
     Help::InstallF1(this, kHelpTopic);
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     resize(520, 640);
 }
 

@@ -15,6 +15,7 @@
 #include <numeric>
 
 #include "Entries.h"
+#include "Help.h"
 #include "MGeneric.h"
 #include "ShortcutState.h"
 #include "frmHistory.h"
@@ -149,6 +150,17 @@ TEST_F(EntriesWindow, HistoryShowsDaysNewestFirstContestsAndTheChart)
     EXPECT_EQ(totals[29 - 20], 1);
     EXPECT_EQ(std::accumulate(totals.begin(), totals.end(), 0), 7);
     EXPECT_FALSE(history->picChart->grab().isNull());
+
+    // F1 opens its topic; Escape closes it.
+    history->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(history));
+    QTest::keyClick(history->lvDays, Qt::Key_F1);
+    ASSERT_NE(Help::HelpWindow(), nullptr) << "F1 opens the help";
+    EXPECT_TRUE(Help::HelpWindow()->isVisible());
+    delete Help::HelpWindow();
+    QTest::keyClick(history->lvDays, Qt::Key_Escape);
+    EXPECT_FALSE(history->isVisible());
+    window->ShowHistory();
 
     // Another profile: its own (empty) history.
     window->cboProfiles->setCurrentIndex(1);
