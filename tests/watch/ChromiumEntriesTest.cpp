@@ -123,6 +123,20 @@ TEST_F(EntriesChromium, AContestInAFrameOfItsOwnAddressIsEntered)
     EXPECT_TRUE(EnteredEventually(5)) << Reports();
 }
 
+TEST_F(EntriesChromium, AListedPagesFormInAFrameOfAnotherSiteIsItsEntry)
+{
+    // The contest's page is in the list; its form comes from a form service's site in a frame.
+    server.set("/framed.html", kFetched);
+    const auto hwnd = OpenContest(
+        "/sponsor.html", Page("<iframe id=contest src='" + thirdSiteUrl("/framed.html") + "' width=600 height=300></iframe>"), 4);
+    ASSERT_NE(hwnd, 0);
+    ASSERT_TRUE(Pump([&] { return Watches(hwnd, thirdSiteUrl("/framed.html")); })) << "the frame is watched";
+    Click(hwnd, "#contest >>> #email");
+    Insert(hwnd, "jane@example.org");
+    Click(hwnd, "#contest >>> #send");
+    EXPECT_TRUE(EnteredEventually(4)) << Reports();
+}
+
 TEST_F(EntriesChromium, PagesScriptsAPageNotListedAndPauseRecordNothing)
 {
     server.set("/other.html", kFetched);
