@@ -479,13 +479,16 @@
     if (typedForm === form) typedForm = null;
     send(KIND.submit, {href: location.href});
   };
-  for (const type of ['click', 'keydown', 'keypress']) on(type, userActs);
-  for (const type of ['input', 'keydown']) on(type, e => {
+  const typedInto = (e) => {
     const t = targetOf(e);
     if (e.isTrusted && isField(t) && t.form) typedForm = t.form;
-  });
+  };
+  on('keydown', e => { userActs(e); typedInto(e); });
+  on('keypress', userActs);
+  on('input', typedInto);
   on('submit', e => { if (e.isTrusted && userTask && e.target instanceof HTMLFormElement) tellSubmit(e.target, userTask); });
   on('click', e => {
+    userActs(e);
     if (!e.isTrusted || !typedForm) return;
     const t = targetOf(e);
     const b = t && t.closest ? t.closest('button,input[type=button],input[type=submit],input[type=image],[role=button]') : null;
