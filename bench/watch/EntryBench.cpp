@@ -82,7 +82,15 @@ int main(int argc, char** argv)
     }
     access.PumpUntil([] { return false; }, std::chrono::milliseconds(300));
     const bool recorded = Entries::Log::Read(Entries::FileFor(MMain::g_sShortcutsFile)).Of(1).count == 1;
-    std::printf("medians of %d submits each by Enter (the page's clock counts in steps of 0.1 ms)\n", samples);
+    const auto mean = [](const std::vector<double>& v) {
+        double sum = 0;
+        for (double x : v)
+            sum += x;
+        return sum / static_cast<double>(v.size());
+    };
+    std::printf("medians of %d submits each by Enter (the page's clock counts in steps of 0.1 ms; the means %.3f ms"
+                " telling, %.3f ms not)\n",
+                samples, mean(telling), mean(silent));
     std::printf("the hook's handling of a submit, telling the program: %.3f ms   [floor: not telling %.3f ms]"
                 "   added %.3f ms   target <= 1 ms   (entry recorded: %s)\n",
                 Median(telling), Median(silent), Median(telling) - Median(silent), recorded ? "yes" : "no");
