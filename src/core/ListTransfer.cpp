@@ -144,42 +144,60 @@ std::string ExportEntries(const std::string& shortcutsFile)
     return out;
 }
 
+namespace {
+
+// A plain list: each line that is not empty is an address as it stands, commas and quotes and
+// all (CRLF, LF and CR end lines).
+std::vector<Csv::Row> PlainLines(std::string_view text, std::vector<Skipped>& bad)
+{
+    std::vector<Csv::Row> rows;
+    std::size_t line = 1;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+        const std::string_view content = text.substr(at, end - at);
+        if (!TextRules::TrimBlanks(content).empty()) {
+            if (TextRules::IsValidUtf8(content))
+                rows.push_back({line, {std::string(content)}});
+            else
+                bad.push_back({line, "text that is not UTF-8"});
+        }
+        at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        ++line;
+    }
+    return rows;
+}
+
+}  // namespace
+
 Plan PlanImport(const std::string& shortcutsFile, std::string_view text)
 {
     Plan plan;
     // A UTF-8 byte order mark, as spreadsheets write one.
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
-    const Csv::Table table = Csv::Read(text);
-    for (const Csv::Problem& problem : table.problems)
-        plan.bad.push_back({problem.line, problem.why});
+    Csv::Table table = Csv::Read(text);
+    std::optional<Columns> header;
+    if (!table.rows.empty())
+        header = HeaderOf(table.rows.front().fields);
+    std::vector<Csv::Row> rows;
+    Columns columns{0, 0, -1, -1, -1};  // a plain list: the whole line is the address
+    if (header) {
+        columns = *header;
+        rows.assign(std::make_move_iterator(table.rows.begin() + 1), std::make_move_iterator(table.rows.end()));
+        for (const Csv::Problem& problem : table.problems)
+            plan.bad.push_back({problem.line, problem.why});
+    } else {
+        rows = PlainLines(text, plan.bad);
+    }
     std::vector<std::string> known;
     {
         const MGeneric::IniSnapshot snapshot(shortcutsFile);
         for (const Shortcuts::Listed& shortcut : Shortcuts::ListShortcuts(shortcutsFile))
             known.push_back(snapshot.Read(Shortcuts::SectionName(shortcut.number), "URL", ""));
     }
-    std::size_t first = 0;
-    Columns columns{0, 0, -1, -1, -1};  // a plain list: the whole line is the address
-    bool plain = true;
-    if (!table.rows.empty())
-        if (const auto header = HeaderOf(table.rows.front().fields)) {
-            columns = *header;
-            first = 1;
-            plain = false;
-        }
-    for (std::size_t r = first; r < table.rows.size(); ++r) {
-        const Csv::Row& row = table.rows[r];
-        Csv::Row line = row;
-        // A plain line is its address as it stands, commas and all.
-        if (plain && row.fields.size() > 1) {
-            std::string joined;
-            for (std::size_t i = 0; i < row.fields.size(); ++i)
-                joined += (i ? "," : "") + row.fields[i];
-            line.fields = {joined};
-        }
+    for (const Csv::Row& row : rows) {
         std::string why;
-        const auto item = ItemOf(line, columns, why);
+        const auto item = ItemOf(row, columns, why);
         if (!item) {
             plan.bad.push_back({row.line, why});
             continue;

@@ -159,12 +159,15 @@ TEST_F(TransferTest, ImportNamesBadRowsAndSkipsKnownAddresses)
 
 TEST_F(TransferTest, APlainListOfAddressesImportsOneALine)
 {
-    const ListTransfer::Plan plan = ListTransfer::PlanImport(list, "\xEF\xBB\xBFhttp://a.example/x\n\nb.example/y?a=1,2\nftp://c.example/\n");
-    ASSERT_EQ(plan.add.size(), 2u);
+    const ListTransfer::Plan plan = ListTransfer::PlanImport(
+        list, "\xEF\xBB\xBFhttp://a.example/x\r\n\nb.example/y?a=1,2&q=\"x\"\rftp://c.example/\n\xff\n  \nhttp://d.example/");
+    ASSERT_EQ(plan.add.size(), 3u);
     EXPECT_EQ(plan.add[0].title, "http://a.example/x");
-    EXPECT_EQ(plan.add[1].url, "http://b.example/y?a=1,2");
-    ASSERT_EQ(plan.bad.size(), 1u);
+    EXPECT_EQ(plan.add[1].url, "http://b.example/y?a=1,2&q=\"x\"") << "commas and quotes of a plain line are its own";
+    EXPECT_EQ(plan.add[2].line, 7u);
+    ASSERT_EQ(plan.bad.size(), 2u);
     EXPECT_EQ(plan.bad[0].line, 4u);
+    EXPECT_EQ(plan.bad[1].line, 5u);
 }
 
 TEST_F(TransferTest, TheEntryLogExportsNewestFirst)
