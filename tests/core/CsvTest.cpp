@@ -2,6 +2,8 @@
 // spreadsheet and back.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "Csv.h"
 #include "Entries.h"
 #include "ListTransfer.h"
@@ -35,6 +37,30 @@ TEST(Csv, WrittenFieldsReadBackAsTheyWere)
         back.push_back(Csv::Unguard(f));
     EXPECT_EQ(back, values);
     EXPECT_EQ(table.rows[1].line, 5u) << "the first row's fields hold three line breaks: CRLF, LF and CR";
+}
+
+TEST(Csv, RowsOfAwkwardFieldsReadBackWhole)
+{
+    // Fields made of the characters that matter to the format, each row written and read back.
+    const std::vector<std::string> pieces = {",", "\"", "\r", "\n", "\r\n", "=", "+", "-", "@", "'", "\t", " ", "a", "ü", ""};
+    std::mt19937 random(2027);
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<std::string> fields(1 + random() % 5);
+        for (std::string& field : fields)
+            for (int n = static_cast<int>(random() % 6); n > 0; --n)
+                field += pieces[random() % pieces.size()];
+        const Csv::Table table = Csv::Read(Csv::Line(fields) + Csv::Line({"next"}));
+        ASSERT_TRUE(table.problems.empty()) << Csv::Line(fields);
+        // A row of one empty field is an empty line, which is no row.
+        const bool empty = fields.size() == 1 && fields[0].empty();
+        ASSERT_EQ(table.rows.size(), empty ? 1u : 2u) << Csv::Line(fields);
+        if (empty)
+            continue;
+        std::vector<std::string> back;
+        for (const std::string& f : table.rows[0].fields)
+            back.push_back(Csv::Unguard(f));
+        ASSERT_EQ(back, fields) << Csv::Line(fields);
+    }
 }
 
 TEST(Csv, FormulasAreQuotedAndPrefixedForSpreadsheets)
