@@ -15,6 +15,7 @@
 
 #include "DateTime.h"
 #include "Help.h"
+#include "IniFile.h"
 #include "MGeneric.h"
 #include "MMain.h"
 #include "ShortcutsFile.h"
@@ -194,9 +195,19 @@ frmHistory::frmHistory(QWidget* parent) : QWidget(parent)
 
 frmHistory::~frmHistory() = default;
 
+void frmHistory::RequeryIfChanged(const std::string& shortcutsFile)
+{
+    const IniFile::LoadResult loaded = IniFile::Load(Entries::FileFor(shortcutsFile));
+    if (shortcutsFile != m_list || loaded.doc != m_read)
+        Requery(shortcutsFile);
+}
+
 void frmHistory::Requery(const std::string& shortcutsFile)
 {
     const long today = DateTime::WholeDay(DateTime::Today());
+    IniFile::LoadResult loaded = IniFile::Load(Entries::FileFor(shortcutsFile));
+    m_list = shortcutsFile;
+    m_read = loaded.doc;
     Entries::Log log = Entries::Log::Read(Entries::FileFor(shortcutsFile));
     std::unordered_map<std::int32_t, QString> titles;
     for (const Shortcuts::Listed& s : Shortcuts::ListShortcuts(shortcutsFile))

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
 
     // Reads the log and the list of the profile whose shortcuts file this is, as they stand now.
     void Requery(const std::string& shortcutsFile);
+    // The same, only when the entry log has changed since it was read (an entry heard while the
+    // window is open).
+    void RequeryIfChanged(const std::string& shortcutsFile);
 
     QTreeView* lvDays = nullptr;        // days, each with its contests (name, time)
     QTreeWidget* lvContests = nullptr;  // one row per contest with entries
@@ -47,4 +51,6 @@ public:
 
 private:
     QAbstractItemModel* m_days = nullptr;
+    std::string m_list;
+    std::shared_ptr<const void> m_read;  // the parsed log the window shows (kept by the INI engine)
 };

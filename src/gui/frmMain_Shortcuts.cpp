@@ -25,6 +25,7 @@
 #include "PageAddress.h"
 #include "ShortcutState.h"
 #include "ShortcutsFile.h"
+#include "frmHistory.h"
 #include "frmShortcut.h"
 
 namespace {
@@ -290,6 +291,8 @@ void frmMain::DrawShortcut(QTreeWidgetItem& a_oItem)
 
 void frmMain::IEHolder_UpdateShortcut(int, const std::string& a_sURL)
 {
+    if (m_history && m_history->isVisible())
+        Attempt("IEHolder_UpdateShortcut", [&] { m_history->RequeryIfChanged(MMain::g_sShortcutsFile); });
     for (int i = 0; i < lvShortcuts->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = lvShortcuts->topLevelItem(i);
         // A newsletter's link to a contest still finds the contest's row.

@@ -162,6 +162,11 @@ TEST_F(EntriesWindow, HistoryShowsDaysNewestFirstContestsAndTheChart)
     EXPECT_FALSE(history->isVisible());
     window->ShowHistory();
 
+    // An entry heard while the window is open shows at once.
+    Enter(1, Today() - 6, 8);
+    window->IEHolder_UpdateShortcut(0, "http://a.example/");
+    EXPECT_EQ(history->lvDays->model()->rowCount({}), 8);
+
     // Another profile: its own (empty) history.
     window->cboProfiles->setCurrentIndex(1);
     EXPECT_EQ(history->lvDays->model()->rowCount({}), 0);
