@@ -23,6 +23,7 @@
 #include "MMain.h"
 #include "MessageBoxes.h"
 #include "PageAddress.h"
+#include "PlainText.h"
 #include "ShortcutState.h"
 #include "ShortcutsFile.h"
 #include "frmHistory.h"
@@ -32,7 +33,7 @@ namespace {
 
 constexpr int kTagRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
-constexpr int kURLRole = Qt::UserRole + 2;
+constexpr int kURLRole = Qt::UserRole + 2;  // the address as stored (the tooltip shows it escaped)
 
 const QIcon& StateIcon(int image)
 {
@@ -149,7 +150,7 @@ void frmMain::RequeryShortcuts()
     Attempt(procedure, [&] { m_textWidthFont.setPointSizeF(7); });
     for (const Shortcuts::Listed& shortcut : listed) {
         Attempt(procedure, [&] {
-            auto* row = new QTreeWidgetItem(lvShortcuts, QStringList{QString::fromStdString(shortcut.title)});
+            auto* row = new QTreeWidgetItem(lvShortcuts, QStringList{PlainText::Clean(shortcut.title, PlainText::Lines::Join)});
             row->setData(0, kTagRole, shortcut.number);
             SetRowImage(*row, static_cast<int>(Shortcuts::StateImage::None));
             DrawShortcut(*row);
@@ -267,12 +268,11 @@ void frmMain::DrawShortcut(QTreeWidgetItem& a_oItem)
         SetColumnWidth(width);
     const MGeneric::IniSnapshot shortcut(file);
     const std::string url = shortcut.Read(section, "URL", "");
-    Shortcuts::StateInput input;
-    a_oItem.setToolTip(0, QString::fromStdString(url));
     a_oItem.setData(0, kURLRole, QString::fromStdString(url));
+    Shortcuts::StateInput input;
     Entries::Summary entries;
     Ignoring([&] { entries = m_entryLog.Get(Entries::FileFor(file)).Of(RowTag(a_oItem)); });
-    a_oItem.setToolTip(0, a_oItem.toolTip(0) + EntryLines(entries));
+    a_oItem.setToolTip(0, PlainText::ToolTip(QString::fromStdString(url) + EntryLines(entries)));
     input.lastEntry = entries.lastDay;
 
     Ignoring([&] { input.StartDate = shortcut.Read(section, "StartDate", ""); });
@@ -313,7 +313,7 @@ void frmMain::lvShortcuts_Click()
         return;
     const std::string url = RowURL(*selected).toStdString();
     Ignoring([&] {
-        lblLastEntry->setText(QString::fromStdString(MMain::GetLastVisit(url)));
+        PlainText::SetLabel(lblLastEntry, QString::fromStdString(MMain::GetLastVisit(url)));
         // A time too wide for the panel is set smaller rather than cut at the window's edge.
         QFont font = fraBottom->font();
         lblLastEntry->setFont(font);
@@ -484,5 +484,5 @@ void frmMain::txtActive_Change()
         if (MGeneric::SameText(url, RowURL(*lvShortcuts->topLevelItem(i)).toStdString()))
             enable = false;
     cmdAddShortcut->setEnabled(enable);
-    txtActive->setToolTip(txtActive->text());
+    PlainText::SetToolTip(txtActive, txtActive->text());
 }

@@ -17,6 +17,7 @@
 #include "Entries.h"
 #include "Help.h"
 #include "MGeneric.h"
+#include "PlainText.h"
 #include "ShortcutState.h"
 #include "frmHistory.h"
 #include "frmImport.h"
@@ -73,10 +74,10 @@ TEST_F(EntriesWindow, AContestEnteredTodayHasItsOwnStateAndPlaceUntilMidnight)
     const QImage enteredIcon = entered->icon(0).pixmap(12, 12).toImage();
     EXPECT_FALSE(enteredIcon.isNull());
     EXPECT_NE(enteredIcon, RowTitled("Due")->icon(0).pixmap(12, 12).toImage());
-    EXPECT_TRUE(entered->toolTip(0).endsWith(QString::fromStdString(
-        "\nLast entry: " + Entries::DayText(Today()) + " 09:30:00   Entries: 2")))
-        << entered->toolTip(0).toStdString();
-    EXPECT_TRUE(RowTitled("Due")->toolTip(0).endsWith("\nLast entry: never   Entries: 0"));
+    EXPECT_EQ(entered->toolTip(0), PlainText::ToolTip(QString::fromStdString(
+                                       "http://entered.example/\nLast entry: " + Entries::DayText(Today()) +
+                                       " 09:30:00   Entries: 2")));
+    EXPECT_EQ(RowTitled("Due")->toolTip(0), PlainText::ToolTip("http://due.example/\nLast entry: never   Entries: 0"));
     EXPECT_EQ(frmMain::RowURL(*entered), "http://entered.example/");
 
     // The next day the contest entered yesterday is due again, and the weekly one too.
