@@ -19,6 +19,7 @@
 #include "AppSettings.h"
 #include "DateTime.h"
 #include "DesignUnits.h"
+#include "Entries.h"
 #include "LocalDates.h"
 #include "MGeneric.h"
 #include "MMain.h"
@@ -27,6 +28,7 @@
 #include "PlainText.h"
 #include "ShortcutState.h"
 #include "ShortcutsFile.h"
+#include "frmHistory.h"
 #include "frmShortcut.h"
 
 namespace {
@@ -37,13 +39,14 @@ constexpr int kURLRole = Qt::UserRole + 2;  // the address as stored (the toolti
 
 const QIcon& StateIcon(int image)
 {
-    static const std::array<QIcon, 7> icons = [] {
-        std::array<QIcon, 7> all;
-        for (int i = 1; i <= 6; ++i)
+    constexpr int kImages = static_cast<int>(Shortcuts::StateImage::EnteredToday);
+    static const std::array<QIcon, kImages + 1> icons = [] {
+        std::array<QIcon, kImages + 1> all;
+        for (int i = 1; i <= kImages; ++i)
             all[i] = QIcon(QStringLiteral(":/state/%1.png").arg(i));
         return all;
     }();
-    return icons[image >= 1 && image <= 6 ? image : 0];
+    return icons[image >= 1 && image <= kImages ? image : 0];
 }
 
 // Runs one step of a procedure that reports each failing step and goes on with the next.
@@ -94,6 +97,15 @@ QString RowTooltip(const QString& title, const std::string& url, const MGeneric:
            (starts.isEmpty() ? QStringLiteral("-") : starts) + QStringLiteral(", ends: ") +
            (ends.isEmpty() ? QStringLiteral("-") : ends) + QStringLiteral("\nReminder: ") + reminder +
            QStringLiteral("\nLast visit: ") + lastVisit + QStringLiteral(", visits: ") + visits;
+}
+
+// The tooltip's lines of a shortcut's entries: the last one and how many.
+QString EntryLines(const Entries::Summary& entries)
+{
+    const QString last = entries.count == 0 ? QStringLiteral("never")
+                                            : QString::fromStdString(Entries::DayText(entries.lastDay) + " " +
+                                                                     Entries::TimeText(entries.lastSecond));
+    return QStringLiteral("\nLast entry: ") + last + QStringLiteral("   Entries: ") + QString::number(entries.count);
 }
 
 }  // namespace
@@ -228,8 +240,9 @@ void frmMain::OrderRows()
     const auto group = [](const QTreeWidgetItem* row) {
         switch (static_cast<Shortcuts::StateImage>(RowImage(*row))) {
         case Shortcuts::StateImage::Due: return 0;
-        case Shortcuts::StateImage::Expired: return 2;
-        default: return 1;
+        case Shortcuts::StateImage::EnteredToday: return 1;
+        case Shortcuts::StateImage::Expired: return 3;
+        default: return 2;
         }
     };
     QList<QTreeWidgetItem*> rows;
@@ -311,14 +324,19 @@ void frmMain::DrawShortcut(QTreeWidgetItem& a_oItem)
     const MGeneric::IniSnapshot shortcut(file);
     const std::string url = shortcut.Read(section, "URL", "");
     a_oItem.setData(0, kURLRole, QString::fromStdString(url));
-
     Shortcuts::StateInput input;
+    Entries::Summary entries;
+    Ignoring([&] { entries = m_entryLog.Get(Entries::FileFor(file)).Of(RowTag(a_oItem)); });
+    input.lastEntry = entries.lastDay;
+
     Ignoring([&] { input.StartDate = shortcut.Read(section, "StartDate", ""); });
     Ignoring([&] { input.LastVisit = MMain::GetLastVisit(url); });
     Ignoring([&] { input.Expires = shortcut.Read(section, "Expires", ""); });
     // An unknown reminder code (a hand-edited file) counts as Never, as the editor shows it.
     Ignoring([&] { input.Remind = std::to_string(Shortcuts::ReadRemind(shortcut.Read(section, "Remind", ""))); });
-    Ignoring([&] { a_oItem.setToolTip(0, PlainText::ToolTip(RowTooltip(a_oItem.text(0), url, shortcut, section))); });
+    Ignoring([&] {
+        a_oItem.setToolTip(0, PlainText::ToolTip(RowTooltip(a_oItem.text(0), url, shortcut, section) + EntryLines(entries)));
+    });
     try {
         input.today = DateTime::WholeDay(DateTime::Today());
         input.current = static_cast<Shortcuts::StateImage>(RowImage(a_oItem));
@@ -330,10 +348,12 @@ void frmMain::DrawShortcut(QTreeWidgetItem& a_oItem)
 
 void frmMain::IEHolder_UpdateShortcut(int, const std::string& a_sURL)
 {
+    if (m_history && m_history->isVisible())
+        Attempt("IEHolder_UpdateShortcut", [&] { m_history->RequeryIfChanged(MMain::g_sShortcutsFile); });
     for (int i = 0; i < lvShortcuts->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = lvShortcuts->topLevelItem(i);
         // A newsletter's link to a contest still finds the contest's row.
-        if (MGeneric::SameText(PageAddress::ForRecords(RowURL(*row).toStdString()), PageAddress::ForRecords(a_sURL))) {
+        if (PageAddress::SamePage(RowURL(*row).toStdString(), a_sURL)) {
             Attempt("IEHolder_UpdateShortcut", [&] { DrawShortcut(*row); });
             // A row that is no longer due moves on among the rows ordered due first.
             Attempt("IEHolder_UpdateShortcut", [&] { OrderRows(); });
@@ -519,13 +539,13 @@ void frmMain::cmdAddShortcut_Click()
 void frmMain::txtActive_Change()
 {
     // A page already in the list (its address as the list compares names: without regard to
-    // case, blanks around it dropped, and without the parameters of a tracking link) cannot be
-    // added again.
+    // case, blanks around it dropped, its host in one form, and without the parameters of a
+    // tracking link) cannot be added again.
     const std::string text = txtActive->text().toStdString();
     const std::string url = PageAddress::ForRecords(txtURL->text().toStdString());
     bool enable = text.find_first_not_of(' ') != std::string::npos;
     for (int i = 0; i < lvShortcuts->topLevelItemCount() && enable; ++i)
-        if (MGeneric::SameText(url, PageAddress::ForRecords(RowURL(*lvShortcuts->topLevelItem(i)).toStdString())))
+        if (PageAddress::SameAddress(url, PageAddress::ForRecords(RowURL(*lvShortcuts->topLevelItem(i)).toStdString())))
             enable = false;
     cmdAddShortcut->setEnabled(enable);
     PlainText::SetToolTip(txtActive, txtActive->text());

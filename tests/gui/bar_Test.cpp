@@ -326,7 +326,8 @@ TEST_F(Bar, RowTooltipAndDatesInTheUsersLocale)
     MMain::SetLastVisit("http://mixer.example/");
     Load();
     EXPECT_EQ(Shown(Row(0)->toolTip(0)), "Win a Mixer\nhttp://mixer.example/\nStarts: 12/1/2026, ends: 1/31/2027\n"
-                                         "Reminder: Every Week\nLast visit: 12/28/2026 10:59 PM, visits: 1");
+                                         "Reminder: Every Week\nLast visit: 12/28/2026 10:59 PM, visits: 1\n"
+                                         "Last entry: never Entries: 0");
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     window->RequeryShortcuts();
