@@ -104,7 +104,8 @@ TEST_F(OpenTab, AContestAlreadyOpenComesToTheFrontInItsTab)
     const std::size_t tabs = browser->CreateShellWindows()->windows().size();
 
     window->lvShortcuts_DblClick();
-    EXPECT_TRUE(Until([&] { return window->ActiveURL() == mixer; })) << "the contest's tab is in front again";
+    EXPECT_TRUE(Until([&] { return window->ActiveURL() == mixer; }))
+        << "the contest's tab is in front again; the active page is " << window->ActiveURL();
     EXPECT_EQ(browser->CreateShellWindows()->windows().size(), tabs) << "no tab more";
     EXPECT_EQ(TabsAt(mixer), 1);
     EXPECT_EQ(server.requestCount("/mixer"), 1) << "the open page is not loaded again";
