@@ -29,6 +29,7 @@
 #include "EventPump.h"
 #include "Help.h"
 #include "MMain.h"
+#include "ProfileNames.h"
 #include "Resources.h"
 #include "SingleInstance.h"
 
@@ -547,10 +548,19 @@ void frmMain::DoEvents() { QCoreApplication::processEvents(); }
 
 void frmMain::SetActiveTitle(const std::string& text)
 {
-    txtActive->setText(QString::fromStdString(text));
+    m_sActiveTitle = text;
+    // Another person's page says whose it is: "Profile 2: Win a Car".
+    std::string shown = text;
+    if (const int profile = ActivePageProfile(); profile != MMain::CurrentProfileIndex() && !text.empty())
+        shown = Profiles::ReadProfileName(profile + 1) + ": " + text;
+    txtActive->setText(QString::fromStdString(shown));
     txtActive->setCursorPosition(0);  // a long title shows its beginning
 }
-std::string frmMain::ActiveTitle() const { return txtActive->text().toStdString(); }
+
+int frmMain::ActivePageProfile() const
+{
+    return m_iActiveProfile >= 0 ? m_iActiveProfile : MMain::CurrentProfileIndex();
+}
 void frmMain::SetActiveURL(const std::string& text) { txtURL->setText(QString::fromStdString(text)); }
 std::string frmMain::ActiveURL() const { return txtURL->text().toStdString(); }
 void frmMain::SetCookieImageVisible(bool visible) { imgCookie->setVisible(visible); }

@@ -324,8 +324,9 @@ void frmMain::lvShortcuts_DblClick()
     if (address.url.empty())
         return;
     Ignoring([&] {
+        // In the identity of the profile whose list it is in: the bar's.
         if (m_browser)
-            m_browser->OpenAddress(address.url);
+            m_browser->OpenAddressIn(address.url, MMain::CurrentProfileIndex());
     });
 }
 
@@ -443,10 +444,14 @@ void frmMain::mnuProfile_Click(int a_iIndex)
 
 void frmMain::cmdAddShortcut_Click()
 {
-    const std::string title = txtActive->text().toStdString();
+    // To the list of the page's own profile, under the page's own title.
+    const std::string title = m_sActiveTitle;
     const std::string url = txtURL->text().toStdString();
+    const int profile = ActivePageProfile();
     Attempt("cmdAddShortcut_Click", [&] {
         frmShortcut editor(this);
+        if (profile != MMain::CurrentProfileIndex())
+            editor.SetProfile(profile);
         editor.EditShortcut(0, title, url);
     });
     RequeryShortcuts();
@@ -459,7 +464,8 @@ void frmMain::txtActive_Change()
     const std::string text = txtActive->text().toStdString();
     const std::string url = txtURL->text().toStdString();
     bool enable = text.find_first_not_of(' ') != std::string::npos;
-    for (int i = 0; i < lvShortcuts->topLevelItemCount() && enable; ++i)
+    // (The list shows the bar's profile: another person's page is compared with nothing here.)
+    for (int i = 0; i < lvShortcuts->topLevelItemCount() && enable && ActivePageProfile() == MMain::CurrentProfileIndex(); ++i)
         if (MGeneric::SameText(url, RowURL(*lvShortcuts->topLevelItem(i)).toStdString()))
             enable = false;
     cmdAddShortcut->setEnabled(enable);

@@ -189,6 +189,12 @@ void BrowserWatch::RefreshAll()
     }
 }
 
+void BrowserWatch::ShowActivePageAgain()
+{
+    if (m->showing)
+        ShowActivePage(m->host, m->shown.lock());
+}
+
 std::size_t BrowserWatch::HolderCount() const { return m->IEHolder.size(); }
 const IEHolder& BrowserWatch::Holder(std::size_t index) const { return *m->IEHolder.at(index); }
 
