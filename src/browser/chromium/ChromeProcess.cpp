@@ -58,6 +58,14 @@ void ChromeProcess::ended()
     reap();
 }
 
+bool ChromeProcess::handOver(const std::string& program, const std::vector<std::string>& args)
+{
+    const int pid = SpawnQuiet(program, args);
+    if (pid > 0)
+        m_children.push_back(pid);
+    return pid > 0;
+}
+
 void ChromeProcess::reap()
 {
     std::erase_if(m_children, [this](int child) {

@@ -493,8 +493,8 @@ std::string Driver::handOver(int profile, const char* member)
         Fail(member, "no browser program to open the identity with", Failure::FileNotFound);
     const std::string marker = HandOverAddress(profile, ++m_handOvers);
     // No shell: the words go to the program as they are, the address after "--".
-    if (!RunForOutput(*program, HandOverArguments(launchSettings(), profile, marker), m_settings.startTimeout))
-        Fail(member, "the browser did not take the window of " + ProfileDirectory(profile));
+    if (!m_process.handOver(*program, HandOverArguments(launchSettings(), profile, marker)))
+        Fail(member, "the browser program could not be started for " + ProfileDirectory(profile));
     std::string targetId;
     const auto shown = [&] {
         for (const auto& tab : m_registry.tabs())
@@ -502,8 +502,9 @@ std::string Driver::handOver(int profile, const char* member)
                 targetId = tab->targetId;
         return !targetId.empty();
     };
+    // The page comes while the helper ends (it is reaped with the browser's ended processes).
     if (!shown() && running())
-        m_connection->pumpUntil(shown, now() + m_settings.callTimeout);
+        m_connection->pumpUntil(shown, now() + m_settings.startTimeout);
     if (targetId.empty())
         Fail(member, "the browser did not open a window of " + ProfileDirectory(profile));
     return targetId;

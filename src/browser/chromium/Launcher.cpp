@@ -368,6 +368,18 @@ BrowserProcess SpawnBrowser(const std::string& program, const std::vector<std::s
     return {pid, toBrowser[1], fromBrowser[0]};
 }
 
+int SpawnQuiet(const std::string& program, const std::vector<std::string>& args)
+{
+    FileActions fa;
+    posix_spawn_file_actions_addopen(&fa.actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa.actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa.actions, 1, 2);
+    posix_spawn_file_actions_addclosefrom_np(&fa.actions, 3);
+    auto argv = Argv(program, args);
+    pid_t pid = -1;
+    return ::posix_spawn(&pid, program.c_str(), &fa.actions, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
 std::optional<std::string> RunForOutput(const std::string& program, const std::vector<std::string>& args,
                                         std::chrono::milliseconds timeout)
 {

@@ -97,6 +97,10 @@ private:
 // when the pipe cannot be made or the program cannot be started.
 BrowserProcess SpawnBrowser(const std::string& program, const std::vector<std::string>& args, bool quiet);
 
+// Starts `program args...` (no shell) with no input, its output to /dev/null and none of our
+// descriptors, without waiting for it; answers its process id, -1 when it could not be started.
+int SpawnQuiet(const std::string& program, const std::vector<std::string>& args);
+
 // Runs `program args...` (no shell), collects its standard output up to `timeout`, and
 // answers it; nullopt when it could not be run, failed, or ran too long (it is then killed).
 std::optional<std::string> RunForOutput(const std::string& program, const std::vector<std::string>& args,
