@@ -28,6 +28,7 @@
 #include "chromium/ChromiumTestAccess.h"
 #include "support/HeadlessChromium.h"
 #include "support/TestHttpServer.h"
+#include "support/TestSupport.h"
 
 using Clock = std::chrono::steady_clock;
 using platform::chromium::ChromiumPlatform;
@@ -158,14 +159,6 @@ struct Bench {
     }
 };
 
-std::string TempProfile()
-{
-    std::string pattern = "/tmp/vandrix-bench-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        std::exit(2);
-    return pattern;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -178,8 +171,8 @@ int main(int argc, char** argv)
     testsupport::TestHttpServer server;
     server.set("/contest.html", "<html><head><title>Win a Car</title></head><body><form><input name=a></form></body></html>");
     const std::string url = server.url("/contest.html");
-    const std::string profile = TempProfile();
-    auto options = testsupport::HeadlessOptions(profile);
+    const testsupport::TempDir profile;
+    auto options = testsupport::HeadlessOptions(profile.path());
     options.extraArgs = {"--disable-gpu", "--password-store=basic"};
     int status = 0;
     try {
@@ -218,7 +211,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_identities: %s\n", e.what());
         status = 1;
     }
-    std::error_code ec;
-    std::filesystem::remove_all(profile, ec);
     return status;
 }
