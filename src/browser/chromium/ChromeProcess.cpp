@@ -58,12 +58,12 @@ void ChromeProcess::ended()
     reap();
 }
 
-bool ChromeProcess::handOver(const std::string& program, const std::vector<std::string>& args)
+int ChromeProcess::handOver(const std::string& program, const std::vector<std::string>& args)
 {
     const int pid = SpawnQuiet(program, args);
     if (pid > 0)
         m_children.push_back(pid);
-    return pid > 0;
+    return pid;
 }
 
 void ChromeProcess::reap()

@@ -1,5 +1,6 @@
 #include "chromium/Driver.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -493,20 +494,29 @@ std::string Driver::handOver(int profile, const char* member)
         Fail(member, "no browser program to open the identity with", Failure::FileNotFound);
     const std::string marker = HandOverAddress(profile, ++m_handOvers);
     // No shell: the words go to the program as they are, the address after "--".
-    if (!m_process.handOver(*program, HandOverArguments(launchSettings(), profile, marker)))
+    const int helper = m_process.handOver(*program, HandOverArguments(launchSettings(), profile, marker));
+    if (helper < 0)
         Fail(member, "the browser program could not be started for " + ProfileDirectory(profile));
     std::string targetId;
+    bool refused = false;  // the helper ended without handing over (a browser that takes none)
     const auto shown = [&] {
         for (const auto& tab : m_registry.tabs())
             if (tab->alive && tab->url == marker)
                 targetId = tab->targetId;
-        return !targetId.empty();
+        int status = 0;
+        if (targetId.empty() && ::waitpid(helper, &status, WNOHANG) == helper)
+            refused = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+        return !targetId.empty() || refused;
     };
     // The page comes while the helper ends (it is reaped with the browser's ended processes).
     if (!shown() && running())
         m_connection->pumpUntil(shown, now() + m_settings.startTimeout);
-    if (targetId.empty())
-        Fail(member, "the browser did not open a window of " + ProfileDirectory(profile));
+    if (targetId.empty()) {
+        if (!refused)
+            EndChild(helper, std::chrono::milliseconds(0));
+        Fail(member, "the browser did not open a window of " + ProfileDirectory(profile) +
+                         (refused ? " (it takes no hand-over: a browser without windows?)" : ""));
+    }
     return targetId;
 }
 

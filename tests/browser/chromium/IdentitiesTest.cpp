@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Browser.h"
+#include "Failure.h"
 #include "chromium/ChromiumPlatform.h"
 #include "chromium/ChromiumTestAccess.h"
 #include "chromium/Launcher.h"
@@ -151,6 +152,28 @@ TEST_F(Identities, TheSingleProfileOfAnEarlierFolderStaysTheFirstPersons)
     const auto headers = server.cookieHeaders("/contest.html");
     EXPECT_EQ(std::count(headers.begin() + 1, headers.end(), ""), 1) << "only the second person came as a new visitor";
     EXPECT_EQ(headers.back(), "") << "the second person's request";
+}
+
+// A headless browser takes no hand-over: another person's page fails to open (the helper's end
+// tells so; the wait is not the start's time-out, which here is longer than the test may run),
+// and the first person's opens as before.
+TEST_F(Identities, AHeadlessBrowserRefusesAnotherPersonsWindowAtOnce)
+{
+    auto options = testsupport::HeadlessOptions(folder.path());
+    options.startTimeout = std::chrono::minutes(10);
+    ChromiumPlatform headless(options);
+    const testsupport::TraceOnFailure trace(headless);
+    auto shell = headless.CreateShellWindows();
+    const std::string url = server.url("/contest.html");
+    EXPECT_THROW(headless.OpenAddressIn(url, 2), Failure);
+    headless.OpenAddressIn(url, 0);
+    EXPECT_TRUE(ChromiumTestAccess(headless).PumpUntil(testsupport::Answering([&] {
+                                                           for (auto& w : shell->windows())
+                                                               if (w->LocationURL() == url && w->Profile() == 0)
+                                                                   return true;
+                                                           return false;
+                                                       }),
+                                                       30s));
 }
 
 }  // namespace
