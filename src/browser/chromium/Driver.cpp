@@ -425,8 +425,9 @@ void Driver::openAddress(const std::string& address, int profile)
         // An identity without a window (or not met yet in this browser) is opened by the browser
         // program itself, started again with the identity's profile: it hands a page of the
         // program's own to the running browser, which the address then replaces. (A browser
-        // with no window at all opens the first identity's itself: the one it started in.)
-        if (profile >= 0 && noWindow && (profile > 0 || !liveTabs().empty()))
+        // that has shown the first identity only opens its window itself: the one it started
+        // in, and a browser without windows takes no hand-over.)
+        if (profile >= 0 && noWindow && (profile > 0 || !liveTabs().empty() || m_identities.othersMet()))
             return std::pair{handOver(profile, member), true};
         Json params = {{"url", loadWhenHooked ? "about:blank" : url}, {"newWindow", noWindow}, {"background", false}};
         // Empty at first: a web page's address is loaded once the hook is in place

@@ -40,6 +40,14 @@ std::string IdentityMap::contextOf(int profile) const
     return "";
 }
 
+bool IdentityMap::othersMet() const
+{
+    for (const auto& [context, profile] : m_profiles)
+        if (profile > 0)
+            return true;
+    return false;
+}
+
 namespace {
 std::string TabsFile(const std::string& browserFolder) { return browserFolder + "/Vandrix identity tabs.json"; }
 }  // namespace

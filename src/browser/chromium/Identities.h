@@ -20,6 +20,8 @@ public:
     int profileOf(const std::string& contextId) const;
     // The context of the profile's identity ("" while none of its pages has been seen).
     std::string contextOf(int profile) const;
+    // Whether a page of an identity other than the first has been met in this browser.
+    bool othersMet() const;
     // The browser has ended: the next one names its contexts anew.
     void clear() { m_profiles.clear(); }
 

@@ -133,7 +133,9 @@ TEST(HandOver, TheAddressIsTheProgramsOwnAfterTheEndOfTheOptions)
 TEST(IdentityMap, AHandOverNamesItsContextTheFirstOtherIsTheFirstPersonsTheRestNobodys)
 {
     IdentityMap map;
+    EXPECT_FALSE(map.othersMet());
     EXPECT_EQ(map.note("P3", HandOverAddress(2, 1)), 2) << "a hand-over before the first window";
+    EXPECT_TRUE(map.othersMet());
     EXPECT_EQ(map.note("D", "chrome://newtab/"), 0) << "the browser starts in the first identity";
     EXPECT_EQ(map.note("D", "http://a/"), 0);
     EXPECT_EQ(map.note("P3", "http://popup/"), 2) << "a popup, in its opener's context";
