@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "Browser.h"
 #include "Failure.h"
 #include "chromium/ChromiumPlatform.h"
@@ -110,10 +112,19 @@ TEST_F(Identities, TwoProfilesKeepTheirCookiesAndTabsApartAlsoAfterARestart)
         EXPECT_EQ(ChromiumTestAccess(*browser.platform).BrowserPid(), pid) << "one browser serves both";
         EXPECT_TRUE(std::filesystem::exists(folder.path() + "/Profile 4"));
     }
+    // The browser kept the identity's name and colour through its run.
+    const auto prefs = nlohmann::json::parse(testsupport::ReadFile(folder.path() + "/Profile 4/Preferences"));
+    EXPECT_EQ(prefs["profile"]["name"], "Profile 4");
+    EXPECT_EQ(prefs["browser"]["theme"]["user_color"], static_cast<std::int32_t>(platform::chromium::IdentityColour(3)));
+    EXPECT_EQ(prefs["autofill"]["profile_enabled"], false);
     Browser again(folder.path());
     const auto w0 = again.shown(url, 0);
     const auto w3 = again.shown(url, 3);
     ASSERT_TRUE(w0 && w3) << "both identities' tabs came back";
+    int contestTabs = 0;
+    for (auto& w : again.shell->windows())
+        contestTabs += w->LocationURL() == url;
+    EXPECT_EQ(contestTabs, 2) << "each tab came back once";
     EXPECT_EQ(again.cookie(w0), first);
     EXPECT_EQ(again.cookie(w3), fourth);
     const auto headers = server.cookieHeaders("/contest.html");
