@@ -29,6 +29,7 @@
 #include "EventPump.h"
 #include "Help.h"
 #include "MMain.h"
+#include "PlainText.h"
 #include "ProfileNames.h"
 #include "Resources.h"
 #include "SingleInstance.h"
@@ -548,12 +549,13 @@ void frmMain::DoEvents() { QCoreApplication::processEvents(); }
 
 void frmMain::SetActiveTitle(const std::string& text)
 {
-    m_sActiveTitle = text;
-    // Another person's page says whose it is: "Profile 2: Win a Car".
+    // The page's own title as the box shows it, kept for adding the page; another person's
+    // page says whose it is: "Profile 2: Win a Car".
+    m_sActiveTitle = PlainText::Clean(text, PlainText::Lines::Join).toStdString();
     std::string shown = text;
     if (const int profile = ActivePageProfile(); profile != MMain::CurrentProfileIndex() && !text.empty())
         shown = Profiles::ReadProfileName(profile + 1) + ": " + text;
-    txtActive->setText(QString::fromStdString(shown));
+    txtActive->setText(PlainText::Clean(shown, PlainText::Lines::Join));
     txtActive->setCursorPosition(0);  // a long title shows its beginning
 }
 
@@ -564,4 +566,7 @@ int frmMain::ActivePageProfile() const
 void frmMain::SetActiveURL(const std::string& text) { txtURL->setText(QString::fromStdString(text)); }
 std::string frmMain::ActiveURL() const { return txtURL->text().toStdString(); }
 void frmMain::SetCookieImageVisible(bool visible) { imgCookie->setVisible(visible); }
-void frmMain::SetCookieTooltip(const std::string& text) { imgCookie->setToolTip(QString::fromStdString(text)); }
+void frmMain::SetCookieTooltip(const std::string& text)
+{
+    PlainText::SetToolTip(imgCookie, QString::fromStdString(text));
+}

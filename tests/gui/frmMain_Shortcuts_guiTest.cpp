@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "MGeneric.h"
+#include "PlainText.h"
 #include "ShortcutState.h"
 #include "ShortcutsFile.h"
 #include "frmShortcut.h"
@@ -501,7 +502,8 @@ TEST_F(ShortcutList, AddButtonIsOfferedOnlyForAPageNotListed)
         window->SetActiveTitle(c.title);
         window->SetActiveURL(c.url);
         EXPECT_EQ(window->cmdAddShortcut->isEnabled(), c.enabled) << "'" << c.title << "' " << c.url;
-        EXPECT_EQ(window->txtActive->toolTip(), QString::fromLatin1(c.title));
+        EXPECT_EQ(window->txtActive->toolTip(), PlainText::ToolTip(QString::fromLatin1(c.title)))
+            << "the title, shown as plain text";
     }
 }
 
