@@ -279,8 +279,11 @@ std::vector<std::string> BrowserArguments(const LaunchSettings& settings)
         "--disable-component-update",
         "--disable-sync",
         "--restore-last-session",
-        // Going back must load the page again, announced like any other load.
-        "--disable-features=BackForwardCache",
+        // Going back must load the page again, announced like any other load. The browser's
+        // own address-bar popup as a web page of its own, made ahead for each identity, would
+        // cost each person's windows a renderer (about 40 MiB each): the plain popup serves.
+        "--disable-features=BackForwardCache,WebUIOmniboxPopup,WebUIOmniboxAimPopup,WebUIOmniboxFullPopup,"
+        "PreloadTopChromeWebUI",
     };
     if (settings.asRoot)
         args.push_back("--no-sandbox");

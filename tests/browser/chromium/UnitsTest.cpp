@@ -58,7 +58,9 @@ TEST(BrowserArguments, FixedFlagsThenTheUsersWords)
     const Words expected = {"--remote-debugging-pipe", "--user-data-dir=/home/u/.local/share/Vandrix Browser",
                             "--profile-directory=Default", "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
                             "--disable-component-update", "--disable-sync", "--restore-last-session",
-                            "--disable-features=BackForwardCache", "--headless=new", "--window-size=800,600",
+                            "--disable-features=BackForwardCache,WebUIOmniboxPopup,WebUIOmniboxAimPopup,"
+                            "WebUIOmniboxFullPopup,PreloadTopChromeWebUI",
+                            "--headless=new", "--window-size=800,600",
                             "--disable-gpu"};
     EXPECT_EQ(BrowserArguments(settings), expected) << "no sandbox flag and no port unless asked for";
     settings.asRoot = true;
