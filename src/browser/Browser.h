@@ -60,7 +60,11 @@ private:
 struct FieldLabels {
     std::string id{};     // the id attribute
     std::string label{};  // its label element's text, else aria-label, else the text of
-                          // the elements aria-labelledby names
+                          // the elements aria-labelledby names; else, for a field without a
+                          // placeholder, its title or else the short text just before it: in
+                          // its table row or container for a field with no name or id, where
+                          // no other such field of its form has the same text (it is then its
+                          // key), beside it in its element or table cell for any other
     std::string placeholder{};
 
     bool operator==(const FieldLabels&) const = default;

@@ -278,7 +278,7 @@ void frmMain::IEHolder_UpdateShortcut(int, const std::string& a_sURL)
     for (int i = 0; i < lvShortcuts->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = lvShortcuts->topLevelItem(i);
         // A newsletter's link to a contest still finds the contest's row.
-        if (MGeneric::SameText(PageAddress::ForRecords(RowURL(*row).toStdString()), PageAddress::ForRecords(a_sURL))) {
+        if (PageAddress::SamePage(RowURL(*row).toStdString(), a_sURL)) {
             Attempt("IEHolder_UpdateShortcut", [&] { DrawShortcut(*row); });
             // A row that is no longer due moves on among the rows ordered due first.
             Attempt("IEHolder_UpdateShortcut", [&] { OrderRows(); });
@@ -463,13 +463,13 @@ void frmMain::cmdAddShortcut_Click()
 void frmMain::txtActive_Change()
 {
     // A page already in the list (its address as the list compares names: without regard to
-    // case, blanks around it dropped) cannot be added again.
+    // case, blanks around it dropped, its host in one form) cannot be added again.
     const std::string text = txtActive->text().toStdString();
     const std::string url = txtURL->text().toStdString();
     bool enable = text.find_first_not_of(' ') != std::string::npos;
     // (The list shows the bar's profile: another person's page is compared with nothing here.)
     for (int i = 0; i < lvShortcuts->topLevelItemCount() && enable && ActivePageProfile() == MMain::CurrentProfileIndex(); ++i)
-        if (MGeneric::SameText(url, RowURL(*lvShortcuts->topLevelItem(i)).toStdString()))
+        if (PageAddress::SameAddress(url, RowURL(*lvShortcuts->topLevelItem(i)).toStdString()))
             enable = false;
     cmdAddShortcut->setEnabled(enable);
     PlainText::SetToolTip(txtActive, txtActive->text());

@@ -387,25 +387,44 @@ TEST(OneCopy, TheSocketTakesOnlyTheShowRequestOfTheUsersOwnCopies)
 TEST(OneCopy, WithoutARuntimeFolderAPrivateFolderOfTheUsersHoldsLockAndSocket)
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    testsupport::TempDir temporary;
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
     const QByteArray tmp = qgetenv("TMPDIR");
+    testsupport::TempDir temporary, cacheHome;
     qputenv("TMPDIR", QByteArray::fromStdString(temporary.path()));
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cacheHome / "cache"));
     qunsetenv("XDG_RUNTIME_DIR");
+    // Another user's folders made first in the temporary folder, open to all, one a link: they
+    // neither switch the guard off nor are used.
+    const std::string planted = temporary / ("vandrix-" + std::to_string(::getuid()));
+    std::filesystem::create_directories(planted);
+    std::filesystem::permissions(planted, std::filesystem::perms::all);
+    std::filesystem::create_directory_symlink(planted, temporary / "vandrix");
+    const std::string own = cacheHome / "cache/Vandrix";
     {
         SingleInstance instance;
-        EXPECT_EQ(instance.Folder().toStdString(), temporary / ("vandrix-" + std::to_string(::getuid())));
-        EXPECT_EQ(testsupport::FileMode(instance.Folder().toStdString()), 0700u);
-        EXPECT_TRUE(instance.Acquire());
+        EXPECT_EQ(instance.Folder().toStdString(), own);
+        EXPECT_EQ(testsupport::FileMode(own), 0700u);
+        ASSERT_TRUE(instance.Acquire());
+        SingleInstance second;
+        EXPECT_FALSE(second.Acquire()) << "the guard is on";
+        EXPECT_TRUE(std::filesystem::is_empty(planted));
     }
-    // A folder of that name that others may enter is not used; the program still runs.
-    std::filesystem::permissions(temporary / ("vandrix-" + std::to_string(::getuid())),
-                                 std::filesystem::perms::owner_all | std::filesystem::perms::group_all);
+    // The user's own folder opened to others is closed again; a link in its place is not used.
+    std::filesystem::permissions(own, std::filesystem::perms::all);
+    {
+        SingleInstance instance;
+        EXPECT_EQ(instance.Folder().toStdString(), own);
+        EXPECT_EQ(testsupport::FileMode(own), 0700u);
+    }
+    std::filesystem::remove_all(own);
+    std::filesystem::create_directory_symlink(planted, own);
     {
         SingleInstance instance;
         EXPECT_TRUE(instance.Folder().isEmpty());
         EXPECT_TRUE(instance.Acquire());
     }
     qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("XDG_CACHE_HOME", cache);
     qputenv("TMPDIR", tmp);
 }
 

@@ -228,6 +228,17 @@ void ChromiumTestAccess::InsertTextForTests(std::int32_t hwnd, const std::string
     m_driver.sessionCall(FrontSession(m_driver, hwnd, member), "Input.insertText", {{"text", text}}, member, true);
 }
 
+void ChromiumTestAccess::WheelForTests(std::int32_t hwnd, double deltaY)
+{
+    const char* member = "WheelForTests";
+    auto& session = FrontSession(m_driver, hwnd, member);
+    const Json at = {{"x", 200}, {"y", 200}};
+    m_driver.sessionCall(session, "Input.dispatchMouseEvent", {{"type", "mouseMoved"}, {"x", at["x"]}, {"y", at["y"]}}, member, true);
+    m_driver.sessionCall(session, "Input.dispatchMouseEvent",
+                         {{"type", "mouseWheel"}, {"x", at["x"]}, {"y", at["y"]}, {"deltaX", 0}, {"deltaY", deltaY}}, member,
+                         true);
+}
+
 void ChromiumTestAccess::PressKeyForTests(std::int32_t hwnd, const std::string& key)
 {
     const char* member = "PressKeyForTests";

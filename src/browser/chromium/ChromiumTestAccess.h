@@ -18,6 +18,8 @@
 //                                          the window's tab to the front, as a person's action
 //                                          in a tab does;
 //   InsertTextForTests(hwnd, text)         text typed into the focused field;
+//   WheelForTests(hwnd, deltaY)            a turn of the mouse wheel over the page (at 200, 200)
+//                                          (a positive delta scrolls the page down);
 //   PressKeyForTests(hwnd, key)            "Tab", "Enter", "Backspace" or a single character;
 //   PumpUntil(condition, timeout)          runs DispatchPending and waits for the pipe until
 //                                          the condition holds (true) or the time is up (false);
@@ -62,6 +64,7 @@ public:
     std::string EvaluateInFrameForTests(std::int32_t hwnd, const std::string& frame, const std::string& expression);
     void ClickForTests(std::int32_t hwnd, const std::string& selector, int clickCount = 1);
     void InsertTextForTests(std::int32_t hwnd, const std::string& text);
+    void WheelForTests(std::int32_t hwnd, double deltaY);
     void PressKeyForTests(std::int32_t hwnd, const std::string& key);
     bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
     bool IdleForTests() const;

@@ -49,9 +49,10 @@ std::optional<int> HandOverProfile(const std::string& url);
 // form-data suggestions switched off, so that the browser neither offers one profile's values in
 // another profile's form nor overwrites what the form memory filled. Password saving stays as
 // the user set it. The identity's name (when not empty) is the browser's profile name, and its
-// colour the windows' theme colour. A file that is no JSON object is replaced by one holding
-// only these settings. False when the file could not be written (the browser then starts with
-// what it has).
+// colour the windows' theme colour. A file that cannot be used (no regular file, too large or
+// deep, no JSON object) is kept beside it as "Preferences.broken-<date>", the user is told
+// through ReportError, and a fresh file holds only these settings (MergePreferences). False
+// when the file could not be written (the browser then starts with what it has).
 bool PrepareProfile(const std::string& profileFolder, int profile = 0, const std::string& name = {});
 
 struct LaunchSettings {
