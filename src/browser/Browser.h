@@ -181,6 +181,11 @@ public:
     virtual void onpropertychange(const PropertyChange& change) = 0;
     virtual void onreadystatechange() = 0;
     virtual void onfieldsadded(const std::vector<ElementPtr>& fields) = 0;
+    // The user sent a form of the document (a click on its submit button, Enter in one of its
+    // fields, a click on a button of a form typed into that the page sends itself); `address`:
+    // the document's address then. Told also once the document has gone away (its page went on
+    // to the next at once). What a page's own script sends is not told.
+    virtual void onsubmit(const std::string& address) { static_cast<void>(address); }
 
 protected:
     ~HTMLDocumentEvents() = default;

@@ -22,6 +22,7 @@
 #include <set>
 
 #include "DueWatch.h"
+#include "Entries.h"
 #include "Lifetime.h"
 #include "SingleInstance.h"
 #include "TrayIcon.h"
@@ -291,6 +292,26 @@ TEST_F(DueContests, WithoutANotificationServiceOrABusNothingBreaks)
     EXPECT_TRUE(boxes.empty()) << "nothing is reported";
 }
 
+TEST_F(DueContests, AContestEnteredTodayIsNeitherCountedNorNamed)
+{
+    const long today = Today();
+    AddVisited(1, "Weekly Cash Giveaway", "1", today - 5, today - 2);
+    AddVisited(2, "Win a Mixer", "1", today - 5, today - 2);
+    Entries::Record(Entries::FileFor(MMain::g_sShortcutsFile), 2, now);
+    Load();
+    DueWatch watch(*window, programBus, programBus);
+    ASSERT_TRUE(WaitUntil([&] { return !service->received.empty(); }, milliseconds(5000)));
+    Heard();
+    EXPECT_EQ(Bodies(), QStringList{"1 contest is due: Weekly Cash Giveaway"});
+    EXPECT_EQ(watch.Tray().Icon().toolTip(), "Vandrix: 1 contest is due");
+
+    // The other one entered: the count follows.
+    Entries::Record(Entries::FileFor(MMain::g_sShortcutsFile), 1, now);
+    window->IEHolder_UpdateShortcut(0, "http://contest1.example/enter");
+    EXPECT_TRUE(WaitUntil([&] { return watch.Tray().Icon().toolTip() == "Vandrix: No contests are due"; }));
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(DueContests, TheTrayMenuShowsPausesAndExits)
 {
     Load();
@@ -301,7 +322,7 @@ TEST_F(DueContests, TheTrayMenuShowsPausesAndExits)
     for (QAction* a : tray.Menu().actions())
         if (!a->isSeparator())
             captions << a->text();
-    EXPECT_EQ(captions, (QStringList{"&Show", "&Pause", "E&xit"}));
+    EXPECT_EQ(captions, (QStringList{"&Show", "&Pause", "&History...", "E&xit"}));
 
     tray.mnuPause->trigger();
     EXPECT_TRUE(window->m_bPaused);

@@ -29,6 +29,9 @@
 //   SetVisibilityRuleForTests(hwnd, on)    whether the documents of the window's page tell which
 //                                          fields a person can see (off: every field but a hidden
 //                                          input counts as seen), until they are replaced;
+//   SetSubmitTellingForTests(hwnd, on)     whether the documents of the window's page tell the
+//                                          program of the forms the user sends (benchmarks time
+//                                          what telling costs), until they are replaced;
 //   KillBrowserForTests(), BrowserPid()    the browser killed at once / its process id;
 //   OnBindingCalledForTests(tap)           runs tap(name, payload) for every binding call of a
 //                                          page as the program takes it in (benchmarks time
@@ -70,6 +73,7 @@ public:
     bool IdleForTests() const;
     void CloseWindowForTests(std::int32_t hwnd);
     void SetVisibilityRuleForTests(std::int32_t hwnd, bool on);
+    void SetSubmitTellingForTests(std::int32_t hwnd, bool on);
     void KillBrowserForTests();
     int BrowserPid() const;
     void OnBindingCalledForTests(std::function<void(const std::string& name, const std::string& payload)> tap);

@@ -636,6 +636,46 @@
     if (vx.cancelDblClick) e.preventDefault();
     send(KIND.dblclick);
   });
+  // The user sending a form: a trusted submit event in the task of the user's own click or key
+  // (a page's requestSubmit(), or a click it makes itself, sends in a task of its own and tells
+  // nothing), or the user's click on a button of the form typed into last, which the page sends
+  // itself without a submit event. Told once for each such action and form, with the address of
+  // this document, through the binding: the page does not wait for the program.
+  vx.tellSubmits = true;  // tests turn it off to measure what telling costs the page
+  let userTask = 0, lastTask = 0, typedForm = null;
+  const userActs = (e) => {
+    if (!e.isTrusted || userTask) return;
+    userTask = ++lastTask;
+    setTimeout(() => { userTask = 0; }, 0);
+  };
+  const toldIn = new WeakMap();  // form -> the user's task it was told in
+  const tellSubmit = (form, task) => {
+    if (!vx.tellSubmits || toldIn.get(form) === task) return;
+    toldIn.set(form, task);
+    if (typedForm === form) typedForm = null;
+    send(KIND.submit, {href: location.href});
+  };
+  const typedInto = (e) => {
+    const t = targetOf(e);
+    if (e.isTrusted && isField(t) && t.form) typedForm = t.form;
+  };
+  on('keydown', e => { userActs(e); typedInto(e); });
+  on('keypress', userActs);
+  on('input', typedInto);
+  on('submit', e => { if (e.isTrusted && userTask && e.target instanceof HTMLFormElement) tellSubmit(e.target, userTask); });
+  on('click', e => {
+    userActs(e);
+    if (!e.isTrusted || !typedForm) return;
+    const t = targetOf(e);
+    const b = t && t.closest ? t.closest('button,input[type=button],input[type=submit],input[type=image],[role=button]') : null;
+    const form = b && (b.form || b.closest('form'));
+    if (form !== typedForm) return;
+    // A submit button of a form that does not pass its checks sends nothing.
+    if (b.type === 'submit' && !form.noValidate && form.matches(':invalid')) return;
+    const task = userTask;
+    // A submit event in the click's own task tells of it first.
+    setTimeout(() => tellSubmit(form, task), 0);
+  });
   // A field is "touched" from the user's own input on it (a key, a click, a paste, an input or
   // a change) until its value is reported. A change is reported only for a touched field, with
   // the field's record once the page's own handlers of the event have run (an input mask has
