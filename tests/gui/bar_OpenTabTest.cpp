@@ -10,10 +10,13 @@
 #include <algorithm>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "MMain.h"
 #include "MessageBoxes.h"
 #include "ShortcutsFile.h"
 #include "chromium/ChromiumPlatform.h"
+#include "chromium/ChromiumTestAccess.h"
 #include "frmMain.h"
 #include "support/HeadlessChromium.h"
 #include "support/ProtocolTrace.h"
@@ -65,6 +68,7 @@ protected:
         }
         return true;
     }
+    void OpenTheContestAgain(bool otherWindow);
     int TabsAt(const std::string& url) const
     {
         const auto tabs = browser->CreateShellWindows()->windows();
@@ -84,7 +88,10 @@ protected:
     std::unique_ptr<frmMain> window;
 };
 
-TEST_F(OpenTab, AContestAlreadyOpenComesToTheFrontInItsTab)
+// The contest opens from the bar, another page comes in front (in the same window, or in a
+// window of its own, whose tab the browser keeps shown and focused beside the contest's: no event
+// of the contest's page tells it came to the front), and the bar opens the contest again.
+void OpenTab::OpenTheContestAgain(bool otherWindow)
 {
     const std::string mixer = server.url("/mixer"), cash = server.url("/cash");
     Shortcuts::SaveShortcut(MMain::g_sShortcutsFile, 1, {"Win a Mixer", mixer, "0", "", "", "never", "", ""});
@@ -99,7 +106,11 @@ TEST_F(OpenTab, AContestAlreadyOpenComesToTheFrontInItsTab)
 
     window->lvShortcuts_DblClick();
     ASSERT_TRUE(Until([&] { return window->ActiveURL() == mixer && AllLoaded(); })) << "the contest opens in front";
-    browser->OpenAddress(cash);
+    if (otherWindow)
+        platform::chromium::ChromiumTestAccess(*browser).CallBrowserForTests(
+            "Target.createTarget", nlohmann::json{{"url", cash}, {"newWindow", true}}.dump());
+    else
+        browser->OpenAddress(cash);
     ASSERT_TRUE(Until([&] { return window->ActiveURL() == cash && AllLoaded(); })) << "another page in front";
     const std::size_t tabs = browser->CreateShellWindows()->windows().size();
 
@@ -110,5 +121,9 @@ TEST_F(OpenTab, AContestAlreadyOpenComesToTheFrontInItsTab)
     EXPECT_EQ(TabsAt(mixer), 1);
     EXPECT_EQ(server.requestCount("/mixer"), 1) << "the open page is not loaded again";
 }
+
+TEST_F(OpenTab, AContestAlreadyOpenComesToTheFrontInItsTab) { OpenTheContestAgain(false); }
+
+TEST_F(OpenTab, AContestAlreadyOpenComesToTheFrontFromBehindAnotherWindow) { OpenTheContestAgain(true); }
 
 }  // namespace

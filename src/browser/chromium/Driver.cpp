@@ -587,6 +587,12 @@ void Driver::activateTab(const TabState& tab, const char* member)
     } catch (const CallError& e) {
         Fail(member, e.what());
     }
+    // The tab is in front of its window now. Its page hears no event of it when it was shown
+    // all along (the only tab of its window, which the browser keeps visible and focused while
+    // the tab in front elsewhere was the active page): it is told here.
+    if (auto frame = tab.frames.find(tab.targetId); frame != tab.frames.end())
+        if (auto document = frame->second.document.lock(); document && document->alive)
+            announceActivated(document);
 }
 
 // ---------------------------------------------------------------- documents

@@ -226,6 +226,8 @@ private:
     void revokeTab(const std::shared_ptr<TabState>& tab);
     void scriptsRan(const TabState& tab);
     void activateIfInFront(TabState& tab);
+    // The document's listeners hear onactivate from the event loop: its page is the one in front.
+    void announceActivated(const std::shared_ptr<ChromeDocument>& document);
     // A frame's completion, and for the top-level one whether the page is in front now.
     enum class Announce { Complete,
                           InFront,

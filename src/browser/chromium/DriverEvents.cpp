@@ -577,16 +577,11 @@ void Driver::activateIfInFront(TabState& tab)
     const auto loadedShown = std::exchange(tab.loadedShown, {});
     if (!document || !document->alive || document->listeners().empty() || !running())
         return;
-    std::weak_ptr<ChromeDocument> weak = document;
-    const auto activate = [weak] {
-        if (auto d = weak.lock(); d && d->alive)
-            d->listeners().each([](HTMLDocumentEvents& sink) { sink.onactivate(); });
-    };
     // A page that told it had loaded a moment ago told whether it was shown; any other is asked
     // without waiting, and told from the event loop.
     if (loadedShown.document.lock() == document) {
         if (loadedShown.shown)
-            m_notifications.enqueue(activate);
+            announceActivated(document);
         return;
     }
     const SessionState& s = document->session();
@@ -595,10 +590,20 @@ void Driver::activateIfInFront(TabState& tab)
     m_connection->post(
         "Runtime.evaluate",
         {{"expression", "document.visibilityState"}, {"contextId", document->contextId()}, {"returnByValue", true}},
-        s.id, [this, activate](const Json& answer) {
+        s.id, [this, weak = std::weak_ptr<ChromeDocument>(document)](const Json& answer) {
             if (fields::Text(fields::Object(fields::Object(answer, "result"), "result"), "value") == "visible")
-                m_notifications.enqueue(activate);
+                if (auto d = weak.lock())
+                    announceActivated(d);
         });
+}
+
+void Driver::announceActivated(const std::shared_ptr<ChromeDocument>& document)
+{
+    std::weak_ptr<ChromeDocument> weak = document;
+    m_notifications.enqueue([weak] {
+        if (auto d = weak.lock(); d && d->alive)
+            d->listeners().each([](HTMLDocumentEvents& sink) { sink.onactivate(); });
+    });
 }
 
 // The page's scripts ran up to a dialog box, or run on after it: what the program read of the
