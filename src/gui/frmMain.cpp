@@ -414,6 +414,16 @@ void frmMain::showEvent(QShowEvent* event)
     QTimer::singleShot(0, this, [this] { Form_Resize(); });
 }
 
+void frmMain::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // Drawn docked: the browser's start follows in the event loop, after this paint is shown.
+    if (m_browserStartDue && bDocked && !bInResize) {
+        m_browserStartDue = false;
+        QTimer::singleShot(0, this, [this] { StartBrowserWatch(); });
+    }
+}
+
 void frmMain::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);

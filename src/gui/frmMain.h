@@ -66,6 +66,10 @@ public:
     void Form_Unload();
     // Warns about an old browser and about a default browser that is not the watched one.
     void CheckEnvironment();
+    // The browser's part of start-up, once: the environment's checks, the browser started and
+    // its windows watched. Form_Load leaves it to the event loop once the docked bar has been
+    // drawn; what needs the browser before that (opening a shortcut) runs it first.
+    void StartBrowserWatch();
 
     // --- Layout ---------------------------------------------------------------------------
     // Docks on the first normal-state resize, undocks on minimize, stretches the list.
@@ -186,6 +190,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -219,6 +224,8 @@ private:
     double m_lastStatusSeconds = 0;  // monotonic time of the last status message
     bool m_loaded = false;           // Form_Load finished; Form_Unload has work to do
     bool m_unloaded = false;
+    bool m_browserStartDue = false;  // Form_Load left the browser's start to the event loop
+    bool m_browserWatched = false;   // StartBrowserWatch has run
     int m_startupExitCode = 0;
     std::vector<Shortcuts::Removal> m_removals;  // what Ctrl+Z puts back, the last one last
     // Controls that stretch with the window's width, or move with its right edge, from their

@@ -323,6 +323,8 @@ void frmMain::lvShortcuts_DblClick()
     }
     if (address.url.empty())
         return;
+    // The browser's start waits for nobody: the page opens in a watched window.
+    StartBrowserWatch();
     Ignoring([&] {
         if (m_browser)
             m_browser->OpenAddress(address.url);
