@@ -32,9 +32,9 @@
 #include <nlohmann/json.hpp>
 
 #include "MMain.h"
+#include "gui/UserFolders.h"
 #include "support/DevToolsClient.h"
 #include "support/TestHttpServer.h"
-#include "gui/UserFolders.h"
 
 namespace {
 

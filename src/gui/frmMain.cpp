@@ -553,7 +553,16 @@ int frmMain::AutoJumpValue() const
     return 0;
 }
 
-void frmMain::DoEvents() { QCoreApplication::processEvents(); }
+void frmMain::DoEvents()
+{
+    if (m_eventsRun.isValid() && !m_eventsRun.hasExpired(kEventsEveryMs)) {
+        if (m_browser)
+            m_browser->DispatchPending();
+        return;
+    }
+    QCoreApplication::processEvents();
+    m_eventsRun.start();
+}
 
 void frmMain::SetActiveTitle(const std::string& text)
 {

@@ -8,6 +8,7 @@
 // frmMain_Startup.cpp, frmMain_Profiles.cpp, frmMain_Shortcuts.cpp, frmMain_Status.cpp and
 // frmMain.cpp.
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
 #include <QString>
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -222,7 +224,18 @@ private:
     mutable QHash<QString, double> m_textWidths;
     mutable QString m_textWidthsFontKey;
     double m_lastStatusSeconds = 0;  // monotonic time of the last status message
-    bool m_loaded = false;           // Form_Load finished; Form_Unload has work to do
+    // A fill sets the status line for every field, and the status bar draws each message at
+    // once: a message is shown at most every kStatusEveryMs, the latest one waiting meanwhile.
+    static constexpr int kStatusEveryMs = 50;
+    void ShowStatus(QString text);
+    std::optional<QString> m_statusWaiting;
+    QTimer* m_statusShow = nullptr;
+    QElapsedTimer m_statusShown;
+    // DoEvents lets the window's own events run every kEventsEveryMs at most (a fill calls it
+    // after every field), the browser's at every call.
+    static constexpr int kEventsEveryMs = 8;
+    QElapsedTimer m_eventsRun;
+    bool m_loaded = false;  // Form_Load finished; Form_Unload has work to do
     bool m_unloaded = false;
     bool m_browserStartDue = false;  // Form_Load left the browser's start to the event loop
     bool m_browserWatched = false;   // StartBrowserWatch has run
