@@ -966,6 +966,39 @@ TEST_F(ChromiumWatchTest, FieldsAddedInOneTaskAreNumberedInDocumentOrder)
     EXPECT_TRUE(errors.empty()) << Reports();
 }
 
+// A field the page adds is numbered among the fields that share its key (of every kind, in the
+// fill's order, the page's own letter case aside) and filled without the page's fields being
+// read again: a form built field by field costs each field what one field costs.
+TEST_F(ChromiumWatchTest, AnAddedFieldIsNumberedAmongItsNamesakesWithoutReadingThePage)
+{
+    std::string fields;
+    for (int i = 0; i < 200; ++i)
+        fields += "<input name=other" + std::to_string(i) + ">";
+    server.set("/namesakes.html", "<title>Namesakes</title><form id=box><input name=Mail><textarea name=mail></textarea>" +
+                                      fields + "<select name=MAIL><option>x</select></form>");
+    const std::string url = server.url("/namesakes.html");
+    MMain::SetValue(url, "mail", "first");
+    MMain::SetValue(url, "mail (2)", "second");
+    MMain::SetValue(url, "mail (3)", "added");
+    MMain::FlushValues();
+    browser.OpenAddress(url);
+    std::int32_t w = 0;
+    ASSERT_TRUE(Pump([&] { return (w = WindowOf(url)) != 0; }));
+    ASSERT_TRUE(Pump([&] { return EvalText(w, "document.getElementsByName('Mail')[0].value") == "first"; }, 8s));
+    ChromiumTestAccess access(browser);
+    const auto before = access.ProtocolMessagesForTests();
+    // Added after the text area: an input comes before every text area in the fill's order.
+    ChromiumTestAccess(browser).EvaluateForTests(
+        w, "const e = document.createElement('input'); e.name = 'mail'; e.id = 'added';"
+           " document.getElementById('box').append(e), 0");
+    EXPECT_TRUE(Pump([&] { return EvalText(w, "document.getElementById('added').value") == "second"; }, 8s))
+        << access.ProtocolTraceForTests(40, before);
+    EXPECT_EQ(access.ProtocolTraceForTests(300, before).find("__vx.part("), std::string::npos)
+        << "the page's fields are not read again\n"
+        << access.ProtocolTraceForTests(40, before);
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
+
 // What the user typed elsewhere never goes into a field the user cannot see, whichever way it
 // is hidden; a visible field of the same name gets it, and a value remembered for the page
 // itself is filled as ever.
