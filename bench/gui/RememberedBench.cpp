@@ -2,7 +2,9 @@
 // opening it (target at most 1 s), the longest turn of the event loop while it reads the pages
 // in the background (what a capture would wait for), search per typed character (target at
 // most 50 ms), and the back-up of that folder against `tar czf` of the same folder (target at
-// most 2x). Each figure is printed beside a floor measured in the same run.
+// most 2x); and a folder with a 10 MB value planted in a page file and the fallback file:
+// the longest turn of the event loop from the window's opening until it has read every page
+// (target at most 100 ms). Each figure is printed beside a floor measured in the same run.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -129,6 +131,36 @@ int main(int argc, char** argv)
     std::printf("  archive sizes: back-up %lld bytes, tar %lld bytes\n",
                 static_cast<long long>(fs::file_size(home / "backup.tar.gz")),
                 static_cast<long long>(fs::file_size(home / "tar.tar.gz")));
+
+    // A 10 MB value planted in a page file and in the fallback file.
+    const std::string planted = (home / "Planted Data").string();
+    fs::create_directories(planted);
+    const std::string huge(10 * 1024 * 1024, 'v');
+    std::ofstream(planted + "/" + MMain::URL2INIFile("http://huge.example/"), std::ios::binary)
+        << "[http://huge.example/]\r\nbig=" << huge << "\r\nsmall=1\r\n";
+    std::ofstream(planted + "/zAny.ini", std::ios::binary) << "[Any]\r\nbig=" << huge << "\r\nsmall=1\r\n";
+    MMain::g_sUserFolder = planted;
+    ReadFloorMs(planted);
+    const double hugeFloor = ReadFloorMs(planted);
+    {
+        start = Clock::now();
+        frmRemembered plantedWindow;
+        plantedWindow.show();
+        QApplication::processEvents();
+        double longestTurn = Ms(Clock::now() - start);  // the opening is one turn: a menu entry's handler
+        while (!plantedWindow.FullyLoaded()) {
+            const auto turn = Clock::now();
+            QApplication::processEvents();
+            longestTurn = std::max(longestTurn, Ms(Clock::now() - turn));
+        }
+        const auto turn = Clock::now();  // a click on the page: one turn
+        plantedWindow.SelectPage(1);
+        QApplication::processEvents();
+        longestTurn = std::max(longestTurn, Ms(Clock::now() - turn));
+        std::printf("10 MB value planted: longest event-loop turn from the opening %8.1f ms   target <= 100 ms   "
+                    "[floor: read both files once %.1f ms]\n",
+                    longestTurn, hugeFloor);
+    }
     fs::remove_all(home);
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "DueNotices.h"
 
+#include "MGeneric.h"
+#include "MMain.h"
+
 namespace DueNotices {
 
 std::string CountText(int count)
@@ -11,26 +14,39 @@ std::string CountText(int count)
     return std::to_string(count) + " contests are due";
 }
 
-std::string Text(const std::vector<Contest>& due)
+std::string Text(const std::vector<std::string>& names)
 {
-    if (due.empty())
+    if (names.empty())
         return "";
-    std::string text = CountText(static_cast<int>(due.size())) + ": ";
-    for (std::size_t i = 0; i < due.size(); ++i)
-        text += (i ? ", " : "") + due[i].title;
+    std::string text = CountText(static_cast<int>(names.size())) + ": ";
+    const std::size_t named = std::min(names.size(), kNamesShown);
+    for (std::size_t i = 0; i < named; ++i)
+        text += (i ? ", " : "") + names[i];
+    if (names.size() > named)
+        text += " and " + std::to_string(names.size() - named) + " more";
     return text;
 }
 
-std::vector<Contest> Announced::Take(long today, const std::string& list, const std::vector<Contest>& due)
+std::string AnnouncedFile() { return MMain::g_sUserFolder + "/Announced.ini"; }
+
+std::vector<Contest> TakeUnannounced(const std::string& file, long today, const std::string& list,
+                                     const std::vector<Contest>& due)
 {
-    if (today != m_day) {
-        m_day = today;
-        m_announced.clear();
+    const std::string section = list.substr(list.find_last_of('/') + 1);
+    const std::string day = std::to_string(today);
+    const std::string yesterday = std::to_string(today - 1);
+    const MGeneric::IniSnapshot announced(file);
+    std::vector<Contest> fresh, stillDue;
+    for (const Contest& c : due) {
+        const std::string key = std::to_string(c.number);
+        const std::string told = announced.Read(section, key, "");
+        if (told == day)
+            continue;
+        // Held on its way to the file: a start-up with many due contests writes it once.
+        MGeneric::WriteINILater(section, key, day, file);
+        (told == yesterday ? stillDue : fresh).push_back(c);
     }
-    std::vector<Contest> fresh;
-    for (const Contest& c : due)
-        if (m_announced.insert({list, c.number}).second)
-            fresh.push_back(c);
+    fresh.insert(fresh.end(), stillDue.begin(), stillDue.end());
     return fresh;
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 // What the user is told about due contests: the texts, and which contests were already
-// announced on a day, so that each due contest is announced once per day.
+// announced on a day, so that each due contest is announced once per day, also when the
+// program is started again that day.
 
 #include <cstdint>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace DueNotices {
@@ -15,21 +14,23 @@ struct Contest {
     std::string title;
 };
 
-// "1 contest is due: Win a Mixer", "2 contests are due: Weekly Cash Giveaway, Win a Mixer";
-// empty text for none.
-std::string Text(const std::vector<Contest>& due);
+// The most contests a notice names; the rest are counted.
+inline constexpr std::size_t kNamesShown = 3;
+
+// "1 contest is due: Win a Mixer", "3 contests are due: A, B, C",
+// "16 contests are due: A, B, C and 13 more"; empty text for none. The names in the order given.
+std::string Text(const std::vector<std::string>& names);
 // "No contests are due", "1 contest is due", "3 contests are due".
 std::string CountText(int count);
 
-class Announced {
-public:
-    // The contests of `due` not yet announced on `today` for the list `list` (its file); they
-    // count as announced from now on. A new day forgets what was announced before it.
-    std::vector<Contest> Take(long today, const std::string& list, const std::vector<Contest>& due);
+// The file in the data folder that keeps which contests were announced on which day: a
+// section per list (its file name), a key per contest number, the day as its value.
+std::string AnnouncedFile();
 
-private:
-    long m_day = 0;
-    std::set<std::pair<std::string, std::int32_t>> m_announced;
-};
+// The contests of `due` not yet announced on `today` for the list `list` (its file), as
+// `file` records them, the newly due first (those not announced the day before), each group
+// in the order of `due`; they count as announced from now on, also for the next start.
+std::vector<Contest> TakeUnannounced(const std::string& file, long today, const std::string& list,
+                                     const std::vector<Contest>& due);
 
 }  // namespace DueNotices

@@ -27,21 +27,7 @@ std::string NameOnDisk(std::string_view name)
     return TextRules::ToValidUtf8(TextRules::TrimBlanks(name));
 }
 
-// A value always stays on its one line: line breaks go in as the value store's markers.
-std::string ValueOnDisk(std::string_view value)
-{
-    std::string out;
-    out.reserve(value.size());
-    for (char c : TextRules::ToValidUtf8(value)) {
-        if (c == '\r')
-            out += "<VBCR>";
-        else if (c == '\n')
-            out += "<VBLF>";
-        else
-            out += c;
-    }
-    return out;
-}
+std::string ValueOnDisk(std::string_view value) { return MarkLineBreaks(TextRules::ToValidUtf8(value)); }
 
 }  // namespace
 
@@ -81,6 +67,45 @@ bool WriteINILater(std::string_view section, std::string_view key, std::string_v
 {
     return WriteBehind::Hold(file, IniFile::EscapeSectionName(NameOnDisk(section)),
                              IniFile::EscapeKeyName(NameOnDisk(key)), ValueOnDisk(value));
+}
+
+namespace {
+constexpr std::string_view kCarriageReturnMarker = "<VBCR>";
+constexpr std::string_view kLineFeedMarker = "<VBLF>";
+}  // namespace
+
+std::string MarkLineBreaks(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        if (c == '\r')
+            out += kCarriageReturnMarker;
+        else if (c == '\n')
+            out += kLineFeedMarker;
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string UnmarkLineBreaks(std::string_view stored)
+{
+    std::string out;
+    out.reserve(stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (stored[i] == '<' && stored.size() - i >= kLineFeedMarker.size()) {
+            const std::string_view marker = stored.substr(i, kLineFeedMarker.size());
+            const bool cr = TextRules::EqualsNoCase(marker, kCarriageReturnMarker);
+            if (cr || TextRules::EqualsNoCase(marker, kLineFeedMarker)) {
+                out += cr ? '\r' : '\n';
+                i += marker.size() - 1;
+                continue;
+            }
+        }
+        out += stored[i];
+    }
+    return out;
 }
 
 bool SameText(std::string_view a, std::string_view b)

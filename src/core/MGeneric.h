@@ -45,6 +45,12 @@ std::int32_t WriteINI(std::string_view section, std::string_view key, std::strin
 bool WriteINILater(std::string_view section, std::string_view key, std::string_view value,
                    const std::string& file);
 
+// A stored value stays on its one line: each carriage return becomes "<VBCR>" and each line
+// feed "<VBLF>". Unmarking reads the markers without regard to case; anything else, a cut
+// marker included, stays as it is.
+std::string MarkLineBreaks(std::string_view value);
+std::string UnmarkLineBreaks(std::string_view stored);
+
 // True when both texts are equal after upper-casing and trimming spaces.
 bool SameText(std::string_view a, std::string_view b);
 

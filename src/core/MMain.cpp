@@ -62,22 +62,6 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
     return out;
 }
 
-// Replaces every occurrence of `marker` (ASCII, matched without regard to case).
-std::string ReplaceMarker(const std::string& text, std::string_view marker, char replacement)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        if (text.size() - i >= marker.size() && TextRules::EqualsFolded(std::string_view(text).substr(i, marker.size()), marker)) {
-            out += replacement;
-            i += marker.size();
-        } else {
-            out += text[i++];
-        }
-    }
-    return out;
-}
-
 std::string PageFile(const std::string& url) { return g_sUserFolder + "/" + URL2INIFile(url); }
 
 std::string FallbackFile() { return g_sUserFolder + "/" + GetProfilePrefix() + "Any.ini"; }
@@ -291,7 +275,7 @@ std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::stri
             value = MGeneric::ReadINI("Any", a_sFallbackKey, "", FallbackFile());
         if (value.empty())
             value = a_sDefault;
-        return ReplaceMarker(ReplaceMarker(value, "<VBCR>", '\r'), "<VBLF>", '\n');
+        return MGeneric::UnmarkLineBreaks(value);
     } catch (const std::exception& e) {
         ReportError(ToFailure(e), "GetValue");
         return "";
@@ -309,7 +293,7 @@ bool SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view
         if (a_sKey.size() > kMaxKeyBytes || a_sFallbackKey.size() > kMaxKeyBytes)
             return false;
         const std::string url = PageAddress::ForRecords(a_sURL);
-        std::string escaped = ReplaceAll(ReplaceAll(std::move(a_sValue), "\r", "<VBCR>"), "\n", "<VBLF>");
+        std::string escaped = MGeneric::MarkLineBreaks(a_sValue);
         if (escaped.size() > kMaxValueBytes) {
             std::size_t cut = kMaxValueBytes;
             while (cut > 0 && (static_cast<unsigned char>(escaped[cut]) & 0xC0) == 0x80)

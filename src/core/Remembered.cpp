@@ -83,24 +83,6 @@ std::pair<std::string, std::string> HostAndPath(std::string_view address)
     return {Lower(host), Lower(path)};
 }
 
-std::string Decoded(std::string_view raw)
-{
-    std::string out;
-    out.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '<' && raw.size() - i >= 6) {
-            const std::string_view marker = raw.substr(i, 6);
-            if (TextRules::EqualsNoCase(marker, "<VBCR>") || TextRules::EqualsNoCase(marker, "<VBLF>")) {
-                out += TextRules::EqualsNoCase(marker, "<VBCR>") ? '\r' : '\n';
-                i += 5;
-                continue;
-            }
-        }
-        out += raw[i];
-    }
-    return out;
-}
-
 }  // namespace
 
 // --- Per-site rules and settings ----------------------------------------------------------
@@ -225,7 +207,7 @@ std::vector<Field> ReadFields(const std::string& path, bool fallback)
         if (fallback ? !isFallback : TextRules::EqualsNoCase(entry.section, "URL"))
             continue;
         fields.push_back({IniFile::UnescapeName(entry.section), IniFile::UnescapeName(entry.key),
-                          Decoded(TextRules::TrimBlanks(entry.value)), std::string(entry.section),
+                          MGeneric::UnmarkLineBreaks(TextRules::TrimBlanks(entry.value)), std::string(entry.section),
                           std::string(entry.key)});
     }
     return fields;

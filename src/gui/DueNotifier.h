@@ -1,12 +1,16 @@
 #pragma once
 // Desktop notifications through the freedesktop notification service on the session bus
 // (org.freedesktop.Notifications). The calls never wait: without a bus or a service the notice
-// is simply not seen, and nothing is reported. Clicking a notice shows the bar.
+// is simply not seen, and nothing is reported. Clicking a notice shows the bar. The text is
+// plain: it is cleaned of control characters and bidirectional overrides and, when the
+// service says it renders markup in bodies (GetCapabilities: "body-markup"), escaped; a
+// notice waits for that answer.
 
 #include <QDBusConnection>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -26,5 +30,10 @@ private Q_SLOTS:
 private:
     QDBusConnection m_session;
     std::function<void()> m_onClicked;
+    void Send(const QString& text);
+
     QSet<uint> m_sent;
+    bool m_asked = false;  // the capabilities are known (or the service did not answer)
+    bool m_markup = false;
+    QStringList m_waiting;
 };

@@ -3,6 +3,8 @@
 #include <QAbstractItemModel>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 #include "Clock.h"
 #include "DateTime.h"
 #include "DueNotifier.h"
@@ -111,7 +113,16 @@ void DueWatch::OnPrepareForSleep(bool sleeping)
 
 void DueWatch::Announce()
 {
-    const auto fresh = m_announced.Take(m_day, MMain::g_sShortcutsFile, DueRows());
-    if (!fresh.empty())
-        m_notifier->Notify(QString::fromStdString(DueNotices::Text(fresh)));
+    const std::vector<DueNotices::Contest> due = DueRows();
+    const auto fresh = DueNotices::TakeUnannounced(DueNotices::AnnouncedFile(), m_day, MMain::g_sShortcutsFile, due);
+    if (fresh.empty())
+        return;
+    // The newly due first, then those already told of today.
+    std::vector<std::string> names;
+    for (const auto& c : fresh)
+        names.push_back(c.title);
+    for (const auto& c : due)
+        if (std::ranges::none_of(fresh, [&](const DueNotices::Contest& f) { return f.number == c.number; }))
+            names.push_back(c.title);
+    m_notifier->Notify(QString::fromStdString(DueNotices::Text(names)));
 }

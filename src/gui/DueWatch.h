@@ -2,8 +2,10 @@
 // Keeps the user told about due contests of the current profile while the program runs: the
 // tray icon's count follows the list, the states are recomputed at local midnight and when
 // the system resumes from sleep (logind's PrepareForSleep on the system bus, where there is
-// one), and a notification names the contests that became due, once per contest and day: at
-// start-up, after midnight, after a resume.
+// one), and a notification tells of the contests that became due, once per contest and day
+// (kept in the data folder, so a second start that day does not tell again): at start-up,
+// after midnight, after a resume. It counts every due contest and names at most three,
+// those newly due first.
 
 #include <QDBusConnection>
 #include <QObject>
@@ -30,12 +32,15 @@ public:
 
     // Recomputes the list's states and announces what became due.
     void Recompute();
+    // What the midnight timer and the check every minute run: a new day on the program's
+    // clock (DateTime::Now) recomputes. Tests run it with the clock where they want it.
+    void CheckDay();
+    const QTimer& MidnightTimer() const { return m_midnight; }
 
 private Q_SLOTS:
     void OnPrepareForSleep(bool sleeping);
 
 private:
-    void CheckDay();
     void ScheduleMidnight();
     void Announce();
     void ListChanged();
@@ -47,5 +52,4 @@ private:
     QTimer m_dayCheck;  // a clock set forward, or a missed midnight, is seen within a minute
     long m_day = 0;
     bool m_trayPending = false;
-    DueNotices::Announced m_announced;
 };

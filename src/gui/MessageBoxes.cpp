@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "MMain.h"
+#include "PlainText.h"
 
 namespace MessageBoxes {
 namespace {
@@ -32,8 +33,9 @@ Answer Show(QWidget* parent, const std::string& text, Buttons buttons, Icon icon
     if (const Answerer& answer = answerer())
         return answer(Shown{text, buttons, icon});
 
-    QMessageBox box(ToQt(icon), QString::fromLatin1(kTitle), QString::fromStdString(text),
-                    QMessageBox::NoButton, parent);
+    // The text may carry what a page, a file or an archive holds: never read as markup.
+    QMessageBox box(ToQt(icon), QString::fromLatin1(kTitle), PlainText::Clean(text), QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
     if (buttons == Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);

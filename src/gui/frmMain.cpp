@@ -29,6 +29,7 @@
 #include "EventPump.h"
 #include "Help.h"
 #include "MMain.h"
+#include "PlainText.h"
 #include "Resources.h"
 #include "SingleInstance.h"
 
@@ -566,11 +567,14 @@ void frmMain::DoEvents()
 
 void frmMain::SetActiveTitle(const std::string& text)
 {
-    txtActive->setText(QString::fromStdString(text));
+    txtActive->setText(PlainText::Clean(text, PlainText::Lines::Join));
     txtActive->setCursorPosition(0);  // a long title shows its beginning
 }
 std::string frmMain::ActiveTitle() const { return txtActive->text().toStdString(); }
 void frmMain::SetActiveURL(const std::string& text) { txtURL->setText(QString::fromStdString(text)); }
 std::string frmMain::ActiveURL() const { return txtURL->text().toStdString(); }
 void frmMain::SetCookieImageVisible(bool visible) { imgCookie->setVisible(visible); }
-void frmMain::SetCookieTooltip(const std::string& text) { imgCookie->setToolTip(QString::fromStdString(text)); }
+void frmMain::SetCookieTooltip(const std::string& text)
+{
+    PlainText::SetToolTip(imgCookie, QString::fromStdString(text));
+}

@@ -9,6 +9,7 @@
 #include "BrowserWatch.h"
 #include "MGeneric.h"
 #include "MMain.h"
+#include "PlainText.h"
 #include "frmProfiles.h"
 
 namespace {
@@ -46,8 +47,8 @@ void frmMain::RequeryProfiles()
             const std::string number = std::to_string(n);
             const QString name = QString::fromStdString(
                 MGeneric::ReadINI("Profiles", "Profile" + number, "Profile " + number, MMain::g_sProfilesFile));
-            cboProfiles->addItem(name);
-            mnuProfile[n - 1]->setText(name);
+            cboProfiles->addItem(PlainText::Clean(name, PlainText::Lines::Join));
+            mnuProfile[n - 1]->setText(PlainText::MenuText(name));
             if (n - 1 == selected) {
                 cboProfiles->setCurrentIndex(n - 1);
                 anySelected = true;

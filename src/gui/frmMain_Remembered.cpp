@@ -7,6 +7,7 @@
 
 #include "DesignUnits.h"
 #include "MMain.h"
+#include "PlainText.h"
 #include "Remembered.h"
 #include "frmMain.h"
 #include "frmRemembered.h"
@@ -51,10 +52,10 @@ void frmMain::mnuSite_AboutToShow()
         entry("mnuOwnPageOnly", QStringLiteral("Don't fill &other sites' values here"), &Remembered::SiteRule::ownPageOnly);
     };
     QAction* title = mnuSite->addAction(site.empty() ? QStringLiteral("No active page")
-                                                     : QString::fromStdString(site));
+                                                     : PlainText::MenuText(site));
     title->setEnabled(false);
     ruleEntries(mnuSite, site);
-    QMenu* partMenu = mnuSite->addMenu(QStringLiteral("Only in &this part: ") + QString::fromStdString(part));
+    QMenu* partMenu = mnuSite->addMenu(QStringLiteral("Only in &this part: ") + PlainText::MenuText(part));
     partMenu->setObjectName(QStringLiteral("mnuSitePart"));
     partMenu->setEnabled(part != site + "/" && !part.empty());
     ruleEntries(partMenu, part);

@@ -22,6 +22,7 @@
 #include "MMain.h"
 #include "MessageBoxes.h"
 #include "PageAddress.h"
+#include "PlainText.h"
 #include "ShortcutState.h"
 #include "ShortcutsFile.h"
 #include "frmShortcut.h"
@@ -30,6 +31,7 @@ namespace {
 
 constexpr int kTagRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kURLRole = Qt::UserRole + 2;  // the address as stored (the tooltip shows it escaped)
 
 const QIcon& StateIcon(int image)
 {
@@ -67,7 +69,7 @@ std::string Text(const QTreeWidgetItem& row) { return row.text(0).toStdString();
 }  // namespace
 
 int frmMain::RowTag(const QTreeWidgetItem& item) { return item.data(0, kTagRole).toInt(); }
-QString frmMain::RowURL(const QTreeWidgetItem& item) { return item.toolTip(0); }
+QString frmMain::RowURL(const QTreeWidgetItem& item) { return item.data(0, kURLRole).toString(); }
 int frmMain::RowImage(const QTreeWidgetItem& item) { return item.data(0, kImageRole).toInt(); }
 
 void frmMain::SetRowImage(QTreeWidgetItem& item, int image)
@@ -136,7 +138,7 @@ void frmMain::RequeryShortcuts()
     Attempt(procedure, [&] { m_textWidthFont.setPointSizeF(7); });
     for (const Shortcuts::Listed& shortcut : listed) {
         Attempt(procedure, [&] {
-            auto* row = new QTreeWidgetItem(lvShortcuts, QStringList{QString::fromStdString(shortcut.title)});
+            auto* row = new QTreeWidgetItem(lvShortcuts, QStringList{PlainText::Clean(shortcut.title, PlainText::Lines::Join)});
             row->setData(0, kTagRole, shortcut.number);
             SetRowImage(*row, static_cast<int>(Shortcuts::StateImage::None));
             DrawShortcut(*row);
@@ -253,7 +255,8 @@ void frmMain::DrawShortcut(QTreeWidgetItem& a_oItem)
         SetColumnWidth(width);
     const MGeneric::IniSnapshot shortcut(file);
     const std::string url = shortcut.Read(section, "URL", "");
-    a_oItem.setToolTip(0, QString::fromStdString(url));
+    a_oItem.setData(0, kURLRole, QString::fromStdString(url));
+    a_oItem.setToolTip(0, PlainText::ToolTip(QString::fromStdString(url)));
 
     Shortcuts::StateInput input;
     Ignoring([&] { input.StartDate = shortcut.Read(section, "StartDate", ""); });
@@ -292,7 +295,7 @@ void frmMain::lvShortcuts_Click()
         return;
     const std::string url = RowURL(*selected).toStdString();
     Ignoring([&] {
-        lblLastEntry->setText(QString::fromStdString(MMain::GetLastVisit(url)));
+        PlainText::SetLabel(lblLastEntry, QString::fromStdString(MMain::GetLastVisit(url)));
         // A time too wide for the panel is set smaller rather than cut at the window's edge.
         QFont font = fraBottom->font();
         lblLastEntry->setFont(font);
@@ -465,5 +468,5 @@ void frmMain::txtActive_Change()
         if (MGeneric::SameText(url, RowURL(*lvShortcuts->topLevelItem(i)).toStdString()))
             enable = false;
     cmdAddShortcut->setEnabled(enable);
-    txtActive->setToolTip(txtActive->text());
+    PlainText::SetToolTip(txtActive, txtActive->text());
 }

@@ -1,8 +1,8 @@
 #include "frmRemembered.h"
 
-#include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QDate>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemWatcher>
@@ -16,21 +16,18 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <unordered_map>
 
 #include "Backup.h"
 #include "DateTime.h"
 #include "Help.h"
 #include "MMain.h"
 #include "MessageBoxes.h"
+#include "PlainText.h"
 #include "TextRules.h"
 
 namespace {
@@ -41,368 +38,12 @@ constexpr int kFilesPerTurn = 250;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// A file's identity: a write replaces the file (a new inode) or changes its time or size.
-struct Identity {
-    ino_t ino = 0;
-    off_t size = 0;
-    std::int64_t mtime = 0;
-    bool operator==(const Identity&) const = default;
-};
-Identity IdentityOf(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
-    return {st.st_ino, st.st_size, std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
-}
-
-std::string Folded(const Remembered::Field& field)
-{
-    return TextRules::FoldCase(field.key) + "\n" + TextRules::FoldCase(field.value);
-}
-
-QString VisitText(const std::string& stored)
-{
-    if (stored.empty())
-        return QStringLiteral("never");
-    if (const auto date = DateTime::Parse(stored))
-        return Q(DateTime::FormatShortDate(*date) + " " + DateTime::FormatHMMAMPM(*date));
-    return Q(stored);
-}
-
-// Values keep their line breaks while they are edited.
-class MultiLineDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
-    {
-        auto* editor = new QPlainTextEdit(parent);
-        editor->setObjectName(QStringLiteral("txtValueEditor"));
-        editor->setTabChangesFocus(true);
-        return editor;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        static_cast<QPlainTextEdit*>(editor)->setPlainText(index.data(Qt::EditRole).toString());
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        model->setData(index, static_cast<QPlainTextEdit*>(editor)->toPlainText(), Qt::EditRole);
-    }
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
-    {
-        editor->setGeometry(option.rect.adjusted(0, 0, 0, std::max(0, 80 - option.rect.height())));
-    }
-};
-
 }  // namespace
-
-// --- The list of pages ----------------------------------------------------------------------
-
-class frmRemembered::PagesModel : public QAbstractTableModel {
-public:
-    struct Row {
-        std::string file;  // name in the data folder
-        Identity identity;
-        bool loaded = false;
-        Remembered::PageSummary summary;
-        std::string folded;             // addresses, keys and values, for the search
-        std::vector<std::string> keys;  // folded
-    };
-
-    static Row NewRow(std::string file)
-    {
-        Row row;
-        row.file = std::move(file);
-        return row;
-    }
-
-    std::string folder, prefix;
-    std::vector<Row> rows;
-    std::vector<int> shown;  // rows shown after the search; the fallback row comes first
-    std::string query;       // folded
-    std::size_t nextToLoad = 0;
-    std::unordered_map<std::string, int> pagesWithKey;
-
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : 1 + static_cast<int>(shown.size());
-    }
-    int columnCount(const QModelIndex& = {}) const override { return 4; }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return {};
-        static const char* names[] = {"Address", "Last visit", "Visits", "Fields"};
-        return QString::fromLatin1(names[section]);
-    }
-    const Row* rowAt(int viewRow) const { return viewRow <= 0 ? nullptr : &rows[shown[viewRow - 1]]; }
-    // The list row that shows the file; 0 ("All pages") when none does.
-    int viewRowOf(const std::string& file) const
-    {
-        for (std::size_t i = 0; i < shown.size(); ++i)
-            if (rows[shown[i]].file == file)
-                return static_cast<int>(i) + 1;
-        return 0;
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
-            return {};
-        const Row* row = rowAt(index.row());
-        if (!row)
-            return index.column() == 0 ? QVariant(QStringLiteral("All pages")) : QVariant();
-        switch (index.column()) {
-        case 0: {
-            if (!row->loaded || row->summary.addresses.empty())
-                return Q(row->file);
-            QString text = Q(row->summary.addresses.front());
-            for (std::size_t i = 1; i < row->summary.addresses.size(); ++i)
-                text += (role == Qt::ToolTipRole ? QStringLiteral("\n") : QStringLiteral(" | ")) + Q(row->summary.addresses[i]);
-            return text;
-        }
-        case 1: return row->loaded ? VisitText(row->summary.lastVisit) : QVariant();
-        case 2: return row->loaded ? QVariant(row->summary.visits) : QVariant();
-        default: return row->loaded ? QVariant(row->summary.fields) : QVariant();
-        }
-    }
-
-    void reset(std::string a_folder, std::string a_prefix)
-    {
-        beginResetModel();
-        folder = std::move(a_folder);
-        prefix = std::move(a_prefix);
-        rows.clear();
-        pagesWithKey.clear();
-        for (auto& name : Remembered::ListPageFiles(folder, prefix))
-            rows.push_back(NewRow(std::move(name)));
-        nextToLoad = 0;
-        filterLocked();
-        endResetModel();
-    }
-
-    void load(Row& row)
-    {
-        const std::string path = folder + "/" + row.file;
-        for (const auto& key : row.keys)
-            if (--pagesWithKey[key] <= 0)
-                pagesWithKey.erase(key);
-        row.identity = IdentityOf(path);
-        row.summary = Remembered::ReadPageSummary(path);
-        row.folded.clear();
-        row.keys.clear();
-        for (const auto& address : row.summary.addresses)
-            row.folded += TextRules::FoldCase(address) + "\n";
-        for (const auto& field : Remembered::ReadFields(path, false)) {
-            row.folded += Folded(field) + "\n";
-            row.keys.push_back(TextRules::FoldCase(field.key));
-        }
-        std::ranges::sort(row.keys);
-        row.keys.erase(std::unique(row.keys.begin(), row.keys.end()), row.keys.end());
-        for (const auto& key : row.keys)
-            ++pagesWithKey[key];
-        row.loaded = true;
-    }
-
-    // Reads the next files; true while some are left.
-    bool loadSome(int count)
-    {
-        bool any = false;
-        while (count > 0 && nextToLoad < rows.size()) {
-            Row& row = rows[nextToLoad++];
-            if (row.loaded)
-                continue;
-            load(row);
-            --count;
-            any = true;
-        }
-        if (any) {
-            if (query.empty())
-                emit dataChanged(index(1, 0), index(rowCount() - 1, 3));
-            else
-                filter(query);
-        }
-        return nextToLoad < rows.size();
-    }
-
-    bool matches(const Row& row) const
-    {
-        return query.empty() || (row.loaded && row.folded.find(query) != std::string::npos);
-    }
-    void filterLocked()
-    {
-        shown.clear();
-        for (int i = 0; i < static_cast<int>(rows.size()); ++i)
-            if (matches(rows[i]))
-                shown.push_back(i);
-    }
-    void filter(const std::string& foldedQuery)
-    {
-        beginResetModel();
-        query = foldedQuery;
-        filterLocked();
-        endResetModel();
-    }
-
-    // The folder as it is now: files gone, new and changed since they were read.
-    bool follow()
-    {
-        std::vector<std::string> names = Remembered::ListPageFiles(folder, prefix);
-        bool changed = names.size() != rows.size();
-        for (std::size_t i = 0; !changed && i < names.size(); ++i)
-            changed = names[i] != rows[i].file;
-        if (changed) {
-            std::unordered_map<std::string, Row> old;
-            for (auto& row : rows)
-                old.emplace(row.file, std::move(row));
-            rows.clear();
-            for (auto& name : names) {
-                auto it = old.find(name);
-                rows.push_back(it != old.end() ? std::move(it->second) : NewRow(name));
-                if (it != old.end())
-                    old.erase(it);
-            }
-            for (auto& [name, row] : old)
-                for (const auto& key : row.keys)
-                    if (--pagesWithKey[key] <= 0)
-                        pagesWithKey.erase(key);
-        }
-        bool reread = false;
-        for (auto& row : rows)
-            if (row.loaded && IdentityOf(folder + "/" + row.file) != row.identity) {
-                load(row);
-                reread = true;
-            }
-        for (auto& row : rows)
-            if (!row.loaded)
-                nextToLoad = std::min(nextToLoad, static_cast<std::size_t>(&row - rows.data()));
-        if (changed || reread)
-            filter(query);
-        return changed || reread;
-    }
-};
-
-// --- The fields of the selected page ---------------------------------------------------------
-
-class frmRemembered::FieldsModel : public QAbstractTableModel {
-public:
-    std::string path;
-    bool fallback = false;
-    Identity identity;
-    std::vector<Remembered::Field> fields;
-    std::vector<std::string> folded;
-    std::vector<int> shown;
-    const PagesModel* pages = nullptr;
-    QWidget* window = nullptr;
-
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : static_cast<int>(shown.size());
-    }
-    int columnCount(const QModelIndex& = {}) const override { return fallback ? 3 : 2; }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return {};
-        static const char* names[] = {"Key", "Value", "Also on"};
-        return QString::fromLatin1(names[section]);
-    }
-    const Remembered::Field& fieldAt(int row) const { return fields[shown[row]]; }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        const Remembered::Field& field = fieldAt(index.row());
-        if (role == Qt::EditRole && index.column() == 1)
-            return Q(field.value);
-        if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
-            return {};
-        switch (index.column()) {
-        case 0: return Q(field.key);
-        case 1: {
-            QString text = Q(field.value);
-            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-            return text;
-        }
-        default: {
-            const auto it = pages->pagesWithKey.find(TextRules::FoldCase(field.key));
-            const int count = it == pages->pagesWithKey.end() ? 0 : it->second;
-            if (role == Qt::DisplayRole)
-                return count == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(count);
-            QStringList where;
-            const std::string key = TextRules::FoldCase(field.key);
-            for (const auto& row : pages->rows)
-                if (std::ranges::binary_search(row.keys, key) && where.size() < 20)
-                    where << Q(row.summary.addresses.empty() ? row.file : row.summary.addresses.front());
-            return where.join(QLatin1Char('\n'));
-        }
-        }
-    }
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        Qt::ItemFlags f = QAbstractTableModel::flags(index);
-        return index.column() == 1 ? f | Qt::ItemIsEditable : f;
-    }
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override
-    {
-        if (role != Qt::EditRole || index.column() != 1)
-            return false;
-        Remembered::Field& field = fields[shown[index.row()]];
-        Remembered::Field edited = field;
-        edited.value = value.toString().toStdString();
-        if (edited.value == field.value)
-            return true;
-        if (!Remembered::SetField(path, edited)) {
-            MessageBoxes::Show(window, "The value could not be stored in \"" + path + "\".",
-                               MessageBoxes::Buttons::OK, MessageBoxes::Icon::Exclamation);
-            return false;
-        }
-        // Reading back gives the value as stored (trimmed, as every read does).
-        for (const auto& stored : Remembered::ReadFields(path, fallback))
-            if (stored.sectionOnDisk == field.sectionOnDisk && stored.keyOnDisk == field.keyOnDisk)
-                edited.value = stored.value;
-        field = edited;
-        folded[shown[index.row()]] = Folded(field);
-        identity = IdentityOf(path);
-        emit dataChanged(index, index);
-        return true;
-    }
-
-    void show(const std::string& a_path, bool a_fallback, const std::string& query)
-    {
-        beginResetModel();
-        path = a_path;
-        fallback = a_fallback;
-        identity = IdentityOf(path);
-        fields = path.empty() ? std::vector<Remembered::Field>{} : Remembered::ReadFields(path, fallback);
-        folded.clear();
-        folded.reserve(fields.size());
-        for (const auto& field : fields)
-            folded.push_back(Folded(field));
-        filterLocked(query);
-        endResetModel();
-    }
-    void filterLocked(const std::string& query)
-    {
-        shown.clear();
-        for (int i = 0; i < static_cast<int>(fields.size()); ++i)
-            if (query.empty() || folded[i].find(query) != std::string::npos)
-                shown.push_back(i);
-        // A page found by its address shows all its fields.
-        if (shown.empty() && !query.empty() && !fallback)
-            for (int i = 0; i < static_cast<int>(fields.size()); ++i)
-                shown.push_back(i);
-    }
-    void filter(const std::string& query)
-    {
-        beginResetModel();
-        filterLocked(query);
-        endResetModel();
-    }
-};
 
 // --- The window ------------------------------------------------------------------------------
 
 frmRemembered::frmRemembered(QWidget* parent)
-    : QDialog(parent), m_pages(std::make_unique<PagesModel>()), m_fields(std::make_unique<FieldsModel>())
+    : QDialog(parent), m_pages(std::make_unique<RememberedPages>()), m_fields(std::make_unique<RememberedFields>())
 {
     setObjectName(QStringLiteral("frmRemembered"));
     setWindowTitle(QStringLiteral("Remembered values"));
@@ -495,7 +136,7 @@ frmRemembered::frmRemembered(QWidget* parent)
     button(cmdClose, "cmdClose", QStringLiteral("&Close"));
     cmdClose->setDefault(true);
     cmdUndo->setEnabled(false);
-    cmdUndo->setToolTip(QStringLiteral("Undo the last deletion (Ctrl+Z)"));
+    cmdUndo->setToolTip(QStringLiteral("Undo the last edit, deletion or replacement (Ctrl+Z)"));
     layout->addLayout(buttons);
 
     for (QTableView* view : {lvPages, lvFields}) {
@@ -505,12 +146,14 @@ frmRemembered::frmRemembered(QWidget* parent)
         view->horizontalHeader()->setStretchLastSection(true);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         view->setWordWrap(false);
+        view->setTabKeyNavigation(false);  // Tab leaves the table for the next control
     }
     lvPages->installEventFilter(this);
     lvFields->installEventFilter(this);
     lvPages->setSelectionMode(QAbstractItemView::SingleSelection);
     lvFields->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lvFields->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    // F2 and Enter edit the value whatever cell is current (eventFilter).
+    lvFields->setEditTriggers(QAbstractItemView::DoubleClicked);
     lvFields->setItemDelegateForColumn(1, new MultiLineDelegate(lvFields));
     lvPages->setModel(m_pages.get());
     lvFields->setModel(m_fields.get());
@@ -518,7 +161,7 @@ frmRemembered::frmRemembered(QWidget* parent)
 
     mnuFields = new QMenu(this);
     mnuFields->setObjectName(QStringLiteral("mnuFields"));
-    mnuFields->addAction(QStringLiteral("&Edit value"), this, [this] { lvFields->edit(lvFields->currentIndex().siblingAtColumn(1)); });
+    mnuFields->addAction(QStringLiteral("&Edit value"), QKeySequence(Qt::Key_F2), this, [this] { EditSelectedValue(); });
     mnuFields->addAction(QStringLiteral("&Delete"), QKeySequence::Delete, this, [this] { DeleteFields(); });
     mnuFields->addAction(QStringLiteral("&Undo"), QKeySequence::Undo, this, [this] { cmdUndo_Click(); });
     mnuPages = new QMenu(this);
@@ -554,6 +197,15 @@ frmRemembered::frmRemembered(QWidget* parent)
     connect(cmdBackup, &QPushButton::clicked, this, [this] { cmdBackup_Click(); });
     connect(cmdRestore, &QPushButton::clicked, this, [this] { cmdRestore_Click(); });
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
+    m_fields->edited = [this](FileUndo undo) { RememberUndo({std::move(undo)}); };
+
+    // Tab and Shift+Tab go through every control in the order they are seen.
+    const QList<QWidget*> order{txtSearch, cmdReplace, lvPages, lvFields, chkNoRemember, chkNoFill, chkOwnPageOnly,
+                                chkTickFromOtherPages, cmdDelete, cmdUndo, cmdBackup, cmdRestore, cmdClose};
+    for (QWidget* control : order)
+        control->setFocusPolicy(Qt::StrongFocus);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     ChooseFile = [this](bool save, const std::string& suggested) {
         const QString start = QDir::home().filePath(Q(suggested));
@@ -568,14 +220,18 @@ frmRemembered::frmRemembered(QWidget* parent)
         auto* box = new QLineEdit(&ask);
         box->setObjectName(QStringLiteral("txtReplacement"));
         auto* form = new QVBoxLayout(&ask);
-        auto* label = new QLabel(QStringLiteral("Replace \"%1\" &with:").arg(Q(find)), &ask);
+        auto* label = new QLabel(&ask);
+        PlainText::SetLabel(label, QStringLiteral("Replace \"%1\" &with:").arg(Q(find).replace(QLatin1Char('&'), QStringLiteral("&&"))));
         label->setBuddy(box);
         form->addWidget(label);
         form->addWidget(box);
-        auto* ok = new QPushButton(QStringLiteral("&OK"), &ask);
-        ok->setDefault(true);
-        form->addWidget(ok);
-        connect(ok, &QPushButton::clicked, &ask, &QDialog::accept);
+        auto* answer = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &ask);
+        answer->setObjectName(QStringLiteral("cmdReplaceAnswer"));
+        answer->button(QDialogButtonBox::Ok)->setDefault(true);
+        form->addWidget(answer);
+        // Cancel and Esc leave everything as it is.
+        connect(answer, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
+        connect(answer, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
         if (ask.exec() != QDialog::Accepted)
             return std::nullopt;
         return box->text().toStdString();
@@ -629,7 +285,7 @@ void frmRemembered::LoadSome()
 {
     try {
         const int current = lvPages->currentIndex().row();
-        const PagesModel::Row* selected = m_pages->rowAt(current);
+        const RememberedPages::Row* selected = m_pages->rowAt(current);
         const std::string file = selected ? selected->file : "";
         if (!m_pages->loadSome(kFilesPerTurn))
             m_loadTimer->stop();
@@ -648,7 +304,7 @@ void frmRemembered::LoadSome()
 void frmRemembered::FolderChanged()
 {
     try {
-        const PagesModel::Row* selected = m_pages->rowAt(lvPages->currentIndex().row());
+        const RememberedPages::Row* selected = m_pages->rowAt(lvPages->currentIndex().row());
         const std::string file = selected ? selected->file : "";
         const int current = lvPages->currentIndex().row();
         if (m_pages->follow()) {
@@ -659,8 +315,7 @@ void frmRemembered::FolderChanged()
                 m_loadTimer->start();
         }
         // The page shown was written meanwhile: show it as it is now, unless a value is being edited.
-        const bool editing = lvFields->findChild<QPlainTextEdit*>(QStringLiteral("txtValueEditor")) != nullptr;
-        if (!editing && IdentityOf(m_fields->path) != m_fields->identity)
+        if (!Editing() && IdentityOf(m_fields->path) != m_fields->identity)
             ShowSelected();
     } catch (const std::exception& e) {
         MMain::ReportError(MMain::ToFailure(e), "frmRemembered.FolderChanged");
@@ -670,7 +325,7 @@ void frmRemembered::FolderChanged()
 void frmRemembered::ShowSelected()
 {
     const int row = lvPages->currentIndex().row();
-    const PagesModel::Row* page = m_pages->rowAt(row);
+    const RememberedPages::Row* page = m_pages->rowAt(row);
     const std::string path = row < 0 ? "" : page ? MMain::g_sUserFolder + "/" + page->file
                                                  : FallbackFile();
     // The same file, unchanged (the list was only filtered again): no need to read it again.
@@ -687,12 +342,12 @@ void frmRemembered::ShowSelected()
 void frmRemembered::ShowRules()
 {
     m_showingRules = true;
-    const PagesModel::Row* page = m_pages->rowAt(lvPages->currentIndex().row());
+    const RememberedPages::Row* page = m_pages->rowAt(lvPages->currentIndex().row());
     const std::string site = page && !page->summary.addresses.empty()
                                  ? Remembered::SiteOfAddress(page->summary.addresses.front())
                                  : "";
     const Remembered::SiteRule rule = site.empty() ? Remembered::SiteRule{} : Remembered::GetSiteRuleOf(site);
-    lblSite->setText(site.empty() ? QStringLiteral("Site: (select a page)") : QStringLiteral("Site: ") + Q(site));
+    PlainText::SetLabel(lblSite, site.empty() ? QStringLiteral("Site: (select a page)") : QStringLiteral("Site: ") + Q(site));
     for (auto [box, on] : {std::pair{chkNoRemember, rule.noRemember}, std::pair{chkNoFill, rule.noFill},
                            std::pair{chkOwnPageOnly, rule.ownPageOnly}}) {
         box->setChecked(on);
@@ -706,7 +361,7 @@ void frmRemembered::SetRule()
 {
     if (m_showingRules)
         return;
-    const PagesModel::Row* page = m_pages->rowAt(lvPages->currentIndex().row());
+    const RememberedPages::Row* page = m_pages->rowAt(lvPages->currentIndex().row());
     if (page && !page->summary.addresses.empty())
         Remembered::SetSiteRule(Remembered::SiteOfAddress(page->summary.addresses.front()),
                                 {chkNoRemember->isChecked(), chkNoFill->isChecked(), chkOwnPageOnly->isChecked()});
@@ -717,7 +372,7 @@ void frmRemembered::SetRule()
 void frmRemembered::ApplySearch()
 {
     const std::string query = TextRules::FoldCase(txtSearch->text().toStdString());
-    const PagesModel::Row* selected = m_pages->rowAt(lvPages->currentIndex().row());
+    const RememberedPages::Row* selected = m_pages->rowAt(lvPages->currentIndex().row());
     const std::string file = selected ? selected->file : "";
     m_pages->filter(query);
     SelectPage(m_pages->viewRowOf(file));
@@ -741,14 +396,41 @@ void frmRemembered::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-// The lists would take Ctrl+Z as the start of a keyboard search.
 bool frmRemembered::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo)) {
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // The lists would take Ctrl+Z as the start of a keyboard search.
+    if (key->matches(QKeySequence::Undo)) {
         cmdUndo_Click();
         return true;
     }
+    const bool editKey = key->key() == Qt::Key_F2 || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (watched == lvFields && editKey && key->modifiers() == Qt::NoModifier &&
+        !Editing()) {
+        EditSelectedValue();
+        return true;
+    }
     return QDialog::eventFilter(watched, event);
+}
+
+bool frmRemembered::Editing() const
+{
+    return lvFields->findChild<QPlainTextEdit*>(QStringLiteral("txtValueEditor")) != nullptr;
+}
+
+void frmRemembered::EditSelectedValue()
+{
+    QModelIndex current = lvFields->currentIndex();
+    if (!current.isValid() || !lvFields->selectionModel()->isRowSelected(current.row())) {
+        const QModelIndexList rows = lvFields->selectionModel()->selectedRows();
+        if (rows.isEmpty())
+            return;
+        current = rows.front();
+    }
+    lvFields->selectionModel()->setCurrentIndex(current.siblingAtColumn(1), QItemSelectionModel::NoUpdate);
+    lvFields->edit(current.siblingAtColumn(1));
 }
 
 void frmRemembered::cmdDelete_Click()
@@ -771,16 +453,22 @@ void frmRemembered::DeleteFields()
         QModelIndexList rows = lvFields->selectionModel()->selectedRows();
         if (rows.isEmpty() || m_fields->path.empty())
             return;
-        Undo undo;
-        undo.path = m_fields->path;
-        undo.before = Remembered::CopyOfFile(m_fields->path);
+        const std::string& path = m_fields->path;
+        FileUndo undo{path, Remembered::CopyOfFile(path), {}, {}};
+        std::vector<Remembered::Field> gone;
         for (const QModelIndex& index : rows)
-            undo.fields.push_back(m_fields->fieldAt(index.row()));
-        for (const auto& field : undo.fields)
-            if (!Remembered::DeleteField(m_fields->path, field))
-                throw Failure(Failure::PathFileAccess, "\"" + m_fields->path + "\" cannot be written");
-        undo.after = Remembered::CopyOfFile(m_fields->path);
-        RememberUndo(std::move(undo));
+            gone.push_back(m_fields->fieldAt(index.row()));
+        // The entries as stored (the table holds long values cut), to put back.
+        for (const auto& stored : Remembered::ReadFields(path, m_fields->fallback))
+            if (std::ranges::any_of(gone, [&](const Remembered::Field& f) {
+                    return f.sectionOnDisk == stored.sectionOnDisk && f.keyOnDisk == stored.keyOnDisk;
+                }))
+                undo.fields.push_back(stored);
+        for (const auto& field : gone)
+            if (!Remembered::DeleteField(path, field))
+                throw Failure(Failure::PathFileAccess, "\"" + path + "\" cannot be written");
+        undo.after = Remembered::CopyOfFile(path);
+        RememberUndo({std::move(undo)});
         ShowSelected();
         FolderChanged();
     } catch (const std::exception& e) {
@@ -791,17 +479,14 @@ void frmRemembered::DeleteFields()
 void frmRemembered::DeletePage()
 {
     try {
-        const PagesModel::Row* page = m_pages->rowAt(lvPages->currentIndex().row());
+        const RememberedPages::Row* page = m_pages->rowAt(lvPages->currentIndex().row());
         if (!page)
             return;  // the fallback file as a whole stays; its entries are deleted one by one
         const std::string path = MMain::g_sUserFolder + "/" + page->file;
-        Undo undo;
-        undo.path = path;
-        undo.before = Remembered::CopyOfFile(path);
-        undo.fields = Remembered::ReadFields(path, false);
+        FileUndo undo{path, Remembered::CopyOfFile(path), {}, Remembered::ReadFields(path, false)};
         if (!Remembered::DeletePageFile(path))
             throw Failure(Failure::PathFileAccess, "\"" + path + "\" cannot be deleted");
-        RememberUndo(std::move(undo));
+        RememberUndo({std::move(undo)});
         FolderChanged();
         ShowSelected();
     } catch (const std::exception& e) {
@@ -817,13 +502,15 @@ void frmRemembered::cmdUndo_Click()
         const Undo undo = std::move(*m_undo);
         m_undo.reset();
         cmdUndo->setEnabled(false);
-        const Remembered::FileCopy now = Remembered::CopyOfFile(undo.path);
-        if (now.existed == undo.after.existed && now.bytes == undo.after.bytes) {
-            Remembered::RestoreFile(undo.path, undo.before);
-        } else {
-            // The program wrote the file since: the deleted entries go back in, beside its news.
-            for (const auto& field : undo.fields)
-                Remembered::SetField(undo.path, field);
+        for (const FileUndo& file : undo) {
+            const Remembered::FileCopy now = Remembered::CopyOfFile(file.path);
+            if (now.existed == file.after.existed && now.bytes == file.after.bytes) {
+                Remembered::RestoreFile(file.path, file.before);
+            } else {
+                // The program wrote the file since: the entries go back as they were, beside its news.
+                for (const auto& field : file.fields)
+                    Remembered::SetField(file.path, field);
+            }
         }
         FolderChanged();
         ShowSelected();
@@ -850,12 +537,17 @@ void frmRemembered::cmdReplace_Click()
         for (const auto& name : Remembered::ListPageFiles(MMain::g_sUserFolder, MMain::GetProfilePrefix()))
             files.push_back(MMain::g_sUserFolder + "/" + name);
         files.push_back(FallbackFile());
-        std::vector<std::pair<std::string, Remembered::Field>> changes;
+        struct Change {
+            std::string path;
+            Remembered::Field before, after;
+        };
+        std::vector<Change> changes;
         for (const auto& path : files)
             for (auto field : Remembered::ReadFields(path, path == FallbackFile()))
                 if (Remembered::ContainsNoCase(field.value, folded)) {
-                    field.value = Remembered::ReplaceNoCase(field.value, find, with);
-                    changes.emplace_back(path, std::move(field));
+                    Remembered::Field after = field;
+                    after.value = Remembered::ReplaceNoCase(field.value, find, with);
+                    changes.push_back({path, std::move(field), std::move(after)});
                 }
         if (changes.empty()) {
             MessageBoxes::Show(this, "No value holds \"" + find + "\".", MessageBoxes::Buttons::OK,
@@ -864,12 +556,20 @@ void frmRemembered::cmdReplace_Click()
         }
         std::size_t pages = 0;
         for (std::size_t i = 0; i < changes.size(); ++i)
-            pages += (i == 0 || changes[i].first != changes[i - 1].first) ? 1 : 0;
+            pages += (i == 0 || changes[i].path != changes[i - 1].path) ? 1 : 0;
         const std::string question = "Replace \"" + find + "\" by \"" + with + "\" in " + std::to_string(changes.size()) + " values of " + std::to_string(pages) + " files?";
         if (MessageBoxes::Show(this, question, MessageBoxes::Buttons::YesNo, MessageBoxes::Icon::Question) != MessageBoxes::Answer::Yes)
             return;
-        for (const auto& [path, field] : changes)
-            Remembered::SetField(path, field);
+        Undo undo;
+        for (const Change& change : changes) {
+            if (undo.empty() || undo.back().path != change.path)
+                undo.push_back({change.path, Remembered::CopyOfFile(change.path), {}, {}});
+            undo.back().fields.push_back(change.before);
+            Remembered::SetField(change.path, change.after);
+        }
+        for (FileUndo& file : undo)
+            file.after = Remembered::CopyOfFile(file.path);
+        RememberUndo(std::move(undo));
         FolderChanged();
         ShowSelected();
     } catch (const std::exception& e) {

@@ -3,6 +3,10 @@
 // the fallback file) and the fields of the selected one, to search, edit and delete; the
 // site rules of the selected page; back-up and restore of the data folder.
 //
+// The keyboard reaches everything: Tab and Shift+Tab go through the search box, both tables,
+// the rules and every button; F2 or Enter edits the selected field's value; Delete deletes;
+// Ctrl+Z undoes the last edit, deletion or replacement (one level).
+//
 // The window opens on the folder listing alone; the pages' details are read a few hundred
 // files at a time between other events, so that neither the opening nor the capture waits
 // for them. The list follows the folder: a file the program writes meanwhile is read again.
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "Remembered.h"
+#include "RememberedModels.h"
 
 class QCheckBox;
 class QFileSystemWatcher;
@@ -82,14 +87,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class PagesModel;
-    class FieldsModel;
-    struct Undo {
-        std::string path;
-        Remembered::FileCopy before;
-        Remembered::FileCopy after;
-        std::vector<Remembered::Field> fields;  // what was deleted, to put back into a changed file
-    };
+    // What the last change did, file by file, to undo it.
+    using Undo = std::vector<FileUndo>;
 
     void LoadSome();
     void FolderChanged();
@@ -99,11 +98,13 @@ private:
     void ApplySearch();
     void DeleteFields();
     void DeletePage();
+    void EditSelectedValue();
+    bool Editing() const;
     void RememberUndo(Undo undo);
     std::string FallbackFile() const;
 
-    std::unique_ptr<PagesModel> m_pages;
-    std::unique_ptr<FieldsModel> m_fields;
+    std::unique_ptr<RememberedPages> m_pages;
+    std::unique_ptr<RememberedFields> m_fields;
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_loadTimer = nullptr;
     QTimer* m_changeTimer = nullptr;

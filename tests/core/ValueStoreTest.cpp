@@ -7,6 +7,7 @@
 #include "MGeneric.h"
 #include "MMain.h"
 #include "PageAddress.h"
+#include "Remembered.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -74,6 +75,36 @@ TEST(ValueStore, LineBreaksRoundTripThroughMarkers)
     MGeneric::WriteINI("page", "lower", "a<vbcr><VbLf>b", data.file("zPAGE.ini"));
     EXPECT_EQ(MMain::GetValue("page", "lower", ""), "a\r\nb") << "markers match without regard to case";
     EXPECT_EQ(MMain::GetValue("page", "missing", "x<VBLF>y"), "x\ny") << "the default is unescaped too";
+}
+
+// The one codec of line breaks, as the value store, the page files' readers and the
+// Remembered values window use it.
+TEST(ValueStore, LineBreakMarkersAreOneCodec)
+{
+    struct Case {
+        const char* value;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"a\r\nb\nc\rd", "a<VBCR><VBLF>b<VBLF>c<VBCR>d"},
+        {"\n\n", "<VBLF><VBLF>"},
+        {"<VB>CR> <VBL", "<VB>CR> <VBL"},  // no marker: as it is
+        {"\xC3\xA9\n\xE2\x80\xAE", "\xC3\xA9<VBLF>\xE2\x80\xAE"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MGeneric::MarkLineBreaks(c.value), c.stored) << c.value;
+        EXPECT_EQ(MGeneric::UnmarkLineBreaks(c.stored), c.value) << c.stored;
+    }
+    EXPECT_EQ(MGeneric::UnmarkLineBreaks("<vbCR><VbLf>x<VBLF"), "\r\nx<VBLF") << "any case; a cut marker stays";
+    EXPECT_EQ(MGeneric::UnmarkLineBreaks("<<VBLF>>"), "<\n>");
+
+    DataFolder data;
+    MMain::SetValue("page", "notes", "one\r\ntwo\nthree");
+    ASSERT_TRUE(MMain::FlushValues());
+    const auto fields = Remembered::ReadFields(data.file("zPAGE.ini"), false);
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0].value, MMain::GetValue("page", "notes", "")) << "the window reads what the fill reads";
 }
 
 TEST(ValueStore, AddressesSharingAFileKeepTheirOwnSections)

@@ -91,7 +91,11 @@ public Q_SLOTS:
         received.push_back({appName, icon, summary, body, actions, hints});
         return static_cast<uint>(received.size());
     }
-    QStringList GetCapabilities() { return {QStringLiteral("body"), QStringLiteral("actions")}; }
+    QStringList GetCapabilities() { return capabilities; }
+
+public:
+    // What the service says it can do; a service that renders markup in bodies adds "body-markup".
+    QStringList capabilities{QStringLiteral("body"), QStringLiteral("actions")};
 
 private:
     QDBusConnection m_connection;

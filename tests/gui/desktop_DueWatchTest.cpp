@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <set>
 
 #include "DueWatch.h"
 #include "Lifetime.h"
@@ -41,6 +42,28 @@ QString ScreenshotPath(const QString& name)
     return QStringLiteral(VANDRIX_SCREENSHOT_DIR "/") + name;
 }
 
+// A notice's text drawn as a desktop would show it: summary and body as plain text.
+void SaveNoticePicture(const Notice& notice, int count, const QString& name)
+{
+    QImage picture(460, 90, QImage::Format_ARGB32);
+    picture.fill(QColor(0x30, 0x30, 0x30));
+    QPainter p(&picture);
+    p.drawPixmap(14, 21, TrayIcon::CountIcon(count).pixmap(48));
+    p.setPen(Qt::white);
+    QFont bold = p.font();
+    bold.setBold(true);
+    bold.setPointSize(11);
+    p.setFont(bold);
+    p.drawText(QRect(76, 14, 370, 24), Qt::AlignLeft | Qt::AlignVCenter, notice.summary);
+    QFont plain = bold;
+    plain.setBold(false);
+    plain.setPointSize(10);
+    p.setFont(plain);
+    p.drawText(QRect(76, 40, 370, 40), Qt::AlignLeft | Qt::TextWordWrap, notice.body);
+    p.end();
+    EXPECT_TRUE(picture.save(ScreenshotPath(name)));
+}
+
 class DueContests : public testsupport::MainWindowFixture {
 protected:
     void SetUp() override
@@ -61,14 +84,8 @@ protected:
             now = saved;
         }
     }
-    // From now on the clock runs with real time from `start`.
-    void RunClockFrom(DateTime::Date start)
-    {
-        const auto began = std::chrono::steady_clock::now();
-        DateTime::SetClockForTests([start, began] {
-            return start + std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() / 86400;
-        });
-    }
+    // The program's clock (the fixture's, which stands still) is moved only by the test.
+    void SetClock(DateTime::Date at) { now = at; }
     // Returns once the notification service has handled all the program sent it before now,
     // for the checks that nothing more was sent: the program's waiting events run, and a call
     // of the service from the program's connection is answered behind its earlier messages.
@@ -103,13 +120,18 @@ TEST_F(DueContests, AtMidnightTheContestsThatBecameDueAreNamedOnceAndCounted)
     AddVisited(2, "Win a Mixer", "2", today - 7, 0);               // its reminder day is today
     AddVisited(3, "Monthly Car", "3", today - 3, 0);               // not due for weeks
     Load();
-    RunClockFrom(static_cast<DateTime::Date>(today) + (86400 - 0.6) / 86400);  // 23:59:59.4
+    SetClock(static_cast<DateTime::Date>(today) + (86400 - 0.6) / 86400);  // 23:59:59.4
     DueWatch watch(*window, programBus, programBus);
     Heard();
     EXPECT_TRUE(service->received.empty()) << "nothing is due yet";
     EXPECT_EQ(watch.Tray().Icon().toolTip(), "Vandrix: No contests are due");
     const QImage plainIcon = watch.Tray().Icon().icon().pixmap(32).toImage();
+    EXPECT_TRUE(watch.MidnightTimer().isActive());
+    EXPECT_EQ(watch.MidnightTimer().interval(), 600 + 50) << "set for just past midnight";
 
+    // The timer's run with the clock just past midnight.
+    SetClock(static_cast<DateTime::Date>(today + 1) + 0.05 / 86400);
+    watch.CheckDay();
     ASSERT_TRUE(WaitUntil([&] { return !service->received.empty(); }, milliseconds(5000)))
         << "midnight passes without a notice";
     Heard();
@@ -135,29 +157,13 @@ TEST_F(DueContests, AtMidnightTheContestsThatBecameDueAreNamedOnceAndCounted)
     ASSERT_TRUE(WaitUntil([&] { return service->received.size() == 2; }, milliseconds(5000)))
         << "the resume recomputes the states";
     Heard();
-    EXPECT_EQ(Bodies().back(), "1 contest is due: Holiday Trip");
+    EXPECT_EQ(Bodies().back(), "3 contests are due: Holiday Trip, Weekly Cash Giveaway, Win a Mixer")
+        << "all due are counted, the newly due named first";
     EXPECT_EQ(watch.Tray().Icon().toolTip(), "Vandrix: 3 contests are due");
     EXPECT_EQ(service->received.size(), 2u);
     EXPECT_TRUE(errors.empty());
 
-    // The notice's text as a desktop would show it.
-    QImage picture(460, 90, QImage::Format_ARGB32);
-    picture.fill(QColor(0x30, 0x30, 0x30));
-    QPainter p(&picture);
-    p.drawPixmap(14, 21, TrayIcon::CountIcon(2).pixmap(48));
-    p.setPen(Qt::white);
-    QFont bold = p.font();
-    bold.setBold(true);
-    bold.setPointSize(11);
-    p.setFont(bold);
-    p.drawText(QRect(76, 14, 370, 24), Qt::AlignLeft | Qt::AlignVCenter, notice.summary);
-    QFont plain = bold;
-    plain.setBold(false);
-    plain.setPointSize(10);
-    p.setFont(plain);
-    p.drawText(QRect(76, 40, 370, 40), Qt::AlignLeft | Qt::TextWordWrap, notice.body);
-    p.end();
-    EXPECT_TRUE(picture.save(ScreenshotPath(QStringLiteral("notification.png"))));
+    SaveNoticePicture(notice, 2, QStringLiteral("notification.png"));
 }
 
 TEST_F(DueContests, AtStartUpWhatIsDueIsNamedAndAClickOnTheNoticeShowsTheBar)
@@ -179,6 +185,85 @@ TEST_F(DueContests, AtStartUpWhatIsDueIsNamedAndAClickOnTheNoticeShowsTheBar)
     MMain::SetLastVisit("http://contest1.example/enter");
     window->IEHolder_UpdateShortcut(0, "http://contest1.example/enter");
     EXPECT_TRUE(WaitUntil([&] { return watch.Tray().Icon().toolTip() == "Vandrix: No contests are due"; }));
+}
+
+// One, three and sixteen due contests at start-up on three days running, the newly due named
+// first; then a second start the same day, which tells nothing again until a contest becomes due.
+TEST_F(DueContests, NoticesNameAtMostThreeAndTellEachContestOncePerDayAcrossRestarts)
+{
+    const long first = Today();
+    const char* titles[] = {"Apple Pie", "Bike Race", "Car Draw", "Dune Trip", "Egg Hunt", "Fan Club",
+                            "Gold Coin", "Hat Trick", "Ice Show", "Jam Jar", "Kite Day", "Lucky Pen",
+                            "Moon Walk", "Nut Box", "Oak Tree", "Pot Luck"};
+    struct Case {
+        int due;
+        const char* body;
+    };
+    const Case cases[] = {
+        {1, "1 contest is due: Apple Pie"},
+        // The next day: the two newly due first, then the one told of the day before.
+        {3, "3 contests are due: Bike Race, Car Draw, Apple Pie"},
+        {16, "16 contests are due: Dune Trip, Egg Hunt, Fan Club and 13 more"},
+    };
+    Load();
+    int added = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.due);
+        for (; added < c.due; ++added)
+            AddVisited(added + 1, titles[added], "1", first - 30, 0);  // daily, never visited: due every day
+        SetClock(now + 1);                                             // the next day: everything due is told anew
+        window->RequeryShortcuts();
+        service->received.clear();
+        DueWatch watch(*window, programBus, programBus);
+        ASSERT_TRUE(WaitUntil([&] { return !service->received.empty(); }, milliseconds(5000)));
+        Heard();
+        EXPECT_EQ(Bodies(), QStringList{c.body});
+        if (c.due == 3)
+            SaveNoticePicture(service->received.front(), 3, QStringLiteral("notification-three.png"));
+    }
+
+    // The program is started again the same day: nothing is told again.
+    ASSERT_TRUE(MMain::FlushValues()) << "what was told reaches the data folder";
+    service->received.clear();
+    {
+        DueWatch again(*window, programBus, programBus);
+        Heard();
+        EXPECT_TRUE(service->received.empty()) << "a second start the same day repeats no notice";
+        EXPECT_EQ(again.Tray().Icon().toolTip(), "Vandrix: 16 contests are due") << "the tray still counts them";
+    }
+    // A contest that becomes due later that day is told, with the newly due first.
+    AddVisited(17, "Zebra Safari", "1", Today() - 30, 0);
+    window->RequeryShortcuts();
+    DueWatch third(*window, programBus, programBus);
+    ASSERT_TRUE(WaitUntil([&] { return !service->received.empty(); }, milliseconds(5000)));
+    Heard();
+    EXPECT_EQ(Bodies(), QStringList{"17 contests are due: Zebra Safari, Apple Pie, Bike Race and 14 more"});
+    EXPECT_TRUE(errors.empty());
+}
+
+// Names come from pages: a service that renders markup in bodies gets them escaped, every
+// service gets them without control characters and bidirectional overrides.
+TEST_F(DueContests, NoticeBodiesAreEscapedForAServiceThatRendersMarkup)
+{
+    const long today = Today();
+    AddVisited(1, "<b>Win</b> <img src=\"file:///etc/passwd\"> <a href=\"http://x\">&amp;</a>", "1", today - 5, 0);
+    AddVisited(2, "Cash\u202Egnp.exe\u2066 \x01\x7F\u0085now", "1", today - 5, 0);
+    Load();
+    for (const bool markup : {true, false}) {
+        SCOPED_TRACE(markup);
+        service->capabilities = {QStringLiteral("body"), QStringLiteral("actions")};
+        if (markup)
+            service->capabilities << QStringLiteral("body-markup");
+        service->received.clear();
+        SetClock(now + 1);
+        window->RequeryShortcuts();
+        DueWatch watch(*window, programBus, programBus);
+        ASSERT_TRUE(WaitUntil([&] { return !service->received.empty(); }, milliseconds(5000)));
+        const QString plain = QStringLiteral(
+            "2 contests are due: <b>Win</b> <img src=\"file:///etc/passwd\"> <a href=\"http://x\">&amp;</a>, "
+            "Cashgnp.exe now");
+        EXPECT_EQ(Bodies(), QStringList{markup ? plain.toHtmlEscaped() : plain});
+    }
 }
 
 TEST_F(DueContests, WithoutANotificationServiceOrABusNothingBreaks)

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "MGeneric.h"
+#include "PlainText.h"
 #include "ShortcutState.h"
 #include "frmShortcut.h"
 #include "gui/MainWindowFixture.h"
@@ -499,7 +500,8 @@ TEST_F(ShortcutList, AddButtonIsOfferedOnlyForAPageNotListed)
         window->SetActiveTitle(c.title);
         window->SetActiveURL(c.url);
         EXPECT_EQ(window->cmdAddShortcut->isEnabled(), c.enabled) << "'" << c.title << "' " << c.url;
-        EXPECT_EQ(window->txtActive->toolTip(), QString::fromLatin1(c.title));
+        EXPECT_EQ(window->txtActive->toolTip(), PlainText::ToolTip(QString::fromLatin1(c.title)))
+            << "the title, shown as plain text";
     }
 }
 

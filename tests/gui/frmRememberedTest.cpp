@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <chrono>
@@ -187,6 +189,132 @@ TEST_F(RememberedWindow, EditInPlaceDeleteAndUndoChangeExactlyTheirEntries)
     window->cmdDelete_Click();
     EXPECT_EQ(MGeneric::ReadINI("Any", "nick", "<gone>", Fallback()), "<gone>");
     EXPECT_EQ(MGeneric::ReadINI("Any", "email", "<gone>", Fallback()), "OLD@example.org");
+    EXPECT_TRUE(errors.empty());
+}
+
+// The window by keyboard alone: Tab and Shift+Tab through every control, F2 and Enter on any
+// cell of a row edit its value, Ctrl+Z undoes an edit and a replacement, and the replacement's
+// box has Cancel and Escape.
+TEST_F(RememberedWindow, TheKeyboardReachesEveryControlEditsAndUndoes)
+{
+    Open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->SelectPage(RowOf(kShop));  // the site's rules can be set
+    window->txtSearch->setFocus();
+    const auto walk = [&](Qt::KeyboardModifiers modifiers) {
+        std::vector<std::string> seen;
+        for (int i = 0; i < 20; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus || (i > 0 && focus == window->txtSearch))
+                break;
+            seen.push_back(focus->objectName().toStdString());
+            QTest::keyClick(focus, Qt::Key_Tab, modifiers);
+        }
+        return seen;
+    };
+    const std::vector<std::string> order{"txtSearch", "cmdReplace", "lvPages", "lvFields", "chkNoRemember",
+                                         "chkNoFill", "chkOwnPageOnly", "chkTickFromOtherPages", "cmdDelete",
+                                         "cmdBackup", "cmdRestore", "cmdClose"};  // Undo: nothing to undo yet
+    EXPECT_EQ(walk(Qt::NoModifier), order) << "Tab leaves the tables and comes round";
+    std::vector<std::string> back{"txtSearch"};
+    back.insert(back.end(), order.rbegin(), order.rend() - 1);
+    EXPECT_EQ(walk(Qt::ShiftModifier), back);
+
+    // F2 with the key cell current, then Enter: each edits the row's value.
+    const std::string path = File(kShop);
+    const std::string before = ReadFile(path);
+    for (const Qt::Key key : {Qt::Key_F2, Qt::Key_Return}) {
+        window->lvFields->setFocus();
+        window->lvFields->setCurrentIndex(window->lvFields->model()->index(FieldRow("email"), 0));
+        QTest::keyClick(window->lvFields, key);
+        auto* editor = window->lvFields->findChild<QPlainTextEdit*>("txtValueEditor");
+        ASSERT_NE(editor, nullptr) << "the value is edited";
+        editor->selectAll();
+        QTest::keyClicks(editor, key == Qt::Key_F2 ? "f2@example.org" : "enter@example.org");
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(MGeneric::ReadINI(kShop, "email", "", path), "enter@example.org");
+    EXPECT_TRUE(window->cmdUndo->isEnabled());
+    QTest::keyClick(window->lvFields, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(MGeneric::ReadINI(kShop, "email", "", path), "f2@example.org") << "the last edit, one level";
+    EXPECT_FALSE(window->cmdUndo->isEnabled());
+
+    // The replacement's box: Escape and Cancel change nothing and ask nothing more.
+    QTest::keyClicks(window->txtSearch, "example.org");
+    const std::string shopNow = ReadFile(path), fallbackNow = ReadFile(Fallback());
+    for (const bool escape : {true, false}) {
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            asked = true;
+            QTest::keyClicks(box->findChild<QLineEdit*>("txtReplacement"), "never");
+            if (escape)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        });
+        window->cmdReplace->click();
+        EXPECT_TRUE(asked);
+    }
+    EXPECT_TRUE(boxes.empty()) << "no confirmation after a cancel";
+    EXPECT_EQ(ReadFile(path), shopNow);
+
+    // A replacement in all files, undone in all by Ctrl+Z.
+    window->AskReplacement = [](const std::string&) -> std::optional<std::string> { return "example.net"; };
+    window->cmdReplace->click();
+    EXPECT_EQ(MGeneric::ReadINI(kShop, "email", "", path), "f2@example.net");
+    window->lvPages->setFocus();
+    QTest::keyClick(window->lvPages, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ReadFile(path), shopNow);
+    EXPECT_EQ(ReadFile(Fallback()), fallbackNow);
+    EXPECT_TRUE(errors.empty());
+}
+
+// A value far over the value store's bound, planted in the files: shown cut, with a mark,
+// in the table, its tooltip and its editor.
+TEST_F(RememberedWindow, AHugeValueIsShownCutWithAMark)
+{
+    const std::string huge = "start " + std::string(10 * 1024 * 1024, 'v') + " end";
+    WriteFile(File("http://huge.example/"), "[http://huge.example/]\r\nbig=" + huge + "\r\nsmall=1\r\n");
+    ASSERT_TRUE(MMain::FlushValues());
+    std::string fallback = ReadFile(Fallback());
+    ASSERT_EQ(fallback.find("[Any]\r\n"), 0u) << fallback;
+    WriteFile(Fallback(), fallback.insert(7, "big=" + huge + "\r\n"));
+    Open();
+    for (const int page : {RowOf("http://huge.example/"), 0}) {
+        SCOPED_TRACE(page);
+        window->SelectPage(page);
+        const QModelIndex value = window->lvFields->model()->index(FieldRow("big"), 1);
+        const QString shown = value.data().toString();
+        EXPECT_TRUE(shown.startsWith("start vvv"));
+        EXPECT_LE(shown.size(), static_cast<qsizetype>(MMain::kMaxValueBytes) + 100);
+        EXPECT_TRUE(shown.endsWith(" bytes in all]")) << shown.right(60).toStdString();
+        EXPECT_NE(shown.indexOf("cut"), -1);
+        EXPECT_LE(value.data(Qt::ToolTipRole).toString().size(), 2000);
+        EXPECT_LE(value.data(Qt::EditRole).toString().size(), static_cast<qsizetype>(MMain::kMaxValueBytes));
+    }
+    // A long value of many lines: its cell shows the first lines.
+    MMain::SetValue("http://lines.example/", "lines", std::string(5000, '\n') + "last");
+    ASSERT_TRUE(MMain::FlushValues());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf("http://lines.example/") > 0; }, 5000));
+    window->SelectPage(RowOf("http://lines.example/"));
+    const QString lines = window->lvFields->model()->index(FieldRow("lines"), 1).data().toString();
+    EXPECT_LE(lines.count(QLatin1Char('\n')), 12) << "no row thousands of lines tall";
+    EXPECT_EQ(window->lvFields->model()->index(FieldRow("lines"), 1).data(Qt::EditRole).toString().count(QLatin1Char('\n')),
+              5000)
+        << "the editor has the value whole";
+
+    // Searching finds it by its beginning; deleting and undoing keep it whole on disk.
+    window->SelectPage(RowOf("http://huge.example/"));
+    window->lvFields->setFocus();
+    window->lvFields->selectRow(FieldRow("big"));
+    const std::string file = ReadFile(File("http://huge.example/"));
+    window->cmdDelete_Click();
+    window->cmdUndo_Click();
+    EXPECT_EQ(ReadFile(File("http://huge.example/")), file);
     EXPECT_TRUE(errors.empty());
 }
 
