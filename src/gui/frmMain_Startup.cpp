@@ -213,7 +213,7 @@ bool frmMain::Form_Load()
     // The browser starts once the docked bar has been drawn (paintEvent), or after a while for
     // a bar that is not drawn at all (started minimized).
     m_browserStartDue = true;
-    QTimer::singleShot(std::chrono::seconds(2), this, [this] { StartBrowserWatch(); });
+    QTimer::singleShot(std::chrono::seconds(5), this, [this] { StartBrowserWatch(); });
     return true;
 }
 
