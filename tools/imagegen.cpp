@@ -1,4 +1,4 @@
-// Draws the program's images: the six state balls of the shortcut list, the cookie image and
+// Draws the program's images: the seven state balls of the shortcut list, the cookie image and
 // the program icon. Run once after changing a drawing and commit the PNGs it writes:
 //   vandrix_imagegen <resources/images folder>
 // The letters are drawn as strokes rather than text so the output does not depend on the
@@ -54,6 +54,7 @@ QPainterPath letterPath(char letter)
         {'W', {{{2.9, 3.3}, {4.4, 8.8}, {6.0, 4.9}, {7.6, 8.8}, {9.1, 3.3}}}},
         {'M', {{{3.3, 8.8}, {3.3, 3.3}, {6.0, 6.6}, {8.7, 3.3}, {8.7, 8.8}}}},
         {'X', {{{3.9, 3.9}, {8.1, 8.1}}, {{8.1, 3.9}, {3.9, 8.1}}}},
+        {'V', {{{3.2, 6.1}, {5.2, 8.2}, {8.9, 3.7}}}},  // a tick
     };
     const auto found = strokes.find(letter);
     if (found == strokes.end())
@@ -84,7 +85,7 @@ QImage stateImage(const BallColours& colours, char letter, const QColor& ink)
         QPen pen(ink, 1.35);
         pen.setJoinStyle(Qt::MiterJoin);
         pen.setCapStyle(Qt::FlatCap);
-        if (letter == 'X') {
+        if (letter == 'X' || letter == 'V') {
             pen.setWidthF(1.5);
             pen.setCapStyle(Qt::RoundCap);
         }
@@ -195,6 +196,7 @@ int main(int argc, char** argv)
     const BallColours grey{QColor(0xf2, 0xf2, 0xf2), QColor(0xb4, 0xb4, 0xb4), QColor(0x6a, 0x6a, 0x6a)};
     const QColor greenInk(0x0b, 0x30, 0x0a);
     const QColor greyInk(0x30, 0x30, 0x30);
+    const BallColours blue{QColor(0xd0, 0xe6, 0xff), QColor(0x2f, 0x7c, 0xe0), QColor(0x15, 0x3e, 0x8a)};
 
     bool ok = true;
     ok &= save(stateImage(white, 0, {}), out.filePath("state/1.png"));
@@ -203,6 +205,7 @@ int main(int argc, char** argv)
     ok &= save(stateImage(green, 'M', greenInk), out.filePath("state/4.png"));
     ok &= save(stateImage(red, 0, {}), out.filePath("state/5.png"));
     ok &= save(stateImage(grey, 'X', greyInk), out.filePath("state/6.png"));
+    ok &= save(stateImage(blue, 'V', Qt::white), out.filePath("state/7.png"));
     ok &= save(cookieImage(), out.filePath("cookie.png"));
     for (int size : {16, 32, 48, 64, 128, 256})
         ok &= save(iconImage(size), out.filePath(QString("icons/vandrix-%1.png").arg(size)));

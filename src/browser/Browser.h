@@ -60,7 +60,11 @@ private:
 struct FieldLabels {
     std::string id{};     // the id attribute
     std::string label{};  // its label element's text, else aria-label, else the text of
-                          // the elements aria-labelledby names
+                          // the elements aria-labelledby names; else, for a field without a
+                          // placeholder, its title or else the short text just before it: in
+                          // its table row or container for a field with no name or id, where
+                          // no other such field of its form has the same text (it is then its
+                          // key), beside it in its element or table cell for any other
     std::string placeholder{};
 
     bool operator==(const FieldLabels&) const = default;
@@ -177,6 +181,11 @@ public:
     virtual void onpropertychange(const PropertyChange& change) = 0;
     virtual void onreadystatechange() = 0;
     virtual void onfieldsadded(const std::vector<ElementPtr>& fields) = 0;
+    // The user sent a form of the document (a click on its submit button, Enter in one of its
+    // fields, a click on a button of a form typed into that the page sends itself); `address`:
+    // the document's address then. Told also once the document has gone away (its page went on
+    // to the next at once). What a page's own script sends is not told.
+    virtual void onsubmit(const std::string& address) { static_cast<void>(address); }
 
 protected:
     ~HTMLDocumentEvents() = default;

@@ -77,18 +77,6 @@ void WriteEntry(archive* a, const std::string& name, const struct stat* st, cons
         Fail(std::string("The back-up cannot be written: ") + archive_error_string(a));
 }
 
-// One entry of an archive, read whole and checked.
-struct Item {
-    std::string name;  // inside its folder ("" for the folder itself)
-    bool folder = false;
-    bool settings = false;
-    mode_t mode = 0600;
-    std::int64_t mtimeSec = 0;
-    long mtimeNsec = 0;
-    bool hasTime = false;
-    std::string bytes;
-};
-
 // A name inside the data folder: relative, no empty, "." or ".." parts.
 bool IsSafeRelative(std::string_view name)
 {
@@ -107,152 +95,201 @@ bool IsSafeRelative(std::string_view name)
     return true;
 }
 
-std::vector<Item> ReadArchive(const std::string& archivePath)
+std::string MiB(std::int64_t bytes) { return std::to_string((bytes + 1024 * 1024 - 1) / (1024 * 1024)) + " MiB"; }
+
+// The bytes of the regular files under the folder (0 when there is none).
+std::int64_t FolderBytes(const std::string& folder)
+{
+    std::int64_t total = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (struct stat st{}; ::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            total += st.st_size;
+    return total;
+}
+
+// Makes the folder and those above it inside `root`, each 0700.
+void MakeFolders(const std::string& root, std::string_view name)
+{
+    std::size_t pos = 0;
+    while (pos < name.size()) {
+        const std::size_t end = std::min(name.find('/', pos), name.size());
+        const std::string path = root + "/" + std::string(name.substr(0, end));
+        struct stat st {};
+        if (::mkdir(path.c_str(), 0700) != 0 && !(errno == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+            Fail("The folder \"" + path + "\" cannot be made: " + std::strerror(errno));
+        pos = end + 1;
+    }
+}
+
+// The archive's entry streamed to a new file (mode 0600) at path; `keep` receives its bytes too
+// when given. Counts the bytes into `total` and stops past the limits.
+void StreamEntry(archive* a, const std::string& path, const std::string& name, const Limits& limits, std::int64_t& total, std::string* keep)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        Fail("The file \"" + path + "\" cannot be written: " + std::strerror(errno));
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } closer{fd};
+    std::int64_t size = 0;
+    char buffer[65536];
+    for (;;) {
+        const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
+        if (n < 0)
+            Fail("The back-up is damaged: " + std::string(archive_error_string(a)));
+        if (n == 0)
+            break;
+        size += n;
+        total += n;
+        if (size > limits.largestEntry)
+            Fail("The back-up holds \"" + name + "\", larger than any file Vandrix writes (" + MiB(limits.largestEntry) + "); it is not restored.");
+        if (total > limits.mostBytes)
+            Fail("The back-up unpacks to more than " + MiB(limits.mostBytes) + "; it is not restored.");
+        if (keep)
+            keep->append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t done = 0; done < static_cast<std::size_t>(n);) {
+            const ssize_t w = ::write(fd, buffer + done, static_cast<std::size_t>(n) - done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                Fail("The file \"" + path + "\" cannot be written: " + std::strerror(errno));
+            done += static_cast<std::size_t>(w);
+        }
+    }
+    if (::fchmod(fd, 0600) != 0)
+        Fail("The file \"" + path + "\" cannot be written: " + std::strerror(errno));
+}
+
+void SetTimes(const std::string& path, archive_entry* entry)
+{
+    if (!archive_entry_mtime_is_set(entry))
+        return;
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(archive_entry_mtime(entry)), archive_entry_mtime_nsec(entry)}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// Counts a data file into what the archive holds: its profile, a page file, the shortcuts of a
+// shortcuts file.
+void Count(Contents& contents, std::set<char>& profiles, const std::string& name, const std::string& shortcutsBytes)
+{
+    contents.dataFiles.push_back(name);
+    if (name.find('/') != std::string::npos || name.empty())
+        return;
+    const char prefix = name.front();
+    if (std::string_view("zvwxy").find(prefix) == std::string_view::npos)
+        return;
+    const std::string rest = name.substr(1);
+    const bool page = Remembered::IsPageFileName(name, std::string(1, prefix));
+    if (page || rest == "Any.ini" || rest == "Shortcuts.ini" || rest == "Site rules.ini")
+        profiles.insert(prefix);
+    contents.pages += page ? 1 : 0;
+    if (rest != "Shortcuts.ini")
+        return;
+    const IniFile::Document doc = IniFile::Document::FromBytes(shortcutsBytes);
+    std::set<std::string> numbered;
+    for (const auto& entry : doc.Entries()) {
+        const std::string folded = TextRules::FoldCase(entry.section);
+        if (folded.size() > 8 && folded.starts_with("SHORTCUT") && std::ranges::all_of(folded.substr(8), [](char c) { return c >= '0' && c <= '9'; }) && !TextRules::TrimBlanks(entry.value).empty())
+            numbered.insert(folded);
+    }
+    contents.shortcuts += static_cast<int>(numbered.size());
+}
+
+// Reads the archive once, checking each entry and streaming it into `stage`: the data folder's
+// entries under stage/data, the settings file as stage/settings.
+Contents Unpack(const std::string& archivePath, const std::string& stage, Limits limits, const Progress& progress)
 {
     ArchivePtr a(archive_read_new());
     archive_read_support_filter_gzip(a.get());
     archive_read_support_format_tar(a.get());
     if (archive_read_open_filename(a.get(), archivePath.c_str(), 65536) != ARCHIVE_OK)
         Fail("The file \"" + archivePath + "\" is damaged or is no back-up of Vandrix (" + archive_error_string(a.get()) + ").");
-    std::vector<Item> items;
+    struct stat archiveStat {};
+    const double archiveBytes = ::stat(archivePath.c_str(), &archiveStat) == 0 && archiveStat.st_size > 0 ? static_cast<double>(archiveStat.st_size) : 1.0;
+    const std::string data = stage + "/data";
+    Contents contents;
+    std::set<char> profiles;
+    std::string marker;
     bool marked = false;
     std::set<std::string> seen;
+    std::vector<std::pair<std::string, timespec>> folderTimes;
+    std::int64_t total = 0;
+    std::int64_t entries = 0;
     archive_entry* entry = nullptr;
     for (;;) {
+        if (progress && !progress(std::min(1.0, static_cast<double>(archive_filter_bytes(a.get(), -1)) / archiveBytes)))
+            Fail("The restore was stopped.");
         const int rc = archive_read_next_header(a.get(), &entry);
         if (rc == ARCHIVE_EOF)
             break;
         if (rc != ARCHIVE_OK)
             Fail("The back-up is damaged: " + std::string(archive_error_string(a.get())));
+        if (++entries > limits.mostEntries)
+            Fail("The back-up holds more than " + std::to_string(limits.mostEntries) + " entries; it is not restored.");
         const char* rawName = archive_entry_pathname_utf8(entry);
         if (!rawName)
             rawName = archive_entry_pathname(entry);
         std::string name = rawName ? rawName : "";
+        if (name.size() > 4096)
+            Fail("The back-up holds a name of more than 4096 bytes; it is not restored.");
         const auto type = archive_entry_filetype(entry);
         if (archive_entry_hardlink(entry) || archive_entry_symlink(entry) || (type != AE_IFREG && type != AE_IFDIR))
             Fail("The back-up holds \"" + name + "\", which is no plain file or folder; it is not restored.");
-        Item item;
-        item.folder = type == AE_IFDIR;
-        if (item.folder && name.ends_with('/'))
+        const bool folder = type == AE_IFDIR;
+        if (folder && name.ends_with('/'))
             name.pop_back();
-        if (name == kMarkerName && !item.folder) {
-        } else if (name + "/" == kDataFolder && item.folder) {
+        if (!folder && archive_entry_size_is_set(entry) && archive_entry_size(entry) > limits.largestEntry)
+            Fail("The back-up holds \"" + name + "\", larger than any file Vandrix writes (" + MiB(limits.largestEntry) + "); it is not restored.");
+        if (!seen.insert(name).second)
+            Fail("The back-up holds \"" + name + "\" twice; it is not restored.");
+        if (name == kMarkerName && !folder) {
+            marker.assign(kMarkerText.size() + 1, '\0');
+            const la_ssize_t n = archive_read_data(a.get(), marker.data(), marker.size());
+            marker.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+            marked = marker == kMarkerText;
+        } else if (name + "/" == kDataFolder && folder) {
         } else if (name.starts_with(kDataFolder) && IsSafeRelative(name.substr(kDataFolder.size()))) {
-            item.name = name.substr(kDataFolder.size());
-        } else if (name.starts_with(kSettingsFolder) && !item.folder && name.find('/', kSettingsFolder.size()) == std::string::npos && IsSafeRelative(name.substr(kSettingsFolder.size()))) {
-            item.name = name.substr(kSettingsFolder.size());
-            item.settings = true;
+            const std::string inside = name.substr(kDataFolder.size());
+            const std::string path = data + "/" + inside;
+            const std::size_t slash = inside.rfind('/');
+            MakeFolders(data, folder ? std::string_view(inside) : std::string_view(inside).substr(0, slash == std::string::npos ? 0 : slash));
+            if (folder) {
+                if (archive_entry_mtime_is_set(entry))
+                    folderTimes.emplace_back(path, timespec{static_cast<time_t>(archive_entry_mtime(entry)), archive_entry_mtime_nsec(entry)});
+                continue;
+            }
+            std::string shortcuts;
+            const bool isShortcuts = inside.find('/') == std::string::npos && inside.size() > 1 && inside.substr(1) == "Shortcuts.ini";
+            StreamEntry(a.get(), path, name, limits, total, isShortcuts ? &shortcuts : nullptr);
+            SetTimes(path, entry);
+            Count(contents, profiles, inside, shortcuts);
+        } else if (name.starts_with(kSettingsFolder) && !folder && name.find('/', kSettingsFolder.size()) == std::string::npos && IsSafeRelative(name.substr(kSettingsFolder.size()))) {
+            if (contents.hasSettings)
+                Fail("The back-up holds more than one settings file; it is not restored.");
+            contents.hasSettings = true;
+            StreamEntry(a.get(), stage + "/settings", name, limits, total, nullptr);
         } else {
             Fail("The back-up holds \"" + name + "\", which would land outside the data folder; it is not restored.");
         }
-        if (!seen.insert(name).second)
-            Fail("The back-up holds \"" + name + "\" twice; it is not restored.");
-        item.mode = archive_entry_perm(entry) & 0777;
-        if ((item.hasTime = archive_entry_mtime_is_set(entry))) {
-            item.mtimeSec = archive_entry_mtime(entry);
-            item.mtimeNsec = archive_entry_mtime_nsec(entry);
-        }
-        if (!item.folder) {
-            char buffer[65536];
-            for (;;) {
-                const la_ssize_t n = archive_read_data(a.get(), buffer, sizeof buffer);
-                if (n < 0)
-                    Fail("The back-up is damaged: " + std::string(archive_error_string(a.get())));
-                if (n == 0)
-                    break;
-                item.bytes.append(buffer, static_cast<std::size_t>(n));
-            }
-        }
-        if (name == kMarkerName) {
-            marked = item.bytes == kMarkerText;
-            continue;
-        }
-        items.push_back(std::move(item));
     }
     if (!marked)
         Fail("The file \"" + archivePath + "\" is no back-up of Vandrix.");
-    if (std::ranges::count_if(items, [](const Item& i) { return i.settings; }) > 1)
-        Fail("The back-up holds more than one settings file; it is not restored.");
-    return items;
-}
-
-Contents ContentsOf(const std::vector<Item>& items)
-{
-    Contents contents;
-    std::set<char> profiles;
-    for (const Item& item : items) {
-        if (item.settings) {
-            contents.hasSettings = true;
-            continue;
-        }
-        if (item.folder)
-            continue;
-        contents.dataFiles.push_back(item.name);
-        if (item.name.find('/') != std::string::npos || item.name.empty())
-            continue;
-        const char prefix = item.name.front();
-        if (std::string_view("zvwxy").find(prefix) == std::string_view::npos)
-            continue;
-        const std::string rest = item.name.substr(1);
-        const bool page = Remembered::IsPageFileName(item.name, std::string(1, prefix));
-        if (page || rest == "Any.ini" || rest == "Shortcuts.ini" || rest == "Site rules.ini")
-            profiles.insert(prefix);
-        contents.pages += page ? 1 : 0;
-        if (rest == "Shortcuts.ini") {
-            const IniFile::Document doc = IniFile::Document::FromBytes(item.bytes);
-            std::set<std::string> numbered;
-            for (const auto& entry : doc.Entries()) {
-                const std::string folded = TextRules::FoldCase(entry.section);
-                if (folded.size() > 8 && folded.starts_with("SHORTCUT") && std::ranges::all_of(folded.substr(8), [](char c) { return c >= '0' && c <= '9'; }) && !TextRules::TrimBlanks(entry.value).empty())
-                    numbered.insert(folded);
-            }
-            contents.shortcuts += static_cast<int>(numbered.size());
-        }
-    }
     contents.profiles = static_cast<int>(profiles.size());
+    if (progress)
+        progress(1.0);
+    // Deepest first, so that making a folder's content does not move the folder's time again.
+    std::ranges::sort(folderTimes, std::greater<>{}, [](const auto& f) { return f.first; });
+    for (const auto& [path, time] : folderTimes) {
+        const timespec times[2] = {{0, UTIME_OMIT}, time};
+        ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+    if (const int dir = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::syncfs(dir);
+        ::close(dir);
+    }
     return contents;
-}
-
-void WriteItem(const std::string& folder, const Item& item)
-{
-    const std::string path = item.name.empty() ? folder : folder + "/" + item.name;
-    if (item.folder) {
-        if ((::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) || ::chmod(path.c_str(), item.mode | 0700) != 0)
-            Fail("The folder \"" + path + "\" cannot be made: " + std::strerror(errno));
-        return;
-    }
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        Fail("The file \"" + path + "\" cannot be written: " + std::strerror(errno));
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < item.bytes.size()) {
-        const ssize_t n = ::write(fd, item.bytes.data() + done, item.bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = ok && ::fchmod(fd, item.mode | 0600) == 0;
-    if (ok && item.hasTime) {
-        const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(item.mtimeSec), item.mtimeNsec}};
-        ok = ::futimens(fd, times) == 0;
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (!ok)
-        Fail("The file \"" + path + "\" cannot be written: " + std::strerror(errno));
-}
-
-void SetFolderTimes(const std::string& folder, const std::vector<Item>& items)
-{
-    for (const Item& item : items)
-        if (item.folder && item.hasTime) {
-            const std::string path = item.name.empty() ? folder : folder + "/" + item.name;
-            const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(item.mtimeSec), item.mtimeNsec}};
-            ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
-        }
 }
 
 std::string TemporaryBeside(const std::string& path, const char* what)
@@ -336,55 +373,77 @@ void WriteBackup(const std::string& dataFolder, const std::string& settingsFile,
     removeTemp.keep = true;
 }
 
-Contents InspectBackup(const std::string& archivePath) { return ContentsOf(ReadArchive(archivePath)); }
-
-Contents RestoreBackup(const std::string& archivePath, const std::string& dataFolder, const std::string& settingsFile)
+StagedRestore::StagedRestore(const std::string& archivePath, const std::string& dataFolder, const Limits& limits, const Progress& progress)
+    : m_dataFolder(dataFolder), m_stage(TemporaryBeside(dataFolder, ".restore-"))
 {
-    const std::vector<Item> items = ReadArchive(archivePath);
-    const Contents contents = ContentsOf(items);
-
-    const std::string fresh = TemporaryBeside(dataFolder, ".restore-");
-    std::error_code ec;
     try {
-        for (const Item& item : items)
-            if (!item.settings)
-                WriteItem(fresh, item);
-        SetFolderTimes(fresh, items);
-        if (const int dir = ::open(fresh.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-            ::syncfs(dir);
-            ::close(dir);
-        }
+        Limits bounded = limits;
+        bounded.mostBytes = std::max(bounded.mostBytes, 10 * FolderBytes(dataFolder));
+        if (::mkdir((m_stage + "/data").c_str(), 0700) != 0)
+            Fail("No room beside \"" + dataFolder + "\" to restore into: " + std::strerror(errno));
+        m_contents = Unpack(archivePath, m_stage, bounded, progress);
     } catch (...) {
-        fs::remove_all(fresh, ec);
+        std::error_code ec;
+        fs::remove_all(m_stage, ec);
         throw;
     }
+}
 
+StagedRestore::~StagedRestore()
+{
+    std::error_code ec;
+    fs::remove_all(m_stage, ec);
+}
+
+void StagedRestore::Commit(const std::string& settingsFile)
+{
+    if (m_committed)
+        Fail("The back-up was restored already.");
+    const std::string fresh = m_stage + "/data";
+    std::error_code ec;
     // The old folder goes to the fresh one's place in the same step as the fresh one to its.
-    const bool hadFolder = fs::exists(dataFolder, ec);
+    const bool hadFolder = fs::exists(m_dataFolder, ec);
     const bool swapped = hadFolder
-                             ? ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, dataFolder.c_str(), RENAME_EXCHANGE) == 0
-                             : ::rename(fresh.c_str(), dataFolder.c_str()) == 0;
-    if (!swapped) {
-        const std::string reason = std::strerror(errno);
-        fs::remove_all(fresh, ec);
-        Fail("The data folder \"" + dataFolder + "\" cannot be replaced: " + reason);
-    }
-    for (const Item& item : items) {
-        if (!item.settings)
-            continue;
+                             ? ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, m_dataFolder.c_str(), RENAME_EXCHANGE) == 0
+                             : ::rename(fresh.c_str(), m_dataFolder.c_str()) == 0;
+    if (!swapped)
+        Fail("The data folder \"" + m_dataFolder + "\" cannot be replaced: " + std::strerror(errno));
+    m_committed = true;
+    if (m_contents.hasSettings) {
+        std::string bytes;
+        bool read = true;
+        try {
+            bytes = ReadWholeFile(m_stage + "/settings");
+        } catch (const Failure&) {
+            read = false;
+        }
         std::error_code made;
         fs::create_directories(fs::path(settingsFile).parent_path(), made);
-        if (!IniFile::Save(settingsFile, item.bytes)) {
+        if (!read || !IniFile::Save(settingsFile, std::move(bytes))) {
             if (hadFolder)
-                ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, dataFolder.c_str(), RENAME_EXCHANGE);
-            fs::remove_all(hadFolder ? fresh : dataFolder, ec);
+                ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, m_dataFolder.c_str(), RENAME_EXCHANGE);
+            else
+                ::rename(m_dataFolder.c_str(), fresh.c_str());
+            m_committed = false;
             Fail("The settings file \"" + settingsFile + "\" cannot be replaced; nothing was restored.");
         }
     }
-    if (hadFolder)
-        fs::remove_all(fresh, ec);  // the old data folder
+    // The old data folder, now in the stage, goes with it.
+    fs::remove_all(m_stage, ec);
     IniFile::ClearCache();
-    return contents;
+}
+
+Contents InspectBackup(const std::string& archivePath, const Limits& limits)
+{
+    const StagedRestore staged(archivePath, (fs::temp_directory_path() / "vandrix-inspect").string(), limits);
+    return staged.contents();
+}
+
+Contents RestoreBackup(const std::string& archivePath, const std::string& dataFolder, const std::string& settingsFile)
+{
+    StagedRestore staged(archivePath, dataFolder);
+    staged.Commit(settingsFile);
+    return staged.contents();
 }
 
 }  // namespace Backup

@@ -24,21 +24,31 @@ std::string Home()
     return "";
 }
 
-std::string DataHome()
+namespace {
+
+// $variable when it is an absolute path (a relative one is ignored, as the XDG Base Directory
+// rules say), else Home() + "/" + underHome; without trailing slashes, empty without a home.
+std::string XdgFolder(const char* variable, const char* underHome)
 {
-    std::string folder = Env("XDG_DATA_HOME");
+    std::string folder = Env(variable);
     if (folder.empty() || folder[0] != '/') {
         folder = Home();
         if (folder.empty())
             return "";
         if (folder.back() != '/')
             folder += '/';
-        folder += ".local/share";
+        folder += underHome;
     }
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return folder;
 }
+
+}  // namespace
+
+std::string DataHome() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
+
+std::string CacheHome() { return XdgFolder("XDG_CACHE_HOME", ".cache"); }
 
 std::string ProgramFolder()
 {

@@ -17,6 +17,9 @@ std::string Home();
 // trailing slashes, and empty when the user has no home.
 std::string DataHome();
 
+// The folder for the user's cache files: $XDG_CACHE_HOME, else Home() + "/.cache", as DataHome.
+std::string CacheHome();
+
 // The folder of the running program ("." when it cannot be told): where a user without a home
 // keeps the program's folders.
 std::string ProgramFolder();

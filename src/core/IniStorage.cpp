@@ -13,14 +13,17 @@
 #include <unordered_map>
 #include <utility>
 
+#include "Failure.h"
 #include "IniFile.h"
+#include "MMain.h"
 
 namespace IniFile {
 
 namespace {
 
-// Larger files are read as unreadable rather than risk exhausting memory.
-constexpr off_t kMaxFileBytes = off_t{256} * 1024 * 1024;
+// More than the program ever writes into one file: a larger one is no file of its own making,
+// and is neither read (which would hold up the program's window) nor replaced.
+constexpr off_t kMaxFileBytes = off_t{16} * 1024 * 1024;
 // Files up to this size stay parsed in memory, within a total budget.
 constexpr std::size_t kMaxCachedFileBytes = 8 * 1024 * 1024;
 constexpr std::size_t kCacheBudgetBytes = 48 * 1024 * 1024;
@@ -112,9 +115,20 @@ public:
         m_entries.clear();
         m_order.clear();
         m_bytes = 0;
+        m_refused.clear();
+    }
+    // True the first time the file, as it is now, is refused.
+    bool refuseFirst(const std::string& path, const Identity& identity)
+    {
+        const auto [it, added] = m_refused.try_emplace(path, identity);
+        if (!added && it->second == identity)
+            return false;
+        it->second = identity;
+        return true;
     }
 
 private:
+    std::unordered_map<std::string, Identity> m_refused;
     std::unordered_map<std::string, CacheEntry> m_entries;
     std::list<std::string> m_order;  // most recently used first
     std::size_t m_bytes = 0;
@@ -145,6 +159,7 @@ private:
 
 enum class ReadOutcome { Missing,
                          Unreadable,
+                         TooLarge,
                          Read };
 
 // Reads a regular file whole. O_NONBLOCK keeps a FIFO planted under a data file's name from
@@ -155,8 +170,13 @@ ReadOutcome ReadWhole(const std::string& path, std::string& bytes, Identity& ide
     if (fd.get() < 0)
         return (errno == ENOENT || errno == ENOTDIR) ? ReadOutcome::Missing : ReadOutcome::Unreadable;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes)
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return ReadOutcome::Unreadable;
+    // The identity from before the read: a change during the read moves the file's times past
+    // it, so the next check reads the file again.
+    identity = IdentityOf(st);
+    if (st.st_size > kMaxFileBytes)
+        return ReadOutcome::TooLarge;
     // One byte more than the file holds, so that the end of the file shows without a second
     // buffer; a file that grew meanwhile gets more room.
     bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
@@ -174,12 +194,9 @@ ReadOutcome ReadWhole(const std::string& path, std::string& bytes, Identity& ide
             break;
         done += static_cast<std::size_t>(n);
         if (done > static_cast<std::size_t>(kMaxFileBytes))
-            return ReadOutcome::Unreadable;
+            return ReadOutcome::TooLarge;
     }
     bytes.resize(done);
-    // The identity from before the read: a change during the read moves the file's times past
-    // it, so the next check reads the file again.
-    identity = IdentityOf(st);
     return ReadOutcome::Read;
 }
 
@@ -224,6 +241,11 @@ LoadResult Load(const std::string& path)
     switch (ReadWhole(path, bytes, identity)) {
     case ReadOutcome::Missing: return {FileState::Missing, nullptr};
     case ReadOutcome::Unreadable: return {FileState::Unreadable, nullptr};
+    case ReadOutcome::TooLarge:
+        // Told once for each state of the file; the program goes on without its content.
+        if (cache.refuseFirst(path, identity))
+            MMain::ReportError(Failure(Failure::PathFileAccess, "The file \"" + path + "\" is larger than " + std::to_string(kMaxFileBytes / (1024 * 1024)) + " MiB, more than Vandrix ever writes into one file. It is not read, and it is kept as it is."), "IniFile.Load");
+        return {FileState::Unreadable, nullptr};
     case ReadOutcome::Read: break;
     }
     auto doc = std::make_shared<const Document>(Document::FromBytes(std::move(bytes)));
@@ -253,6 +275,8 @@ bool Save(const std::string& path, std::string text, std::string* why)
         return fail("the file is no regular file");
     if (exists && ::access(target.c_str(), W_OK) != 0)
         return fail(nullptr);
+    if (text.size() > static_cast<std::size_t>(kMaxFileBytes))
+        return fail("the file would be larger than 16 MiB");
 
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);

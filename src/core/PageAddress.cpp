@@ -1,7 +1,10 @@
 #include "PageAddress.h"
 
+#include <idn2.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "TextRules.h"
 
@@ -60,6 +63,72 @@ std::string ForRecords(std::string_view url)
     if (fragment.starts_with("/") || fragment.starts_with("!/"))
         out.append("#").append(WithoutTracking(fragment));
     return out;
+}
+
+namespace {
+
+// Where the host of an address is: [begin, end), after the scheme and any user part, before
+// the port, path, query and fragment.
+std::pair<std::size_t, std::size_t> HostSpan(std::string_view url)
+{
+    std::size_t begin = 0;
+    if (const auto scheme = url.find("://"); scheme != std::string_view::npos)
+        begin = scheme + 3;
+    std::size_t end = std::min(url.find_first_of("/?#\\", begin), url.size());
+    if (const auto at = url.substr(begin, end - begin).rfind('@'); at != std::string_view::npos)
+        begin += at + 1;
+    const std::string_view host = url.substr(begin, end - begin);
+    if (const auto colon = host.rfind(':'); colon != std::string_view::npos && host.find(']', colon) == std::string_view::npos)
+        end = begin + colon;
+    return {begin, end};
+}
+
+}  // namespace
+
+std::string NormalHost(std::string_view host)
+{
+    std::string lower;
+    lower.reserve(host.size());
+    for (const char c : host)
+        lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    while (!lower.empty() && lower.back() == '.')
+        lower.pop_back();
+    // An address literal, or a plain ASCII name without punycode, is in its one form already.
+    const bool ascii = std::ranges::all_of(lower, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (lower.empty() || lower.front() == '[' || (ascii && lower.find("xn--") == std::string::npos))
+        return lower;
+    for (const int flags : {IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL, IDN2_NFC_INPUT | IDN2_TRANSITIONAL}) {
+        char* out = nullptr;
+        if (idn2_to_ascii_8z(lower.c_str(), &out, flags) == IDN2_OK && out) {
+            std::string ace(out);
+            idn2_free(out);
+            return ace;
+        }
+        idn2_free(out);
+    }
+    return lower;
+}
+
+std::string HostOf(std::string_view url)
+{
+    const auto [begin, end] = HostSpan(url);
+    return NormalHost(url.substr(begin, end - begin));
+}
+
+bool SameAddress(std::string_view a, std::string_view b)
+{
+    a = TextRules::TrimBlanks(a);
+    b = TextRules::TrimBlanks(b);
+    const auto [ab, ae] = HostSpan(a);
+    const auto [bb, be] = HostSpan(b);
+    return TextRules::EqualsNoCase(a.substr(0, ab), b.substr(0, bb)) &&
+           NormalHost(a.substr(ab, ae - ab)) == NormalHost(b.substr(bb, be - bb)) &&
+           TextRules::EqualsNoCase(a.substr(ae), b.substr(be));
+}
+
+bool SamePage(std::string_view a, std::string_view b)
+{
+    return SameAddress(ForRecords(TextRules::TrimBlanks(a)), ForRecords(TextRules::TrimBlanks(b)));
 }
 
 }  // namespace PageAddress

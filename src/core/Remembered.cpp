@@ -9,6 +9,7 @@
 #include "IniFile.h"
 #include "MGeneric.h"
 #include "MMain.h"
+#include "PageAddress.h"
 #include "TextRules.h"
 
 namespace Remembered {
@@ -65,7 +66,8 @@ std::string NormalSite(std::string_view site)
     return text;
 }
 
-// Host and path of an address (both lower-cased; the path from its first '/', without query).
+// Host and path of an address (the host through PageAddress::NormalHost, the path lower-cased
+// from its first '/', without query).
 std::pair<std::string, std::string> HostAndPath(std::string_view address)
 {
     std::string_view rest = TextRules::TrimBlanks(address);
@@ -80,7 +82,7 @@ std::pair<std::string, std::string> HostAndPath(std::string_view address)
     const std::size_t colon = host.rfind(':');
     if (colon != std::string_view::npos && host.find(']', colon) == std::string_view::npos)
         host = host.substr(0, colon);
-    return {Lower(host), Lower(path)};
+    return {PageAddress::NormalHost(host), Lower(path)};
 }
 
 }  // namespace
@@ -105,7 +107,7 @@ bool SiteMatches(std::string_view site, std::string_view address)
 {
     const std::string pattern = NormalSite(site);
     const std::size_t slash = pattern.find('/');
-    const std::string_view siteHost = std::string_view(pattern).substr(0, std::min(slash, pattern.size()));
+    const std::string siteHost = PageAddress::NormalHost(std::string_view(pattern).substr(0, std::min(slash, pattern.size())));
     if (siteHost.empty())
         return false;
     const auto [host, path] = HostAndPath(address);

@@ -89,7 +89,8 @@ long FirstReminderOnOrAfter(long startDay, std::int32_t period, long day, long t
 StateImage ComputeState(const StateInput& input)
 {
     const long start = DayOf(input.StartDate);
-    const long lastVisit = DayOf(input.LastVisit);
+    // A weekly contest entered on Monday is due again next Monday, whatever was visited since.
+    const long lastVisit = input.lastEntry > 0 ? input.lastEntry : DayOf(input.LastVisit);
     const long end = DayOf(input.Expires);
     const std::int32_t period = PeriodOf(input.Remind);
     const long today = input.today;
@@ -97,6 +98,8 @@ StateImage ComputeState(const StateInput& input)
     // A contest whose end day is today is still open.
     if (end > 0 && end < today)
         return StateImage::Expired;
+    if (input.lastEntry > 0 && input.lastEntry == today)
+        return StateImage::EnteredToday;
     if (start <= 0 || period <= 0)
         return input.current;
 

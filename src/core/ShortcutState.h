@@ -1,6 +1,6 @@
 #pragma once
-// The reminder state of a shortcut: which of the six state images its row shows, computed
-// from its stored values, its last visit and today. Days are whole day numbers of the
+// The reminder state of a shortcut: which of the seven state images its row shows, computed
+// from its stored values, its last entry or visit and today. Days are whole day numbers of the
 // program's date count (DateTime); a day of 0 or less stands for a missing date.
 
 #include <cstdint>
@@ -16,6 +16,7 @@ enum class StateImage : int {
     MonthlyNotDue = 4,  // green ball, dark M
     Due = 5,            // red ball: a reminder day has come since the last visit
     Expired = 6,        // grey ball, dark X: the end day is before today
+    EnteredToday = 7,   // blue ball, white tick: entered today, not due for the rest of the day
 };
 
 // Remind values: 1 every day, 2 every week, 3 every month (0 never).
@@ -34,9 +35,12 @@ struct StateInput {
     std::string Remind;                     // stored "Remind" text
     long today = 0;                         // today's whole day number
     StateImage current = StateImage::None;  // the row's image now
+    long lastEntry = 0;                     // whole day of the last entry (0: never entered)
 };
 
-// The image the row shows next. Texts that do not read (dates, Remind) count as missing.
+// The image the row shows next. An entry today makes the row "entered today" (unless the
+// contest has expired); the reminder days count from the last entry when there is one, else
+// from the last visit. Texts that do not read (dates, Remind) count as missing.
 // A Remind above 3 with a start day and no past end day has no date step: Failure 5 is
 // thrown, and the caller reports it and keeps the row's current image.
 StateImage ComputeState(const StateInput& input);

@@ -5,7 +5,9 @@
 #include <limits>
 #include <set>
 #include <string_view>
+#include <vector>
 
+#include "Entries.h"
 #include "Failure.h"
 #include "IniFile.h"
 #include "MGeneric.h"
@@ -57,15 +59,38 @@ std::string ReadTitle(const std::string& file, std::int32_t number)
     return MGeneric::ReadINI(SectionName(number), "Title", "", file);
 }
 
-// The first number from `from` upward whose Title is empty.
-std::int32_t FirstFree(const std::string& file, const std::set<std::int32_t>& sections, std::int32_t from)
+// The numbers that have entries in the entry log beside the file: a new shortcut does not take
+// such a slot, or it would show a removed contest's entries as its own.
+std::vector<std::int32_t> EnteredNumbers(const std::string& file)
 {
-    for (std::int32_t n = from;; ++n) {
-        if (!sections.contains(n) || ReadTitle(file, n).empty())
-            return n;
+    return Entries::Log::Read(Entries::FileFor(file)).Numbers();
+}
+
+bool HasEntries(const std::vector<std::int32_t>& entered, std::int32_t n)
+{
+    return std::binary_search(entered.begin(), entered.end(), n);
+}
+
+// The first `count` numbers from `from` upward whose Title is empty and that have no entries.
+std::vector<std::int32_t> Free(const std::string& file, const std::set<std::int32_t>& sections, std::int32_t from,
+                               std::size_t count)
+{
+    const std::vector<std::int32_t> entered = EnteredNumbers(file);
+    std::vector<std::int32_t> free;
+    for (std::int32_t n = from; free.size() < count; ++n) {
+        if ((!sections.contains(n) || ReadTitle(file, n).empty()) && !HasEntries(entered, n))
+            free.push_back(n);
+        if (free.size() == count)
+            break;
         if (n == std::numeric_limits<std::int32_t>::max())
             throw Failure(Failure::Overflow);
     }
+    return free;
+}
+
+std::int32_t FirstFree(const std::string& file, const std::set<std::int32_t>& sections, std::int32_t from)
+{
+    return Free(file, sections, from, 1).front();
 }
 
 }  // namespace
@@ -104,6 +129,11 @@ std::vector<Listed> ListShortcuts(const std::string& file)
 std::int32_t FirstFreeNumber(const std::string& file, std::int32_t from)
 {
     return FirstFree(file, SectionNumbers(file), std::max<std::int32_t>(from, 1));
+}
+
+std::vector<std::int32_t> FreeNumbers(const std::string& file, std::size_t count)
+{
+    return Free(file, SectionNumbers(file), 1, count);
 }
 
 void SaveShortcut(const std::string& file, std::int32_t number, const Fields& fields)
@@ -166,12 +196,13 @@ bool CopyShortcut(const std::string& fromFile, std::int32_t number, const std::s
     const std::set<std::int32_t> sections = SectionNumbers(toFile);
 
     std::int32_t target = 0;
+    const std::vector<std::int32_t> entered = EnteredNumbers(toFile);
     for (std::int32_t i = 1; i <= limit; ++i) {
         // Numbers without a section are free slots with an empty title.
         const std::string existing = sections.contains(i) ? ReadTitle(toFile, i) : std::string();
         if (MGeneric::SameText(existing, title))
             return false;
-        if (target == 0 && existing.empty())
+        if (target == 0 && existing.empty() && !HasEntries(entered, i))
             target = i;
         if (!sections.contains(i)) {
             // Every later number up to the limit without a section reads empty as well; only

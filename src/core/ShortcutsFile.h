@@ -2,7 +2,8 @@
 // The shortcuts file of a profile: one INI file holding section "Shortcuts" (key "Max", the
 // highest number in use) and one section "Shortcut<n>" per shortcut. A shortcut exists when
 // 1 <= n <= Max and its trimmed "Title" is not empty; an empty title is a free slot that the
-// next new shortcut reuses. Max only grows. Every read and write goes through
+// next new shortcut reuses, unless the profile's entry log (Entries.h) holds entries of that
+// number: those stay the removed shortcut's. Max only grows. Every read and write goes through
 // MGeneric::ReadINI / WriteINI, so values read back are trimmed and cut to 255 characters.
 //
 // Failures (a number past the 32-bit range) are thrown as Failure; callers report them.
@@ -35,9 +36,12 @@ struct Listed {
 // not empty. Sections above Max are left out.
 std::vector<Listed> ListShortcuts(const std::string& file);
 
-// The first number from `from` upward whose trimmed Title is empty (Max plays no part).
+// The first number from `from` upward whose trimmed Title is empty and that has no entries in
+// the entry log (Max plays no part).
 // Past INT32_MAX: Failure 6.
 std::int32_t FirstFreeNumber(const std::string& file, std::int32_t from = 1);
+// The first `count` such numbers from 1 upward, for adding that many shortcuts at once.
+std::vector<std::int32_t> FreeNumbers(const std::string& file, std::size_t count);
 
 // The eight keys a saved shortcut holds, as text, written as given (nothing trimmed).
 struct Fields {
@@ -80,7 +84,7 @@ Removal RemoveShortcut(const std::string& file, std::int32_t number);
 bool RestoreShortcut(const Removal& removal);
 
 // Copies Title, URL, Remind, StartDate and Expires of shortcut `number` in fromFile into
-// the first free slot of toFile (scanning 1 to Max + 1 of toFile), then raises toFile's
+// the first free slot (without entries) of toFile (scanning 1 to Max + 1 of toFile), then raises toFile's
 // Max. Writes nothing and returns false when toFile already holds a shortcut of the same
 // title (SameText). Keys of a reused slot other than those five are left in place.
 // The title compared is a_sTitle when given (the list row's text), else the stored title.

@@ -1,7 +1,7 @@
 #pragma once
 // The program's help: "Vandrix.hlp" beside the program, an HTML document with the topics
 // 2 (main window), 3 (shortcut editor), 5 (profile names) and 6 (remembered values) as the
-// anchors "topic2", "topic3", "topic5" and "topic6".
+// anchors "topic2", "topic3", "topic5", "topic6" and "topic7".
 
 #include <QString>
 

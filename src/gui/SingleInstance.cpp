@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Environment.h"
+
 namespace {
 
 constexpr char kRequest[] = "show\n";
@@ -26,16 +28,28 @@ bool OwnFolder(const QString& path, bool privateOnly)
     return !privateOnly || (st.st_mode & 077) == 0;
 }
 
+// The folder made (0700) when missing; an own folder that others may enter is closed to them.
+bool MakeOwnFolder(const QString& path)
+{
+    ::mkdir(QFile::encodeName(path).constData(), 0700);
+    if (OwnFolder(path, false))
+        ::chmod(QFile::encodeName(path).constData(), 0700);
+    return OwnFolder(path, true);
+}
+
 QString ChooseFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && OwnFolder(runtime, false))
         return runtime;
-    // Without a runtime folder: one of the user's own in the temporary folder, which nobody
-    // else may enter. A folder of that name that is not so is not used.
-    const QString own = QDir::tempPath() + QStringLiteral("/vandrix-%1").arg(::getuid());
-    ::mkdir(QFile::encodeName(own).constData(), 0700);
-    return OwnFolder(own, true) ? own : QString();
+    // Without a runtime folder: one of the user's own in the cache folder, never the shared
+    // temporary folder, where another user could have made the folder first.
+    const QString cache = QFile::decodeName(QByteArray::fromStdString(Environment::CacheHome()));
+    if (cache.isEmpty())
+        return QString();
+    QDir().mkpath(cache);
+    const QString own = cache + QStringLiteral("/Vandrix");
+    return MakeOwnFolder(own) ? own : QString();
 }
 
 // The user at the other end of a local connection is this one.

@@ -1,7 +1,7 @@
 #pragma once
 // One copy of the program per user. The running copy holds a lock file in the user's runtime
-// folder ($XDG_RUNTIME_DIR, or a folder of the user's own under the temporary folder when that
-// is unset) and listens on a local socket beside it. A second copy finds the lock taken, asks
+// folder ($XDG_RUNTIME_DIR, or when that is unset the folder "Vandrix" of the user's own, mode
+// 0700, in the user's cache folder) and listens on a local socket beside it. A second copy finds the lock taken, asks
 // the running copy over the socket to show its bar, and ends.
 //
 // The socket is the user's alone (mode 0600 in a folder only the user may enter), a

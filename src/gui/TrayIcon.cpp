@@ -18,6 +18,9 @@ TrayIcon::TrayIcon(frmMain& bar, QObject* parent) : QObject(parent), m_bar(bar)
     m_menu->setObjectName(QStringLiteral("mnuTray"));
     mnuShow = m_menu->addAction(QStringLiteral("&Show"));
     mnuPause = m_menu->addAction(QStringLiteral("&Pause"));
+    QAction* mnuHistory = m_menu->addAction(QStringLiteral("&History..."));
+    mnuHistory->setObjectName(QStringLiteral("mnuTrayHistory"));
+    connect(mnuHistory, &QAction::triggered, this, [this] { m_bar.ShowHistory(); });
     m_menu->addSeparator();
     mnuExit = m_menu->addAction(QStringLiteral("E&xit"));
     QFont bold = m_menu->font();

@@ -325,6 +325,7 @@ void frmMain::BuildPopupMenu()
     connect(mnuGotoShortcut, &QAction::triggered, this, [this] { mnuGotoShortcut_Click(); });
     connect(mnuEditShortcut, &QAction::triggered, this, [this] { mnuEditShortcut_Click(); });
     connect(mnuRemoveShortcut, &QAction::triggered, this, [this] { mnuRemoveShortcut_Click(); });
+    BuildEntriesMenu();
 }
 
 void frmMain::SetTabOrder()

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -22,6 +23,7 @@
 
 #include "Browser.h"
 #include "Docking.h"
+#include "Entries.h"
 #include "ProfileNames.h"
 #include "ShortcutsFile.h"
 #include "WatchHost.h"
@@ -98,6 +100,12 @@ public:
     void mnuEditShortcut_Click();
     void mnuRemoveShortcut_Click();
     void mnuProfile_Click(int a_iIndex);
+    // History, export and import (frmMain_Entries.cpp). Export writes the current profile's
+    // list (or entry log) to the file; import shows what it would add and adds it once the user
+    // agrees, answering how many were added.
+    void ShowHistory();
+    bool ExportTo(const QString& path, bool entries);
+    std::size_t ImportFrom(const QString& path);
     // Ctrl+Z: puts the shortcut removed last back, under its number with all its keys.
     void UndoRemoveShortcut();
     // Shift+F10 and the Menu key: the popup menu at the selected row.
@@ -178,6 +186,8 @@ public:
     QAction* mnuRemoveShortcut = nullptr;
     QAction* mnuBar = nullptr;
     QMenu* mnuCopyToProfile = nullptr;
+    QAction* mnuHistory = nullptr;
+    QPointer<class frmHistory> m_history;
     std::array<QAction*, Profiles::kProfileCount> mnuProfile{};
     QAction* actUndoRemove = nullptr;    // Ctrl+Z anywhere in the window
     QAction* actFindShortcut = nullptr;  // Ctrl+F: to the filter
@@ -201,6 +211,7 @@ private:
     void StretchControls();         // the controls follow the window's width
     bool WidthGrip(QEvent* event);  // dragging the free edge changes the bar's width
     void BuildPopupMenu();
+    void BuildEntriesMenu();
     void BuildSiteMenu();
     void SetTabOrder();
     bool AcquireSingleInstance();
@@ -241,6 +252,7 @@ private:
     bool m_browserWatched = false;   // StartBrowserWatch has run
     int m_startupExitCode = 0;
     std::vector<Shortcuts::Removal> m_removals;  // what Ctrl+Z puts back, the last one last
+    Entries::LogCache m_entryLog;                // the list's entry log, read when it changes
     // Controls that stretch with the window's width, or move with its right edge, from their
     // place at the designed width.
     struct Stretching {

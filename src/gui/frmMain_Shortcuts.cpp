@@ -18,6 +18,7 @@
 #include "AppSettings.h"
 #include "DateTime.h"
 #include "DesignUnits.h"
+#include "Entries.h"
 #include "MGeneric.h"
 #include "MMain.h"
 #include "MessageBoxes.h"
@@ -25,6 +26,7 @@
 #include "PlainText.h"
 #include "ShortcutState.h"
 #include "ShortcutsFile.h"
+#include "frmHistory.h"
 #include "frmShortcut.h"
 
 namespace {
@@ -35,13 +37,14 @@ constexpr int kURLRole = Qt::UserRole + 2;  // the address as stored (the toolti
 
 const QIcon& StateIcon(int image)
 {
-    static const std::array<QIcon, 7> icons = [] {
-        std::array<QIcon, 7> all;
-        for (int i = 1; i <= 6; ++i)
+    constexpr int kImages = static_cast<int>(Shortcuts::StateImage::EnteredToday);
+    static const std::array<QIcon, kImages + 1> icons = [] {
+        std::array<QIcon, kImages + 1> all;
+        for (int i = 1; i <= kImages; ++i)
             all[i] = QIcon(QStringLiteral(":/state/%1.png").arg(i));
         return all;
     }();
-    return icons[image >= 1 && image <= 6 ? image : 0];
+    return icons[image >= 1 && image <= kImages ? image : 0];
 }
 
 // Runs one step of a procedure that reports each failing step and goes on with the next.
@@ -65,6 +68,15 @@ void Ignoring(Step&& step)
 }
 
 std::string Text(const QTreeWidgetItem& row) { return row.text(0).toStdString(); }
+
+// The tooltip's lines of a shortcut's entries: the last one and how many.
+QString EntryLines(const Entries::Summary& entries)
+{
+    const QString last = entries.count == 0 ? QStringLiteral("never")
+                                            : QString::fromStdString(Entries::DayText(entries.lastDay) + " " +
+                                                                     Entries::TimeText(entries.lastSecond));
+    return QStringLiteral("\nLast entry: ") + last + QStringLiteral("   Entries: ") + QString::number(entries.count);
+}
 
 }  // namespace
 
@@ -180,8 +192,9 @@ void frmMain::OrderRows()
     const auto group = [](const QTreeWidgetItem* row) {
         switch (static_cast<Shortcuts::StateImage>(RowImage(*row))) {
         case Shortcuts::StateImage::Due: return 0;
-        case Shortcuts::StateImage::Expired: return 2;
-        default: return 1;
+        case Shortcuts::StateImage::EnteredToday: return 1;
+        case Shortcuts::StateImage::Expired: return 3;
+        default: return 2;
         }
     };
     QList<QTreeWidgetItem*> rows;
@@ -256,9 +269,12 @@ void frmMain::DrawShortcut(QTreeWidgetItem& a_oItem)
     const MGeneric::IniSnapshot shortcut(file);
     const std::string url = shortcut.Read(section, "URL", "");
     a_oItem.setData(0, kURLRole, QString::fromStdString(url));
-    a_oItem.setToolTip(0, PlainText::ToolTip(QString::fromStdString(url)));
-
     Shortcuts::StateInput input;
+    Entries::Summary entries;
+    Ignoring([&] { entries = m_entryLog.Get(Entries::FileFor(file)).Of(RowTag(a_oItem)); });
+    a_oItem.setToolTip(0, PlainText::ToolTip(QString::fromStdString(url) + EntryLines(entries)));
+    input.lastEntry = entries.lastDay;
+
     Ignoring([&] { input.StartDate = shortcut.Read(section, "StartDate", ""); });
     Ignoring([&] { input.LastVisit = MMain::GetLastVisit(url); });
     Ignoring([&] { input.Expires = shortcut.Read(section, "Expires", ""); });
@@ -275,10 +291,12 @@ void frmMain::DrawShortcut(QTreeWidgetItem& a_oItem)
 
 void frmMain::IEHolder_UpdateShortcut(int, const std::string& a_sURL)
 {
+    if (m_history && m_history->isVisible())
+        Attempt("IEHolder_UpdateShortcut", [&] { m_history->RequeryIfChanged(MMain::g_sShortcutsFile); });
     for (int i = 0; i < lvShortcuts->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = lvShortcuts->topLevelItem(i);
         // A newsletter's link to a contest still finds the contest's row.
-        if (MGeneric::SameText(PageAddress::ForRecords(RowURL(*row).toStdString()), PageAddress::ForRecords(a_sURL))) {
+        if (PageAddress::SamePage(RowURL(*row).toStdString(), a_sURL)) {
             Attempt("IEHolder_UpdateShortcut", [&] { DrawShortcut(*row); });
             // A row that is no longer due moves on among the rows ordered due first.
             Attempt("IEHolder_UpdateShortcut", [&] { OrderRows(); });
@@ -460,12 +478,12 @@ void frmMain::cmdAddShortcut_Click()
 void frmMain::txtActive_Change()
 {
     // A page already in the list (its address as the list compares names: without regard to
-    // case, blanks around it dropped) cannot be added again.
+    // case, blanks around it dropped, its host in one form) cannot be added again.
     const std::string text = txtActive->text().toStdString();
     const std::string url = txtURL->text().toStdString();
     bool enable = text.find_first_not_of(' ') != std::string::npos;
     for (int i = 0; i < lvShortcuts->topLevelItemCount() && enable; ++i)
-        if (MGeneric::SameText(url, RowURL(*lvShortcuts->topLevelItem(i)).toStdString()))
+        if (PageAddress::SameAddress(url, RowURL(*lvShortcuts->topLevelItem(i)).toStdString()))
             enable = false;
     cmdAddShortcut->setEnabled(enable);
     PlainText::SetToolTip(txtActive, txtActive->text());

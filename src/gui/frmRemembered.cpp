@@ -22,6 +22,7 @@
 
 #include <algorithm>
 
+#include "BackgroundTask.h"
 #include "Backup.h"
 #include "DateTime.h"
 #include "Help.h"
@@ -597,8 +598,8 @@ void frmRemembered::cmdBackup_Click()
         Backup::WriteBackup(MMain::g_sUserFolder, SettingsFile(), path);
         MessageBoxes::Show(this, "Everything Vandrix remembers is backed up in \"" + path + "\".",
                            MessageBoxes::Buttons::OK, MessageBoxes::Icon::None);
-    } catch (const Failure& failure) {
-        MessageBoxes::Show(this, failure.description(), MessageBoxes::Buttons::OK, MessageBoxes::Icon::Exclamation);
+    } catch (const std::exception& e) {
+        MessageBoxes::Show(this, MMain::ToFailure(e).description(), MessageBoxes::Buttons::OK, MessageBoxes::Icon::Exclamation);
     }
 }
 
@@ -608,18 +609,29 @@ void frmRemembered::cmdRestore_Click()
     if (path.empty())
         return;
     try {
-        const Backup::Contents contents = Backup::InspectBackup(path);
+        // The archive is read once, in a worker, into a folder beside the data folder.
+        std::unique_ptr<Backup::StagedRestore> staged;
+        RunInBackground(this, QStringLiteral("Reading the back-up..."), [&](const TaskProgress& progress) {
+            staged = std::make_unique<Backup::StagedRestore>(path, MMain::g_sUserFolder, Backup::Limits{}, progress);
+        });
+        const Backup::Contents& contents = staged->contents();
         const std::string question = "The back-up holds " + std::to_string(contents.profiles) + " profiles, " + std::to_string(contents.pages) + " remembered pages and " + std::to_string(contents.shortcuts) + " shortcuts" + (contents.hasSettings ? ", and the settings" : "") + ".\r\n\r\nReplace everything Vandrix remembers now by it?";
-        if (MessageBoxes::Show(this, question, MessageBoxes::Buttons::YesNo, MessageBoxes::Icon::Question) != MessageBoxes::Answer::Yes)
+        if (MessageBoxes::Show(this, question, MessageBoxes::Buttons::YesNo, MessageBoxes::Icon::Question) != MessageBoxes::Answer::Yes) {
+            RunInBackground(this, QStringLiteral("Removing the unpacked back-up..."), [&](const TaskProgress&) { staged.reset(); });
             return;
+        }
         // Values still held belong to the folder being replaced: they go to it first, never
         // into the restored one.
         MMain::FlushValues();
-        Backup::RestoreBackup(path, MMain::g_sUserFolder, SettingsFile());
+        staged->Commit(SettingsFile());
+        // The old folder's files are removed in the worker.
+        RunInBackground(this, QStringLiteral("Restoring..."), [&](const TaskProgress&) { staged.reset(); });
         QSettings(QStringLiteral("Vandrix"), QStringLiteral("Vandrix")).sync();
         Requery();
         emit DataReplaced();
-    } catch (const Failure& failure) {
+    } catch (const std::exception& e) {
+        // Out of memory or any other failure: reported, and nothing changed.
+        const Failure failure = MMain::ToFailure(e);
         MessageBoxes::Show(this, failure.description() + "\r\n\r\nNothing was changed.", MessageBoxes::Buttons::OK,
                            MessageBoxes::Icon::Exclamation);
     }

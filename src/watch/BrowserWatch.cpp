@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BrowserObjects.h"
+#include "EntryWatch.h"
 #include "FormMemory.h"
 #include "IEHolder.h"
 #include "MMain.h"
@@ -51,6 +52,10 @@ struct BrowserWatch::Impl final : IEHolderEvents, platform::ShellWindowsEvents {
         host.IEHolder_UpdateShortcut(a_iIndex, a_sURL);
     }
     void IEHolder_SetStatus(int, const std::string& a_sStatus) override { host.SetStatus(a_sStatus); }
+    void IEHolder_Submitted(int, const std::string& a_sURL, const std::string& a_sPageURL) override
+    {
+        RecordEntry(host, a_sURL, a_sPageURL);
+    }
     void IEHolder_FieldsAdded(int, const platform::DocumentPtr& a_odoc,
                               const std::vector<platform::ElementPtr>& a_oFields) override
     {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <vector>
 
 #include "TextRules.h"
@@ -48,7 +47,7 @@ std::vector<std::string> Words(std::string_view text)
 // Words to look for, upper-cased once.
 class WordList {
 public:
-    WordList(std::initializer_list<std::string_view> words)
+    void add(const std::vector<std::string_view>& words)
     {
         for (std::string_view w : words)
             m_words.push_back(TextRules::FoldCase(w));
@@ -63,9 +62,191 @@ private:
     std::vector<std::string> m_words;
 };
 
-// What a field's texts say: `whole` lists words and word runs (joined, as "cc number" reads
-// CCNUMBER) that must stand on their own; `within` lists words that say it inside longer
-// ones too (German compounds: "Kreditkartennummer").
+// What a field's words can say.
+enum class Says {
+    CardNumber,    // a card's number, said outright
+    PaymentCard,   // a credit or debit card: its number, unless a card part is said too
+    CardPart,      // an ordinary part of a card: its type, brand, holder's name
+    CardContext,   // a card of any kind, for the words below
+    SecurityCode,  // a card's security code, said outright
+    Security,      // security: a security code where a card is said too
+    Expiry,        // an expiry date (a card's where there is card context)
+    MonthOrYear,   // a month or a year: a card's expiry where a card is said too
+    OneTimeCode,
+    Password,
+    Count
+};
+
+// The words of each meaning, by language: `whole` lists words and word runs (joined, as "cc
+// number" reads CCNUMBER) that must stand on their own; `within` lists words that say it inside
+// longer ones too (compounds such as "Kreditkartennummer", and scripts written without spaces).
+// Letters are compared upper-cased (Latin, Greek and Cyrillic); accents are written out both ways
+// where pages leave them out.
+struct WordsOf {
+    Says says;
+    std::string_view language;
+    std::vector<std::string_view> whole;
+    std::vector<std::string_view> within;
+};
+
+// clang-format off
+const std::vector<WordsOf>& WordTable()
+{
+    static const std::vector<WordsOf> table = {
+        {Says::CardNumber, "en", {"ccnum", "ccnumber", "ccno", "cardnum", "cardno", "cardnr"}, {"cardnumber"}},
+        {Says::CardNumber, "de", {"kartennr"}, {"kartennummer"}},
+        {Says::CardNumber, "fr", {}, {"numérodecarte", "numerodecarte", "numérodelacarte", "numerodelacarte"}},
+        {Says::CardNumber, "es", {}, {"númerodetarjeta", "numerodetarjeta", "númerodelatarjeta", "numerodelatarjeta"}},
+        {Says::CardNumber, "pt", {}, {"númerodocartão", "numerodocartao", "númerodocartao", "numerodocartão", "númerodecartão", "numerodecartao"}},
+        {Says::CardNumber, "it", {}, {"numerodellacarta", "numerocarta", "numerodicarta"}},
+        {Says::CardNumber, "nl", {}, {"kaartnummer"}},
+        {Says::CardNumber, "pl", {}, {"numerkarty"}},
+        {Says::CardNumber, "ru", {}, {"номеркарты"}},
+        {Says::CardNumber, "tr", {"kartno"}, {"kartnumarası", "kartnumarasi"}},
+        {Says::CardNumber, "id", {}, {"nomorkartu"}},
+        {Says::CardNumber, "ja", {}, {"カード番号"}},
+        {Says::CardNumber, "zh", {}, {"卡号", "卡號"}},
+        {Says::CardNumber, "ko", {}, {"카드번호"}},
+
+        {Says::PaymentCard, "en", {}, {"creditcard", "debitcard", "paymentcard", "bankcard"}},
+        {Says::PaymentCard, "de", {}, {"kreditkarte", "debitkarte", "bankkarte", "eckarte"}},
+        {Says::PaymentCard, "fr", {}, {"cartebancaire", "cartedecrédit", "cartedecredit", "cartedepaiement"}},
+        {Says::PaymentCard, "es", {}, {"tarjetadecrédito", "tarjetadecredito", "tarjetadedébito", "tarjetadedebito"}},
+        {Says::PaymentCard, "pt", {}, {"cartãodecrédito", "cartaodecredito", "cartãodedébito", "cartaodedebito"}},
+        {Says::PaymentCard, "it", {}, {"cartadicredito", "cartadidebito"}},
+        {Says::PaymentCard, "nl", {}, {"bankpas", "betaalkaart"}},
+        {Says::PaymentCard, "pl", {}, {"kartakredytowa", "kartykredytowej", "kartapłatnicza", "kartypłatniczej"}},
+        {Says::PaymentCard, "ru", {}, {"кредитнаякарта", "кредитнойкарты", "банковскаякарта", "банковскойкарты"}},
+        {Says::PaymentCard, "tr", {}, {"kredikartı", "kredikarti", "bankakartı", "bankakarti"}},
+        {Says::PaymentCard, "id", {}, {"kartukredit", "kartudebit"}},
+        {Says::PaymentCard, "ja", {}, {"クレジットカード"}},
+        {Says::PaymentCard, "zh", {}, {"信用卡", "银行卡", "銀行卡"}},
+        {Says::PaymentCard, "ko", {}, {"신용카드", "체크카드"}},
+
+        {Says::CardPart, "en", {"type", "kind", "brand", "name", "issuer"}, {"holder", "owner"}},
+        {Says::CardPart, "de", {"typ", "art", "marke"}, {"inhaber", "kartenart", "kartentyp"}},
+        {Says::CardPart, "fr", {"nom"}, {"titulaire"}},
+        {Says::CardPart, "es", {"tipo", "marca"}, {"nombre", "titular"}},
+        {Says::CardPart, "pt", {"tipo", "nome", "bandeira"}, {"titular"}},
+        {Says::CardPart, "it", {"tipo", "nome"}, {"titolare", "intestatario"}},
+        {Says::CardPart, "nl", {"naam", "soort"}, {"houder"}},
+        {Says::CardPart, "pl", {"typ", "rodzaj"}, {"imię", "nazwisko", "właściciel", "posiadacz"}},
+        {Says::CardPart, "ru", {"тип", "имя"}, {"владел", "держател", "фамилия"}},
+        {Says::CardPart, "tr", {"tip", "tür", "ad", "adı"}, {"sahibi", "türü"}},
+        {Says::CardPart, "id", {"jenis", "nama"}, {"pemegang"}},
+        {Says::CardPart, "ja", {}, {"種類", "名義", "名前"}},
+        {Says::CardPart, "zh", {}, {"类型", "類型", "持卡人", "姓名"}},
+        {Says::CardPart, "ko", {}, {"종류", "이름", "명의", "소유자"}},
+
+        {Says::CardContext, "en", {"cc", "credit", "debit"}, {"card"}},
+        {Says::CardContext, "de", {"kredit"}, {"karte"}},
+        {Says::CardContext, "fr", {"crédit", "credit"}, {"carte"}},
+        {Says::CardContext, "es", {"crédito", "credito"}, {"tarjeta"}},
+        {Says::CardContext, "pt", {"crédito", "credito"}, {"cartão", "cartao"}},
+        {Says::CardContext, "it", {"carta"}, {}},
+        {Says::CardContext, "nl", {}, {"kaart"}},
+        {Says::CardContext, "pl", {"karta", "karty"}, {}},
+        {Says::CardContext, "ru", {}, {"карт"}},
+        {Says::CardContext, "tr", {"kart", "kartı", "karti"}, {}},
+        {Says::CardContext, "id", {"kartu"}, {}},
+        {Says::CardContext, "ja", {}, {"カード"}},
+        {Says::CardContext, "zh", {}, {"卡"}},
+        {Says::CardContext, "ko", {}, {"카드"}},
+
+        {Says::SecurityCode, "en", {"cvv", "cvc", "csc", "cvn", "cvd", "cardcode", "cvvnumber"}, {"securitycode", "cardverification", "verificationvalue"}},
+        {Says::SecurityCode, "de", {}, {"sicherheitscode", "prüfnummer", "pruefnummer", "prüfziffer", "pruefziffer", "kartenprüf", "kartenpruef"}},
+        {Says::SecurityCode, "fr", {}, {"cryptogramme", "codedesécurité", "codedesecurite"}},
+        {Says::SecurityCode, "es", {}, {"códigodeseguridad", "codigodeseguridad"}},
+        {Says::SecurityCode, "pt", {}, {"códigodesegurança", "codigodeseguranca", "códigodeseguranca"}},
+        {Says::SecurityCode, "it", {}, {"codicedisicurezza"}},
+        {Says::SecurityCode, "nl", {}, {"beveiligingscode", "veiligheidscode", "controlecode"}},
+        {Says::SecurityCode, "pl", {}, {"kodbezpieczeństwa", "kodbezpieczenstwa"}},
+        {Says::SecurityCode, "ru", {}, {"кодбезопасности", "cvvкод", "cvcкод"}},
+        {Says::SecurityCode, "tr", {}, {"güvenlikkodu", "guvenlikkodu"}},
+        {Says::SecurityCode, "id", {}, {"kodekeamanan"}},
+        {Says::SecurityCode, "ja", {}, {"セキュリティコード"}},
+        {Says::SecurityCode, "zh", {}, {"安全码", "安全碼"}},
+        {Says::SecurityCode, "ko", {}, {"보안코드"}},
+
+        {Says::Security, "en", {}, {"security", "verification"}},
+        {Says::Security, "de", {}, {"sicherheit"}},
+        {Says::Security, "fr", {}, {"sécurité", "securite"}},
+        {Says::Security, "es", {}, {"seguridad"}},
+        {Says::Security, "pt", {}, {"segurança", "seguranca"}},
+        {Says::Security, "it", {}, {"sicurezza"}},
+        {Says::Security, "nl", {}, {"beveiliging", "veiligheid"}},
+        {Says::Security, "pl", {}, {"bezpieczeństw", "bezpieczenstw"}},
+        {Says::Security, "ru", {}, {"безопасност"}},
+        {Says::Security, "tr", {}, {"güvenlik", "guvenlik"}},
+        {Says::Security, "id", {}, {"keamanan"}},
+        {Says::Security, "ja", {}, {"セキュリティ"}},
+        {Says::Security, "zh", {}, {"安全"}},
+        {Says::Security, "ko", {}, {"보안"}},
+
+        {Says::Expiry, "en", {"exp", "expdate", "expires", "expire", "validthru", "validthrough", "validuntil", "goodthru"}, {"expiry", "expiration"}},
+        {Says::Expiry, "de", {"gültig", "gültigbis", "ablauf", "verfall"}, {"ablaufdatum", "gültigkeit", "verfallsdatum"}},
+        {Says::Expiry, "fr", {}, {"expiration", "validité", "validite"}},
+        {Says::Expiry, "es", {}, {"vencimiento", "caducidad", "expiración", "expiracion"}},
+        {Says::Expiry, "pt", {}, {"validade", "vencimento", "expiração", "expiracao"}},
+        {Says::Expiry, "it", {}, {"scadenza"}},
+        {Says::Expiry, "nl", {"geldigtot"}, {"vervaldatum", "verloopdatum"}},
+        {Says::Expiry, "pl", {}, {"ważności", "waznosci", "ważnado", "waznado"}},
+        {Says::Expiry, "ru", {}, {"срокдействия", "действительнадо", "истекает"}},
+        {Says::Expiry, "tr", {}, {"sonkullanma", "geçerlilik", "gecerlilik"}},
+        {Says::Expiry, "id", {}, {"masaberlaku", "kedaluwarsa", "kadaluarsa", "berlakuhingga"}},
+        {Says::Expiry, "ja", {}, {"有効期限"}},
+        {Says::Expiry, "zh", {}, {"有效期", "到期", "过期", "過期"}},
+        {Says::Expiry, "ko", {}, {"유효기간", "만료"}},
+
+        {Says::MonthOrYear, "en", {"month", "mon", "mm", "year", "yr", "yy", "yyyy"}, {}},
+        {Says::MonthOrYear, "de", {"monat", "jahr"}, {}},
+        {Says::MonthOrYear, "fr", {"mois", "année", "annee"}, {}},
+        {Says::MonthOrYear, "es", {"mes", "año", "ano"}, {}},
+        {Says::MonthOrYear, "pt", {"mês", "mes", "ano"}, {}},
+        {Says::MonthOrYear, "it", {"mese", "anno"}, {}},
+        {Says::MonthOrYear, "nl", {"maand", "jaar"}, {}},
+        {Says::MonthOrYear, "pl", {"miesiąc", "rok"}, {}},
+        {Says::MonthOrYear, "ru", {"месяц", "год"}, {}},
+        {Says::MonthOrYear, "tr", {"ay", "yıl", "yil"}, {}},
+        {Says::MonthOrYear, "id", {"bulan", "tahun"}, {}},
+        {Says::MonthOrYear, "ja", {"月", "年"}, {}},
+        {Says::MonthOrYear, "zh", {"月", "年", "月份", "年份"}, {}},
+        {Says::MonthOrYear, "ko", {"월", "년"}, {}},
+
+        {Says::OneTimeCode, "en", {"otp", "totp", "otpcode", "2fa", "mfacode", "smscode", "smstan", "mtan", "authcode", "passcode", "twofactorcode"}, {"verificationcode", "onetimecode", "onetimepassword", "onetimepin", "authenticationcode"}},
+        {Says::OneTimeCode, "de", {}, {"bestätigungscode", "bestaetigungscode", "verifizierungscode", "einmalpasswort", "einmalcode", "einmalkennwort"}},
+        {Says::OneTimeCode, "fr", {}, {"codedevérification", "codedeverification", "usageunique"}},
+        {Says::OneTimeCode, "es", {}, {"códigodeverificación", "codigodeverificacion", "códigodeunsolouso", "codigodeunsolouso"}},
+        {Says::OneTimeCode, "pt", {}, {"códigodeverificação", "codigodeverificacao", "códigodeconfirmação", "codigodeconfirmacao"}},
+        {Says::OneTimeCode, "it", {}, {"codicediverifica", "codicediconferma", "codiceotp"}},
+        {Says::OneTimeCode, "nl", {}, {"verificatiecode", "bevestigingscode", "eenmaligecode"}},
+        {Says::OneTimeCode, "pl", {}, {"kodweryfikacyjny", "kodpotwierdzenia", "kodjednorazowy", "kodsms"}},
+        {Says::OneTimeCode, "ru", {}, {"кодподтверждения", "одноразов", "кодизсмс"}},
+        {Says::OneTimeCode, "tr", {}, {"doğrulamakodu", "dogrulamakodu", "tekkullanımlık", "tekkullanimlik"}},
+        {Says::OneTimeCode, "id", {}, {"kodeverifikasi", "kodeotp"}},
+        {Says::OneTimeCode, "ja", {}, {"認証コード", "確認コード", "ワンタイム"}},
+        {Says::OneTimeCode, "zh", {}, {"验证码", "驗證碼", "动态码", "一次性"}},
+        {Says::OneTimeCode, "ko", {}, {"인증번호", "인증코드", "일회용"}},
+
+        {Says::Password, "en", {"pwd", "passwd", "passphrase"}, {"password"}},
+        {Says::Password, "de", {}, {"passwort", "kennwort"}},
+        {Says::Password, "fr", {}, {"motdepasse"}},
+        {Says::Password, "es", {"clave"}, {"contraseña", "contrasena"}},
+        {Says::Password, "pt", {}, {"senha"}},
+        {Says::Password, "it", {"parolachiave"}, {}},
+        {Says::Password, "nl", {}, {"wachtwoord"}},
+        {Says::Password, "pl", {}, {"hasło", "haslo"}},
+        {Says::Password, "ru", {}, {"пароль", "пароля"}},
+        {Says::Password, "tr", {"parola"}, {"şifre", "sifre"}},
+        {Says::Password, "id", {"sandi"}, {"katasandi"}},
+        {Says::Password, "ja", {}, {"パスワード", "暗証番号"}},
+        {Says::Password, "zh", {}, {"密码", "密碼"}},
+        {Says::Password, "ko", {}, {"비밀번호", "암호"}},
+    };
+    return table;
+}
+// clang-format on
+
 struct Meaning {
     WordList whole;
     WordList within;
@@ -91,60 +272,31 @@ struct Meaning {
     }
 };
 
-const Meaning& CardNumber()
+// The meanings, each with the words of every language in the table.
+const Meaning& Of(Says says)
 {
-    static const Meaning m{
-        {"ccnum", "ccnumber", "ccno", "cardnum", "cardno", "cardnr", "kartennr"},
-        {"cardnumber", "creditcard", "debitcard", "kartennummer", "kreditkarte", "debitkarte", "numérodecarte",
-         "numerodecarte", "cartebancaire", "cartedecrédit", "cartedecredit", "númerodetarjeta", "numerodetarjeta",
-         "tarjetadecrédito", "tarjetadecredito", "tarjetadedébito", "tarjetadedebito"}};
-    return m;
+    static const std::array<Meaning, static_cast<std::size_t>(Says::Count)> meanings = [] {
+        std::array<Meaning, static_cast<std::size_t>(Says::Count)> m;
+        for (const WordsOf& row : WordTable()) {
+            m[static_cast<std::size_t>(row.says)].whole.add(row.whole);
+            m[static_cast<std::size_t>(row.says)].within.add(row.within);
+        }
+        return m;
+    }();
+    return meanings[static_cast<std::size_t>(says)];
 }
 
-const Meaning& SecurityCode()
-{
-    static const Meaning m{
-        {"cvv", "cvc", "csc", "cvn", "cvd", "cardcode", "cvvnumber"},
-        {"securitycode", "cardverification", "verificationvalue", "sicherheitscode", "prüfnummer", "pruefnummer",
-         "prüfziffer", "pruefziffer", "kartenprüf", "kartenpruef", "cryptogramme", "codedesécurité",
-         "codedesecurite", "códigodeseguridad", "codigodeseguridad"}};
-    return m;
-}
-
-const Meaning& OneTimeCode()
-{
-    static const Meaning m{
-        {"otp", "totp", "otpcode", "2fa", "mfacode", "smscode", "smstan", "mtan", "authcode", "passcode",
-         "twofactorcode"},
-        {"verificationcode", "onetimecode", "onetimepassword", "onetimepin", "authenticationcode",
-         "bestätigungscode", "bestaetigungscode", "verifizierungscode", "einmalpasswort", "einmalcode",
-         "einmalkennwort", "codedevérification", "codedeverification", "usageunique", "códigodeverificación",
-         "codigodeverificacion", "códigodeunsolouso", "codigodeunsolouso"}};
-    return m;
-}
-
-const Meaning& Expiry()
-{
-    static const Meaning m{
-        {"exp", "expdate", "expires", "expire", "validthru", "validthrough", "validuntil", "gültig", "gültigbis",
-         "ablauf", "verfall"},
-        {"expiry", "expiration", "expiración", "expiracion", "ablaufdatum", "gültigkeit", "verfallsdatum",
-         "vencimiento", "caducidad"}};
-    return m;
-}
-
-const Meaning& CardWords()
-{
-    static const Meaning m{{"cc", "credit", "kredit", "crédit", "crédito", "credito"},
-                           {"card", "karte", "carte", "tarjeta"}};
-    return m;
-}
+bool Say(const FieldTexts& texts, Says says) { return Of(says).saidBy(texts); }
 
 // A placeholder that is a card's expiry on its own: MM/YY (AA in French and Spanish, JJ in
 // German), with a four-digit year too.
 bool IsExpiryPlaceholder(std::string_view placeholder)
 {
-    static const WordList years = {"yy", "yyyy", "aa", "aaaa", "jj", "jjjj"};
+    static const WordList years = [] {
+        WordList w;
+        w.add({"yy", "yyyy", "aa", "aaaa", "jj", "jjjj"});
+        return w;
+    }();
     const std::vector<std::string> words = Words(placeholder);
     return words.size() == 2 && words[0] == "MM" && years.has(words[1]);
 }
@@ -213,15 +365,30 @@ bool IsCardNumber(std::string_view value)
     return sum % 10 == 0;
 }
 
-bool SaysExpiry(const FieldTexts& texts) { return Expiry().saidBy(texts); }
+bool SaysExpiry(const FieldTexts& texts)
+{
+    return Say(texts, Says::Expiry) || (Say(texts, Says::MonthOrYear) && Say(texts, Says::CardContext));
+}
 
-bool SaysCardData(const FieldTexts& texts) { return CardNumber().saidBy(texts) || SecurityCode().saidBy(texts); }
+bool SaysCardData(const FieldTexts& texts)
+{
+    if (Say(texts, Says::CardNumber) || Say(texts, Says::SecurityCode))
+        return true;
+    // "Credit card" alone names the number; with a type, a brand or a holder's name beside it,
+    // that ordinary part.
+    if (Say(texts, Says::PaymentCard) && !Say(texts, Says::CardPart) && !SaysExpiry(texts))
+        return true;
+    return Say(texts, Says::Security) && Say(texts, Says::CardContext);
+}
+
+bool SaysPassword(const FieldTexts& texts) { return Say(texts, Says::Password); }
 
 bool IsSecretField(const FieldTexts& texts, std::string_view value, bool cardForm)
 {
-    if (IsCardNumber(value) || SaysCardData(texts) || OneTimeCode().saidBy(texts) || IsExpiryPlaceholder(texts.placeholder))
+    if (IsCardNumber(value) || SaysCardData(texts) || Say(texts, Says::OneTimeCode) || SaysPassword(texts) ||
+        IsExpiryPlaceholder(texts.placeholder))
         return true;
-    return Expiry().saidBy(texts) && (cardForm || CardWords().saidBy(texts));
+    return SaysExpiry(texts) && (cardForm || Say(texts, Says::CardContext));
 }
 
 }  // namespace watch

@@ -16,7 +16,7 @@ namespace watch {
 struct FieldTexts {
     std::string name{};
     std::string id{};
-    std::string label{};  // its label element's text, else aria-label / aria-labelledby
+    std::string label{};  // its label element's text, else aria-label / aria-labelledby, else title or the text before it
     std::string placeholder{};
 };
 
@@ -53,18 +53,27 @@ private:
 // 13 to 19 digits, single spaces or dashes between them allowed, passing the Luhn check.
 bool IsCardNumber(std::string_view value);
 
-// Whether the field's texts say it takes a card number or a card's security code.
+// The secret rules below read a field's words in English, German, French, Spanish, Portuguese,
+// Italian, Dutch, Polish, Russian, Turkish, Indonesian, Japanese, Chinese and Korean (one table
+// of words, FieldRules.cpp).
+
+// Whether the field's texts say it takes a card number or a card's security code: a card
+// number or security code said outright, a credit or debit card without an ordinary part of it
+// (its type, brand or holder's name) beside it, or security words beside card words ("ccSecurity").
 bool SaysCardData(const FieldTexts& texts);
 
 // Whether the field's texts say it takes an expiry date (of a card, where there is card
-// context).
+// context): expiry words, or a month or a year beside card words ("ccMonth").
 bool SaysExpiry(const FieldTexts& texts);
 
+// Whether the field's texts say it takes a password.
+bool SaysPassword(const FieldTexts& texts);
+
 // Whether a field without a secret autocomplete token still holds a secret that is neither
-// stored nor filled: its value is a card number, its texts say card number, security code or
-// one-time code (in English, German, French or Spanish), or they say expiry where there is
-// card context (card words in its own texts, a card expiry placeholder such as MM/YY, or
-// `cardForm`: its form has a field that says card data).
+// stored nor filled, whatever its type: its value is a card number, its texts say card number,
+// security code, one-time code or password, or they say expiry where there is card context
+// (card words in its own texts, a card expiry placeholder such as MM/YY, or `cardForm`: its
+// form has a field that says card data).
 bool IsSecretField(const FieldTexts& texts, std::string_view value, bool cardForm);
 
 }  // namespace watch

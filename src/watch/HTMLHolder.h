@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Browser.h"
@@ -21,6 +22,12 @@ public:
     // Fields that appeared after the document loaded (see HTMLDocumentEvents::onfieldsadded).
     virtual void HTMLHolder_FieldsAdded(int a_iIndex, const platform::DocumentPtr& a_odoc,
                                         const std::vector<platform::ElementPtr>& a_oFields) = 0;
+    // The user sent a form of the document at a_sURL (see HTMLDocumentEvents::onsubmit).
+    virtual void HTMLHolder_Submitted(int a_iIndex, const std::string& a_sURL)
+    {
+        static_cast<void>(a_iIndex);
+        static_cast<void>(a_sURL);
+    }
 
 protected:
     ~HTMLHolderEvents() = default;
@@ -46,6 +53,7 @@ public:
     void onpropertychange(const platform::PropertyChange& change) override;
     void onreadystatechange() override;
     void onfieldsadded(const std::vector<platform::ElementPtr>& fields) override;
+    void onsubmit(const std::string& address) override;
 
 private:
     int m_index;

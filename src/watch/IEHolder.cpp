@@ -264,4 +264,16 @@ void IEHolder::HTMLHolder_DocVisited(int, const platform::DocumentPtr&)
     }
 }
 
+void IEHolder::HTMLHolder_Submitted(int, const std::string& a_sURL)
+{
+    std::string page = a_sURL;
+    try {
+        if (m_IE)
+            page = m_IE->LocationURL();
+    } catch (const std::exception&) {
+        // the window has gone: the form's own address is all there is
+    }
+    m_events.IEHolder_Submitted(m_index, a_sURL, page);
+}
+
 }  // namespace watch

@@ -22,6 +22,14 @@ public:
     virtual void IEHolder_SetStatus(int a_iIndex, const std::string& a_sStatus) = 0;
     virtual void IEHolder_FieldsAdded(int a_iIndex, const platform::DocumentPtr& a_odoc,
                                       const std::vector<platform::ElementPtr>& a_oFields) = 0;
+    // The user sent a form of the document at a_sURL, in the window showing a_sPageURL (the
+    // same address unless the form is in a frame).
+    virtual void IEHolder_Submitted(int a_iIndex, const std::string& a_sURL, const std::string& a_sPageURL)
+    {
+        static_cast<void>(a_iIndex);
+        static_cast<void>(a_sURL);
+        static_cast<void>(a_sPageURL);
+    }
 
 protected:
     ~IEHolderEvents() = default;
@@ -59,6 +67,7 @@ public:
     void HTMLHolder_FieldsAdded(int a_iIndex, const platform::DocumentPtr& a_odoc,
                                 const std::vector<platform::ElementPtr>& a_oFields) override;
     void HTMLHolder_DocVisited(int a_iIndex, const platform::DocumentPtr& a_odoc) override;
+    void HTMLHolder_Submitted(int a_iIndex, const std::string& a_sURL) override;
 
 private:
     // The page: hooks it anew, and each of its frames that is complete and not hooked yet; a

@@ -13,16 +13,20 @@
 
 #include "Backup.h"
 #include "Failure.h"
+#include "support/HostileArchives.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::Entry;
+using testsupport::MakeArchive;
+using testsupport::MakeZeroBomb;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
-// Every file and folder under the root: kind, mode, bytes and modification time.
-std::map<std::string, std::string> Snapshot(const std::string& root)
+// Every file and folder under the root: kind, mode (or the kind alone), bytes and modification time.
+std::map<std::string, std::string> Snapshot(const std::string& root, bool modes = true)
 {
     std::map<std::string, std::string> all;
     if (!fs::exists(root))
@@ -31,7 +35,7 @@ std::map<std::string, std::string> Snapshot(const std::string& root)
         struct stat st {};
         ::lstat(entry.path().c_str(), &st);
         // Times to the second, as tar keeps them.
-        std::string record = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec);
+        std::string record = std::to_string(modes ? st.st_mode : st.st_mode & S_IFMT) + " " + std::to_string(st.st_mtim.tv_sec);
         if (S_ISREG(st.st_mode))
             record += " " + ReadFile(entry.path().string());
         all[fs::relative(entry.path(), root).string()] = record;
@@ -47,6 +51,18 @@ std::vector<std::string> Beside(const std::string& root)
         names.push_back(entry.path().filename().string());
     std::ranges::sort(names);
     return names;
+}
+
+// Folders 0700, files 0600, the folder itself included.
+void ExpectProgramModes(const std::string& root)
+{
+    struct stat st {};
+    ASSERT_EQ(::lstat(root.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << root;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        ::lstat(entry.path().c_str(), &st);
+        EXPECT_EQ(st.st_mode & 07777, S_ISDIR(st.st_mode) ? 0700u : 0600u) << entry.path();
+    }
 }
 
 struct Fixture {
@@ -91,14 +107,25 @@ TEST(Backup, RoundTripGivesTheSameFolderByteForByte)
     fs::remove_all(f.data);
     WriteFile(f.settings, "changed");
     Backup::RestoreBackup(f.archive, f.data, f.settings);
-    EXPECT_EQ(Snapshot(f.data), before);
+    // The same bytes and times; the modes are the program's own, whatever the archive says.
+    EXPECT_EQ(Snapshot(f.data, false), [&] {
+        auto kinds = before;
+        for (auto& [name, record] : kinds) {
+            const auto mode = static_cast<mode_t>(std::stoul(record.substr(0, record.find(' '))));
+            record = std::to_string(mode & S_IFMT) + record.substr(record.find(' '));
+        }
+        return kinds;
+    }());
+    ExpectProgramModes(f.data);
     EXPECT_EQ(ReadFile(f.settings), settingsBefore);
 
     // Over a folder that exists: it is replaced, and the old one does not stay beside it.
     WriteFile(f.data + "/zNEW.ini", "[new]\r\n");
     WriteFile(f.data + "/zAny.ini", "[Any]\r\nemail=other\r\n");
     Backup::RestoreBackup(f.archive, f.data, f.settings);
-    EXPECT_EQ(Snapshot(f.data), before);
+    EXPECT_EQ(Snapshot(f.data, false).size(), before.size());
+    EXPECT_EQ(ReadFile(f.data + "/zAny.ini"), "[Any]\r\nemail=jane@example.org\r\n");
+    EXPECT_FALSE(fs::exists(f.data + "/zNEW.ini"));
     EXPECT_EQ(Beside(f.root.path()), (std::vector<std::string>{"Vandrix Data", "backup.tar.gz", "config"}));
 }
 
@@ -110,42 +137,7 @@ TEST(Backup, LinksInTheDataFolderAreLeftOut)
     EXPECT_EQ(std::ranges::count(files, "link.ini"), 0);
 }
 
-// Archives made by hand: entries of every kind at any name.
-struct Entry {
-    std::string name;
-    unsigned type = AE_IFREG;
-    std::string bytes;
-    std::string link = {};
-};
-void MakeArchive(const std::string& path, const std::vector<Entry>& entries)
-{
-    archive* a = archive_write_new();
-    archive_write_add_filter_gzip(a);
-    archive_write_set_format_pax_restricted(a);
-    archive_write_open_filename(a, path.c_str());
-    for (const auto& e : entries) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, e.name.c_str());
-        archive_entry_set_filetype(entry, e.type);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(entry, static_cast<la_int64_t>(e.bytes.size()));
-        if (e.type == AE_IFLNK)
-            archive_entry_set_symlink(entry, e.link.c_str());
-        if (e.type == 0) {
-            archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_hardlink(entry, e.link.c_str());
-            archive_entry_set_size(entry, 0);
-        }
-        archive_write_header(a, entry);
-        if (!e.bytes.empty())
-            archive_write_data(a, e.bytes.data(), e.bytes.size());
-        archive_entry_free(entry);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-}
-
-TEST(Backup, DamagedForeignOrEscapingArchivesAreRefusedWithNothingChanged)
+TEST(Backup, DamagedForeignEscapingOrOversizedArchivesAreRefusedWithNothingChanged)
 {
     Fixture f;
     const Entry marker{"VANDRIX-BACKUP", AE_IFREG, "Vandrix backup 1\n"};
@@ -158,7 +150,10 @@ TEST(Backup, DamagedForeignOrEscapingArchivesAreRefusedWithNothingChanged)
         const char* what;
         std::function<void(const std::string&)> make;
         const char* says;
+        Backup::Limits limits = {};
     };
+    const std::string mib(std::size_t{1} << 20, 'x');
+    const Backup::Limits small{.largestEntry = 1 << 20, .mostBytes = 3 << 20, .mostEntries = 50};
     const std::vector<Case> cases = {
         {"cut short", [&](const std::string& p) { WriteFile(p, goodBytes.substr(0, goodBytes.size() * 2 / 3)); }, "damaged"},
         {"bytes changed", [&](const std::string& p) {
@@ -190,6 +185,23 @@ TEST(Backup, DamagedForeignOrEscapingArchivesAreRefusedWithNothingChanged)
              MakeArchive(p, {marker, {"settings/x/../../a.conf", AE_IFREG, "a"}});
          },
          "outside"},
+        {"10 GiB of zeros packed small", MakeZeroBomb, "larger than any file Vandrix writes (64 MiB)"},
+        {"an entry over the largest file", [&](const std::string& p) { MakeArchive(p, {marker, {"data/zBig.ini", AE_IFREG, mib + "x"}}); }, "\"data/zBig.ini\", larger than any file", small},
+        {"more bytes than the bound", [&](const std::string& p) {
+             std::vector<Entry> entries{marker};
+             for (int i = 0; i < 4; ++i)
+                 entries.push_back({"data/z" + std::to_string(i) + ".ini", AE_IFREG, mib});
+             MakeArchive(p, entries);
+         },
+         "unpacks to more than 3 MiB", small},
+        {"more entries than the bound", [&](const std::string& p) {
+             std::vector<Entry> entries{marker};
+             for (int i = 0; i < 60; ++i)
+                 entries.push_back({"data/z" + std::to_string(i) + ".ini", AE_IFREG, "x"});
+             MakeArchive(p, entries);
+         },
+         "more than 50 entries", small},
+        {"a name with markup", [&](const std::string& p) { MakeArchive(p, {marker, {"<h1 style='color:red'>Restore finished</h1><img src='/etc/x.png'>", AE_IFREG, "x"}}); }, "\"<h1 style='color:red'>Restore finished</h1><img src='/etc/x.png'>\", which would land outside"},
     };
     const auto before = Snapshot(f.data);
     const std::string settingsBefore = ReadFile(f.settings);
@@ -198,18 +210,61 @@ TEST(Backup, DamagedForeignOrEscapingArchivesAreRefusedWithNothingChanged)
         const std::string path = f.root / "case.tar.gz";
         c.make(path);
         try {
-            Backup::RestoreBackup(path, f.data, f.settings);
+            Backup::StagedRestore(path, f.data, c.limits).Commit(f.settings);
             ADD_FAILURE() << c.what << ": restored";
         } catch (const Failure& failure) {
             EXPECT_NE(failure.description().find(c.says), std::string::npos) << c.what << ": " << failure.description();
         }
-        EXPECT_THROW(Backup::InspectBackup(path), Failure) << c.what;
+        EXPECT_THROW(Backup::InspectBackup(path, c.limits), Failure) << c.what;
         fs::remove(path);
         EXPECT_EQ(Snapshot(f.data), before) << c.what;
         EXPECT_EQ(ReadFile(f.settings), settingsBefore) << c.what;
         EXPECT_EQ(Beside(f.root.path()), around) << c.what;
         EXPECT_FALSE(fs::exists(f.root / "evil.ini")) << c.what;
     }
+}
+
+TEST(Backup, ArchiveModesAreNeverTakenAndManyEntriesAreReadOnceWithProgress)
+{
+    Fixture f;
+    // Folders asking for 0777 and files for 0666, 100,000 of them.
+    std::vector<Entry> entries{{"VANDRIX-BACKUP", AE_IFREG, "Vandrix backup 1\n"}, {"data/", AE_IFDIR, ""}, {"data/open/", AE_IFDIR, ""}};
+    constexpr int kEntries = 100'000;
+    for (int i = 0; i < kEntries; ++i)
+        entries.push_back({"data/open/z" + std::to_string(i) + ".ini", AE_IFREG, "[a]\r\nx=" + std::to_string(i) + "\r\n"});
+    entries.push_back({"settings/Vandrix.conf", AE_IFREG, "[Settings]\nProfile=3\n"});
+    MakeArchive(f.archive, entries);
+
+    std::vector<double> told;
+    Backup::StagedRestore staged(f.archive, f.data, {}, [&](double part) {
+        told.push_back(part);
+        return true;
+    });
+    EXPECT_EQ(staged.contents().dataFiles.size(), std::size_t{kEntries});
+    EXPECT_TRUE(staged.contents().hasSettings);
+    EXPECT_TRUE(fs::exists(f.data + "/zAny.ini")) << "nothing changes before the commit";
+    EXPECT_GE(told.size(), std::size_t{kEntries});
+    EXPECT_TRUE(std::ranges::is_sorted(told));
+    EXPECT_DOUBLE_EQ(told.back(), 1.0);
+    staged.Commit(f.settings);
+    EXPECT_EQ(ReadFile(f.data + "/open/z99999.ini"), "[a]\r\nx=99999\r\n");
+    EXPECT_EQ(ReadFile(f.settings), "[Settings]\nProfile=3\n");
+    EXPECT_FALSE(fs::exists(f.data + "/zAny.ini"));
+    ExpectProgramModes(f.data);
+}
+
+TEST(Backup, AStoppedReadChangesNothing)
+{
+    Fixture f;
+    Backup::WriteBackup(f.data, f.settings, f.archive);
+    const auto before = Snapshot(f.data);
+    const auto around = Beside(f.root.path());
+    EXPECT_THROW(Backup::StagedRestore(f.archive, f.data, {}, [](double) { return false; }), Failure);
+    {
+        const Backup::StagedRestore notCommitted(f.archive, f.data);
+    }
+    EXPECT_EQ(Snapshot(f.data), before);
+    EXPECT_EQ(Beside(f.root.path()), around);
 }
 
 }  // namespace

@@ -190,10 +190,11 @@ TEST_F(IniFiles, ThingsThatAreNoUsableFile)
 
 TEST_F(IniFiles, HugeFilesAndLines)
 {
-    // 50 MB: a section of long lines with the key at the very end.
+    // 15 MB, as large as the program's files get: a section of long lines with the key at the
+    // very end.
     std::string big = "[S]\n";
     const std::string filler = "filler=" + std::string(1000, 'f') + "\n";
-    while (big.size() < 50u * 1024 * 1024)
+    while (big.size() < 15u * 1024 * 1024)
         big += filler;
     big += "last=found\n";
     WriteFile(file, big);
@@ -201,6 +202,27 @@ TEST_F(IniFiles, HugeFilesAndLines)
     WriteINI("S", "added", "1", file);
     EXPECT_EQ(ReadINI("S", "added", "", file), "1");
     EXPECT_EQ(fs::file_size(file), big.size() + std::string("added=1\n").size());
+
+    // Past 16 MiB, more than the program writes: never read, never replaced, told once for each
+    // state of the file; and the program writes no such file itself.
+    testsupport::ErrorRecorder errors;
+    while (big.size() <= 16u * 1024 * 1024)
+        big += filler;
+    WriteFile(file, big);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ReadINI("S", "last", "default", file), "default");
+        WriteINI("S", "added", "2", file);
+    }
+    EXPECT_EQ(ReadFile(file), big);
+    ASSERT_EQ(errors.count(), 1u);
+    EXPECT_NE(errors.reports()[0].first.find("larger than 16 MiB"), std::string::npos) << errors.reports()[0].first;
+    WriteFile(file, big + "more=1\n");
+    EXPECT_EQ(ReadINI("S", "more", "default", file), "default");
+    EXPECT_EQ(errors.count(), 2u) << "the changed file is told of again";
+    std::string why;
+    EXPECT_FALSE(IniFile::Save(dir / "new.ini", big, &why));
+    EXPECT_NE(why.find("16 MiB"), std::string::npos) << why;
+    EXPECT_FALSE(fs::exists(dir / "new.ini"));
 
     // Lines of 100,000 characters: as a value, a key name and a line without '='.
     const std::string longLine(100000, 'x');

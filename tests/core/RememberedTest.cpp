@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 #include "IniFile.h"
 #include "MGeneric.h"
 #include "MMain.h"
+#include "PageAddress.h"
 #include "Remembered.h"
 #include "TextRules.h"
 #include "support/TestSupport.h"
@@ -37,6 +39,16 @@ TEST(SiteRules, SitesCoverTheirHostSubdomainsAndPathPrefix)
         {"127.0.0.1", "http://127.0.0.2:4000/a.html", false},
         {"", "http://example.com/", false},
         {"file", "file:///home/u/form.html", false},
+        // One site however its host is written: case, a trailing dot, the forms of an
+        // international name.
+        {"example.com", "http://EXAMPLE.com./form", true},
+        {"EXAMPLE.com.", "https://www.example.com/", true},
+        {"example.com.", "http://badexample.com/", false},
+        {"bücher.example", "http://xn--bcher-kva.example/", true},
+        {"xn--bcher-kva.example", "http://www.B\xc3\x9c"
+                                  "CHER.example./x",
+         true},
+        {"bücher.example", "http://bucher.example/", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Remembered::SiteMatches(c.site, c.address), c.covered) << c.site << " / " << c.address;
@@ -44,6 +56,52 @@ TEST(SiteRules, SitesCoverTheirHostSubdomainsAndPathPrefix)
     EXPECT_EQ(Remembered::SiteOfAddress("https://Shop.Example:81/contest/form.asp?x=/y"), "shop.example");
     EXPECT_EQ(Remembered::SiteOfAddress("https://Shop.Example:81/contest/form.asp?x=/y", true), "shop.example/contest/");
     EXPECT_EQ(Remembered::SiteOfAddress("http://shop.example", true), "shop.example/");
+    EXPECT_EQ(Remembered::SiteOfAddress("http://Shop.Example./x"), "shop.example");
+}
+
+TEST(Hosts, OneFormForEveryWayOfWritingTheSameHost)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"example.com", "example.com"},
+        {"EXAMPLE.com.", "example.com"},
+        {"example.com..", "example.com"},
+        {"B\xc3\xbc"
+         "cher.example",
+         "xn--bcher-kva.example"},
+        {"B\xc3\x9c"
+         "CHER.EXAMPLE.",
+         "xn--bcher-kva.example"},
+        {"XN--BCHER-KVA.example", "xn--bcher-kva.example"},
+        {"例子.测试", "xn--fsqu00a.xn--0zwm56d"},
+        // German sharp s stays itself (IDNA2008), not "ss".
+        {"stra\xc3\x9f"
+         "e.example",
+         "xn--strae-oqa.example"},
+        {"127.0.0.1", "127.0.0.1"},
+        {"[::1]", "[::1]"},
+        {"", ""},
+        // No valid name: only lower-cased, never an error.
+        {"xn--zz-INVALID.example", "xn--zz-invalid.example"},
+        {"a\xff.example", "a\xff.example"},
+    };
+    for (const auto& [host, normal] : cases)
+        EXPECT_EQ(PageAddress::NormalHost(host), normal) << host;
+
+    const std::tuple<const char*, const char*, bool> pages[] = {
+        {"http://EXAMPLE.com./contest?id=5", "http://example.com/contest?id=5", true},
+        {"http://b\xc3\xbc"
+         "cher.example/a",
+         "HTTP://xn--bcher-kva.example/A", true},
+        {" http://example.com/a?utm_source=x ", "http://example.com/a", true},
+        {"http://example.com:8080/a", "http://example.com/a", false},
+        {"http://example.com/a", "http://example.org/a", false},
+        {"http://example.com/a", "http://example.com/b", false},
+    };
+    for (const auto& [a, b, same] : pages)
+        EXPECT_EQ(PageAddress::SamePage(a, b), same) << a << " / " << b;
+    EXPECT_TRUE(PageAddress::SameAddress(" HTTP://Example.COM./A?x=1 ", "http://example.com/a?X=1"));
+    EXPECT_FALSE(PageAddress::SameAddress("http://example.com/a?utm_source=x", "http://example.com/a"))
+        << "the whole address, not only what its records are kept under";
 }
 
 TEST(SiteRules, StoredPerProfileInAFileNoAddressMapsTo)

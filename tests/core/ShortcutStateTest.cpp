@@ -45,6 +45,7 @@ const char* Name(StateImage image)
     case StateImage::MonthlyNotDue: return "4 green M";
     case StateImage::Due: return "5 red";
     case StateImage::Expired: return "6 grey X";
+    case StateImage::EnteredToday: return "7 entered today";
     }
     return "?";
 }
@@ -87,6 +88,31 @@ TEST(ShortcutState, Reminders)
     };
     for (const auto& c : cases)
         EXPECT_STREQ(Name(State(c.start, c.lastVisit, c.expires, c.remind)), Name(c.expected)) << c.name;
+}
+
+TEST(ShortcutState, EntriesCountBeforeVisits)
+{
+    const struct {
+        const char* name;
+        std::string start, lastVisit, expires, remind;
+        long lastEntry;  // offset from today; 1: never entered
+        StateImage expected;
+    } cases[] = {
+        {"daily, entered today", Stored(-10), Visited(-3), "", "1", 0, StateImage::EnteredToday},
+        {"entered today without a reminder", "", "never", "", "0", 0, StateImage::EnteredToday},
+        {"entered today, ended yesterday", Stored(-10), Visited(0), Stored(-1), "1", 0, StateImage::Expired},
+        {"entered today, ends today", Stored(-10), Visited(0), Stored(0), "1", 0, StateImage::EnteredToday},
+        {"daily, entered yesterday, visited today", Stored(-10), Visited(0), "", "1", -1, StateImage::Due},
+        {"weekly from Monday, entered on it: due next Monday", Stored(-7), Visited(-1), "", "2", -7, StateImage::WeeklyNotDue},
+        {"weekly from Monday, entered on it, a week and a day on", Stored(-8), Visited(0), "", "2", -8, StateImage::Due},
+        {"weekly, entered after a reminder day, visited before it", Stored(-8), Visited(-9), "", "2", -1, StateImage::Due},
+        {"never entered: the last visit counts", Stored(-10), Visited(0), "", "1", 1, StateImage::DailyNotDue},
+    };
+    for (const auto& c : cases) {
+        StateInput input{c.start, c.lastVisit, c.expires, c.remind, TodayDay(), StateImage::None};
+        input.lastEntry = c.lastEntry == 1 ? 0 : TodayDay() + c.lastEntry;
+        EXPECT_STREQ(Name(ComputeState(input)), Name(c.expected)) << c.name;
+    }
 }
 
 TEST(ShortcutState, NoReminderStateKeepsTheImage)

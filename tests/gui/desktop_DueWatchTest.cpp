@@ -22,6 +22,7 @@
 #include <set>
 
 #include "DueWatch.h"
+#include "Entries.h"
 #include "Lifetime.h"
 #include "SingleInstance.h"
 #include "TrayIcon.h"
@@ -291,6 +292,26 @@ TEST_F(DueContests, WithoutANotificationServiceOrABusNothingBreaks)
     EXPECT_TRUE(boxes.empty()) << "nothing is reported";
 }
 
+TEST_F(DueContests, AContestEnteredTodayIsNeitherCountedNorNamed)
+{
+    const long today = Today();
+    AddVisited(1, "Weekly Cash Giveaway", "1", today - 5, today - 2);
+    AddVisited(2, "Win a Mixer", "1", today - 5, today - 2);
+    Entries::Record(Entries::FileFor(MMain::g_sShortcutsFile), 2, now);
+    Load();
+    DueWatch watch(*window, programBus, programBus);
+    ASSERT_TRUE(WaitUntil([&] { return !service->received.empty(); }, milliseconds(5000)));
+    Heard();
+    EXPECT_EQ(Bodies(), QStringList{"1 contest is due: Weekly Cash Giveaway"});
+    EXPECT_EQ(watch.Tray().Icon().toolTip(), "Vandrix: 1 contest is due");
+
+    // The other one entered: the count follows.
+    Entries::Record(Entries::FileFor(MMain::g_sShortcutsFile), 1, now);
+    window->IEHolder_UpdateShortcut(0, "http://contest1.example/enter");
+    EXPECT_TRUE(WaitUntil([&] { return watch.Tray().Icon().toolTip() == "Vandrix: No contests are due"; }));
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(DueContests, TheTrayMenuShowsPausesAndExits)
 {
     Load();
@@ -301,7 +322,7 @@ TEST_F(DueContests, TheTrayMenuShowsPausesAndExits)
     for (QAction* a : tray.Menu().actions())
         if (!a->isSeparator())
             captions << a->text();
-    EXPECT_EQ(captions, (QStringList{"&Show", "&Pause", "E&xit"}));
+    EXPECT_EQ(captions, (QStringList{"&Show", "&Pause", "&History...", "E&xit"}));
 
     tray.mnuPause->trigger();
     EXPECT_TRUE(window->m_bPaused);
@@ -387,25 +408,44 @@ TEST(OneCopy, TheSocketTakesOnlyTheShowRequestOfTheUsersOwnCopies)
 TEST(OneCopy, WithoutARuntimeFolderAPrivateFolderOfTheUsersHoldsLockAndSocket)
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    testsupport::TempDir temporary;
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
     const QByteArray tmp = qgetenv("TMPDIR");
+    testsupport::TempDir temporary, cacheHome;
     qputenv("TMPDIR", QByteArray::fromStdString(temporary.path()));
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cacheHome / "cache"));
     qunsetenv("XDG_RUNTIME_DIR");
+    // Another user's folders made first in the temporary folder, open to all, one a link: they
+    // neither switch the guard off nor are used.
+    const std::string planted = temporary / ("vandrix-" + std::to_string(::getuid()));
+    std::filesystem::create_directories(planted);
+    std::filesystem::permissions(planted, std::filesystem::perms::all);
+    std::filesystem::create_directory_symlink(planted, temporary / "vandrix");
+    const std::string own = cacheHome / "cache/Vandrix";
     {
         SingleInstance instance;
-        EXPECT_EQ(instance.Folder().toStdString(), temporary / ("vandrix-" + std::to_string(::getuid())));
-        EXPECT_EQ(testsupport::FileMode(instance.Folder().toStdString()), 0700u);
-        EXPECT_TRUE(instance.Acquire());
+        EXPECT_EQ(instance.Folder().toStdString(), own);
+        EXPECT_EQ(testsupport::FileMode(own), 0700u);
+        ASSERT_TRUE(instance.Acquire());
+        SingleInstance second;
+        EXPECT_FALSE(second.Acquire()) << "the guard is on";
+        EXPECT_TRUE(std::filesystem::is_empty(planted));
     }
-    // A folder of that name that others may enter is not used; the program still runs.
-    std::filesystem::permissions(temporary / ("vandrix-" + std::to_string(::getuid())),
-                                 std::filesystem::perms::owner_all | std::filesystem::perms::group_all);
+    // The user's own folder opened to others is closed again; a link in its place is not used.
+    std::filesystem::permissions(own, std::filesystem::perms::all);
+    {
+        SingleInstance instance;
+        EXPECT_EQ(instance.Folder().toStdString(), own);
+        EXPECT_EQ(testsupport::FileMode(own), 0700u);
+    }
+    std::filesystem::remove_all(own);
+    std::filesystem::create_directory_symlink(planted, own);
     {
         SingleInstance instance;
         EXPECT_TRUE(instance.Folder().isEmpty());
         EXPECT_TRUE(instance.Acquire());
     }
     qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("XDG_CACHE_HOME", cache);
     qputenv("TMPDIR", tmp);
 }
 

@@ -17,9 +17,12 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "BackgroundTask.h"
 #include "Backup.h"
 #include "MGeneric.h"
 #include "MMain.h"
@@ -29,6 +32,7 @@
 #include "frmMain.h"
 #include "frmRemembered.h"
 #include "memory/MemoryPlatform.h"
+#include "support/HostileArchives.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -416,6 +420,72 @@ TEST_F(RememberedWindow, BackUpAndRestoreThroughTheWindow)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find("Nothing was changed"), std::string::npos) << boxes[0].text;
     EXPECT_EQ(ReadFile(File(kShop)), now);
+}
+
+TEST_F(RememberedWindow, HostileArchivesThroughTheWindowChangeNothingAndTheEventsGoOn)
+{
+    Open();
+    const testsupport::TempDir out;
+    const std::string chosen = out / "b.tar.gz";
+    window->ChooseFile = [&](bool, const std::string&) { return chosen; };
+    const std::string shop = ReadFile(File(kShop));
+    // A name with markup reaches the message box as it stands (the box shows it as text).
+    const std::string markup = "data/<h1>Restore finished</h1><img src=x>/../x.ini";
+    const testsupport::Entry marker{"VANDRIX-BACKUP", AE_IFREG, "Vandrix backup 1\n"};
+    struct Case {
+        std::function<void()> make;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {[&] { testsupport::MakeZeroBomb(chosen); }, "larger than any file Vandrix writes (64 MiB)"},
+        {[&] { testsupport::MakeArchive(chosen, {marker, {markup, AE_IFREG, "x"}}); }, "\"" + markup + "\""},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        boxes.clear();
+        window->cmdRestore->click();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find(c.says), std::string::npos) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find("Nothing was changed"), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(ReadFile(File(kShop)), shop);
+    }
+
+    // 100,000 entries: read in a worker while the events of the program go on.
+    std::vector<testsupport::Entry> entries{marker};
+    for (int i = 0; i < 100'000; ++i)
+        entries.push_back({"data/many/z" + std::to_string(i) + ".ini", AE_IFREG, "[a]\r\nx=1\r\n"});
+    entries.push_back({"data/zAny.ini", AE_IFREG, "[Any]\r\nemail=restored@example.org\r\n"});
+    testsupport::MakeArchive(chosen, entries);
+    int turns = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++turns; });
+    tick.start(0);
+    boxes.clear();
+    window->cmdRestore->click();
+    tick.stop();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("Replace everything"), std::string::npos) << boxes[0].text;
+    EXPECT_GT(turns, 1) << "the event loop ran while the archive was read";
+    EXPECT_EQ(MMain::GetValue("http://anywhere.example/", "email", "", true), "restored@example.org");
+    EXPECT_FALSE(std::filesystem::exists(File(kShop)));
+}
+
+TEST(BackgroundTask, TheWindowsEventsGoOnAndAnyFailureOfTheWorkerComesBack)
+{
+    std::atomic<int> turns = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++turns; });
+    tick.start(0);
+    // The worker ends only once the event loop has turned while it ran.
+    EXPECT_THROW(RunInBackground(nullptr, QStringLiteral("Working..."),
+                                 [&](const TaskProgress& progress) {
+                                     while (turns < 3)
+                                         std::this_thread::yield();
+                                     progress(0.5);
+                                     throw std::bad_alloc();
+                                 }),
+                 std::bad_alloc);
+    EXPECT_GE(turns, 3);
 }
 
 TEST_F(RememberedWindow, Screenshots)

@@ -70,7 +70,7 @@ TEST(HelpFile, StandsBesideTheProgramWithItsThreeTopics)
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it)
             anchors += it.fragment().charFormat().anchorNames();
-    for (int topic : {2, 3, 5, 6})
+    for (int topic : {2, 3, 5, 6, 7})
         EXPECT_TRUE(anchors.contains(Help::TopicAnchor(topic)))
             << "F1 opens topic " << topic << " at the anchor " << Help::TopicAnchor(topic).toStdString();
 }
@@ -161,6 +161,7 @@ TEST_F(HelpWindowTest, ShowTopicScrollsToThatTopicsHeading)
         {2, "The main window"},
         {3, "The shortcut editor"},
         {5, "Profiles and the Edit Profiles dialog"},
+        {7, "Entries, History, import and export"},
         {2, "The main window"},  // back up again in the same, reused window
     };
     QWidget* first = nullptr;

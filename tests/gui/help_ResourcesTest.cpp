@@ -19,6 +19,7 @@ const ImageCase kImages[] = {
     {":/state/4.png", 12},
     {":/state/5.png", 12},
     {":/state/6.png", 12},
+    {":/state/7.png", 12},
     {":/images/cookie.png", 16},
     {":/icons/vandrix-16.png", 16},
     {":/icons/vandrix-32.png", 32},
@@ -40,11 +41,11 @@ TEST(Resources, EveryImageLoadsAtItsSizeWithATransparentCornerAndAnOpaqueMiddle)
     }
 }
 
-TEST(Resources, TheSixStateImagesAreDistinct)
+TEST(Resources, TheSevenStateImagesAreDistinct)
 {
     InitVandrixResources();
-    for (int a = 1; a <= 6; ++a)
-        for (int b = a + 1; b <= 6; ++b)
+    for (int a = 1; a <= 7; ++a)
+        for (int b = a + 1; b <= 7; ++b)
             EXPECT_NE(QImage(QString(":/state/%1.png").arg(a)), QImage(QString(":/state/%1.png").arg(b)))
                 << "state images " << a << " and " << b << " would look the same in the list";
 }
@@ -53,7 +54,7 @@ TEST(Resources, RegisteringTwiceListsEveryFileOnce)
 {
     InitVandrixResources();
     InitVandrixResources();
-    EXPECT_EQ(QDir(":/state").entryList().size(), 6) << QDir(":/state").entryList().join(",").toStdString();
+    EXPECT_EQ(QDir(":/state").entryList().size(), 7) << QDir(":/state").entryList().join(",").toStdString();
 }
 
 TEST(Resources, TheIconHasEverySize)

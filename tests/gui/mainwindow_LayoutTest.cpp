@@ -178,7 +178,8 @@ TEST_F(MainWindowLayout, PopupMenuHasGotoAsBoldDefaultAndTheFiveProfiles)
     QStringList captions;
     for (QAction* a : window->mnuPopup->actions())
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(captions, (QStringList{"&Goto Shortcut", "&Edit Shortcut", "&Remove Shortcut", "-", "&Copy to Profile"}));
+    EXPECT_EQ(captions, (QStringList{"&Goto Shortcut", "&Edit Shortcut", "&Remove Shortcut", "-", "&Copy to Profile", "-",
+                                     "&History...", "E&xport List...", "Export E&ntries...", "&Import List..."}));
     EXPECT_EQ(window->mnuPopup->defaultAction(), window->mnuGotoShortcut);
     EXPECT_TRUE(window->mnuGotoShortcut->font().bold());
     for (int i = 0; i < 5; ++i)

@@ -642,6 +642,9 @@ TEST_F(ChromiumWatchTest, TwoDoubleClicksRefillThePageAndSelectNoWord)
         << "the second double-click within two seconds fills the page again";
 }
 
+// Fields without a name are kept under their id, label, placeholder, title or the text before
+// them (a table row's cell, a container's text, also in a form the page's script extends), where
+// no other such field of the form shows the same.
 TEST_F(ChromiumWatchTest, FieldsWithoutNamesAndNamesUsedTwiceComeBackAndCardDataIsNeverStored)
 {
     const std::string form =
@@ -652,10 +655,16 @@ TEST_F(ChromiumWatchTest, FieldsWithoutNamesAndNamesUsedTwiceComeBackAndCardData
         "<span id=zipl>Postal code</span><input class=f data-k=zip aria-labelledby=zipl>"
         "<input class=f data-k=phone placeholder='Phone number'>"
         "<label for=pick>Colour</label><select id=pick><option>red</option><option>blue</option></select>"
-        "<input name=email id=login></form>"
+        "<input name=email id=login>"
+        // known only by a title or the text before them (the twins share theirs: not kept)
+        "<input data-k=nick title='Your nickname'><table><tr><td>Favourite colour:</td><td><input data-k=colour>"
+        "</td></tr><tr><td>Team <b>name</b></td><td><input data-k=team></td></tr></table>"
+        "<div>City <span><input data-k=city></span></div><div>Note <input data-k=twinA></div>"
+        "<div>Note <input data-k=twinB></div></form>"
         "<form><input name=email id=news>"
         "<input name=ccNumber id=cc><input name=txtCcCvc id=cvc><input id=kn placeholder=Kartennummer>"
-        "<input name=notes id=notes><input id=last></form>";
+        "<input name=notes id=notes><input id=last></form><script>document.querySelector('form')"
+        ".insertAdjacentHTML('beforeend', '<p>Built by script <input data-k=built></p>');</script>";
     server.set("/nameless.html", form);
     server.set("/elsewhere.html", form);
     const std::string url = server.url("/nameless.html");
@@ -669,6 +678,8 @@ TEST_F(ChromiumWatchTest, FieldsWithoutNamesAndNamesUsedTwiceComeBackAndCardData
     Key(w, "Tab");  // into the select
     Key(w, "b");
     Type(w, "#login", "ann@login.example");
+    for (const char* k : {"nick", "colour", "team", "city", "twinA", "twinB", "built"})
+        Type(w, std::string("[data-k=") + k + "]", std::string("my ") + k);
     Type(w, "#news", "ann@news.example");
     Type(w, "#cc", "4111 1111 1111 1111");
     Type(w, "#cvc", "123");
@@ -686,25 +697,31 @@ TEST_F(ChromiumWatchTest, FieldsWithoutNamesAndNamesUsedTwiceComeBackAndCardData
     EXPECT_EQ(PageValue(data, url, "pick"), "blue");
     EXPECT_EQ(PageValue(data, url, "email"), "ann@login.example");
     EXPECT_EQ(PageValue(data, url, "email (2)"), "ann@news.example");
+    EXPECT_EQ(PageValue(data, url, label + "Your nickname"), "my nick");
+    EXPECT_EQ(PageValue(data, url, label + "Favourite colour"), "my colour");
+    EXPECT_EQ(PageValue(data, url, label + "Team name"), "my team");
+    EXPECT_EQ(PageValue(data, url, label + "City"), "my city");
+    EXPECT_EQ(PageValue(data, url, label + "Built by script"), "my built");
     const std::string files = testsupport::ReadFile(data.file(MMain::URL2INIFile(url))) + testsupport::ReadFile(data.file("zAny.ini"));
-    for (const char* secret : {"4111", "123", "4012"})
+    for (const char* secret : {"4111", "123", "4012", "twin"})
         EXPECT_EQ(files.find(secret), std::string::npos) << secret << " was stored:\n"
                                                          << files;
 
     const auto w2 = Open(url, w);
     ASSERT_TRUE(Pump([&] { return EvalText(w2, "document.getElementById('last').value") == "done"; }, 8s));
-    const std::string values = "['given','family','town','zip','phone'].map(k => (document.getElementById(k) ||"
+    const std::string values = "['given','family','town','zip','phone','nick','colour','team','city','twinA','built']"
+                               ".map(k => (document.getElementById(k) ||"
                                " document.querySelector('[data-k=' + k + ']')).value).concat([document.getElementById("
                                "'pick').value, document.getElementById('login').value, document.getElementById('news').value])";
     EXPECT_EQ(Eval(w2, values), nlohmann::json::parse(
-                                    R"(["Ann","Lee","Rome","00100","555 0100","blue","ann@login.example","ann@news.example"])"));
+                                    R"(["Ann","Lee","Rome","00100","555 0100","my nick","my colour","my team","my city","","my built","blue","ann@login.example","ann@news.example"])"));
     EXPECT_EQ(EvalText(w2, "document.getElementById('cc').value"), "");
 
     // Another address: the fallback, by the plain keys.
     const auto w3 = Open(server.url("/elsewhere.html"), w2);
     ASSERT_TRUE(Pump([&] { return EvalText(w3, "document.getElementById('last').value") == "done"; }, 8s));
     EXPECT_EQ(Eval(w3, values), nlohmann::json::parse(
-                                    R"(["Ann","Lee","Rome","00100","555 0100","blue","ann@news.example","ann@news.example"])"));
+                                    R"(["Ann","Lee","Rome","00100","555 0100","my nick","my colour","my team","my city","","my built","blue","ann@news.example","ann@news.example"])"));
     EXPECT_TRUE(errors.empty()) << Reports();
 }
 
@@ -1145,5 +1162,120 @@ TEST_F(ChromiumWatchTest, TheFallbackNeverReachesAFieldTheUserCannotSee)
                 EXPECT_EQ(values(i), expected(i)) << "a frame " << frames[i].how;
             }
     }
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
+
+// A value typed on another site goes only into a field the user sees: not under a box (until
+// the user takes the box away), not with transparent text or text of its background's colour,
+// not in a tiny frame of a third site or one under a box, and, far down the page, not until the
+// user scrolls to it.
+// The page's own values are filled wherever the fields are.
+TEST_F(ChromiumWatchTest, AValueFromAnotherSiteWaitsUntilTheUserCanSeeTheField)
+{
+    const std::string cover = "<div style='position:absolute;left:0;top:0;width:400px;height:40px;background:#fff'";
+    std::string page = "<title>Seen</title><style>input, select { display: block; margin: 4px }</style>";
+    // Frames of a third site: a tiny one, and one under a box.
+    page += "<iframe id=tiny src='" + thirdSiteUrl("/seen-frame.html") + "' style='width:8px;height:8px;border:0'></iframe>";
+    page += "<div style='position:relative;display:inline-block'><iframe id=under src='" + thirdSiteUrl("/seen-frame.html?under") + "'></iframe>" +
+            "<div style='position:absolute;inset:0;background:#fff'></div></div>";
+    page += "<form><input name=plain><input type=checkbox name=tick>"
+            "<select name=pick><option value=''>-</option><option>far away</option></select>";
+    page += "<div style='position:relative'><input name=covered>" + cover + "></div></div>";
+    page += "<div style='position:relative'><input name=banner>" + cover + " id=banner></div></div>";
+    page += "<div id=host style='position:relative'></div>"
+            "<input name=clear style='color:transparent;background:transparent;border-color:transparent'>"
+            "<input name=white style='color:#fff;background:#fff'><input name=own style='color:transparent'>"
+            "<div style='height:3000px'></div><input name=below></form>";
+    page += "<script>document.getElementById('banner').onclick = e => e.target.remove();"
+            "document.getElementById('host').attachShadow({mode: 'open'}).innerHTML = '<input name=shadowed>' + " +
+            nlohmann::json(cover + "></div>").dump() + ";</script>";
+    server.set("/seen.html", page);
+    server.set("/seen-frame.html", "<title>Tiny</title><input name=inTiny>");
+    const std::string url = server.url("/seen.html");
+    MMain::SetValue(url, "own", "this page's own");
+    MMain::SetValue("http://elsewhere.example/", "tick_on", "True");
+    for (const char* name : {"plain", "pick", "covered", "banner", "shadowed", "clear", "white", "below", "inTiny"})
+        MMain::SetValue("http://elsewhere.example/", name, "far away");
+    MMain::FlushValues();
+    const std::string read = "[...['plain', 'pick', 'covered', 'banner', 'clear', 'white', 'own', 'below']"
+                             ".map(n => document.querySelector('[name=' + n + ']').value),"
+                             " document.getElementById('host').shadowRoot.querySelector('input').value,"
+                             " document.querySelector('[name=tick]').checked]";
+    const auto expected = [](bool banner, bool below) {
+        return nlohmann::json::array({"far away", "far away", "", banner ? "far away" : "", "", "", "this page's own",
+                                      below ? "far away" : "", "", true});
+    };
+
+    const auto w = Open(url);
+    ASSERT_NE(w, 0);
+    ASSERT_TRUE(Pump([&] { return Eval(w, read) == expected(false, false); }, 8s)) << Eval(w, read).dump() << Reports();
+    // An observer of the view made now tells of the fields after the hook's own has told it of
+    // them: by then every field the hook waits for has been judged once more.
+    Eval(w, "new Promise(done => { const o = new IntersectionObserver(() => { o.disconnect(); setTimeout(done, 0); },"
+            " {trackVisibility: true, delay: 100}); document.querySelectorAll('input').forEach(e => o.observe(e)); })");
+    Heard(w);
+    EXPECT_EQ(Eval(w, read), expected(false, false)) << "covered, transparent and far-down fields get nothing";
+    const auto inFrames = [&] {
+        const std::string read = "document.querySelector('[name=inTiny]').value";
+        return nlohmann::json::array({EvalIn(w, "#tiny", read), EvalIn(w, "#under", read)});
+    };
+    EXPECT_EQ(inFrames(), nlohmann::json::parse(R"(["", ""])")) << "a tiny frame of a third site, and one under a box, get nothing";
+
+    Click(w, "#banner");
+    EXPECT_TRUE(Pump([&] { return Eval(w, read) == expected(true, false); }, 8s))
+        << "the field the box covered gets the value once the user has taken the box away: " << Eval(w, read).dump();
+    for (int turn = 0; turn < 40 && Eval(w, "scrollY + innerHeight < document.body.scrollHeight") == true; ++turn)
+        ChromiumTestAccess(browser).WheelForTests(w, 400);
+    EXPECT_TRUE(Pump([&] { return Eval(w, read) == expected(true, true); }, 8s))
+        << "the far-down field gets the value once scrolled into view: " << Eval(w, read).dump();
+    EXPECT_EQ(inFrames(), nlohmann::json::parse(R"(["", ""])"));
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
+
+// Card data labelled in other languages (by a label, or by the table cell before the field),
+// expiry lists beside a plain "Expiration" and the plain-text twin of a password are never
+// stored; a card's type and the name on it are.
+TEST_F(ChromiumWatchTest, SecretsLabelledInOtherLanguagesAreNeverStoredAndCardTypeAndNameOnCardAre)
+{
+    server.set("/pay.html", "<title>Pay</title><form><table>"
+                            "<tr><td>Номер карты</td><td><input name=f1></td></tr>"
+                            "<tr><td><label for=pt>Código de segurança</label></td><td><input id=pt></td></tr>"
+                            "<tr><td>Scadenza</td><td><input name=f3></td></tr>"
+                            "<tr><td>Kode keamanan</td><td><input name=f4></td></tr>"
+                            "<tr><td>Expiration</td><td><select name=ccMonth><option>-</option><option>04</option>"
+                            "</select><select name=ccYear><option>-</option><option>2029</option></select></td></tr>"
+                            "<tr><td><label for=sec>Security code</label></td><td><input name=ccSecurity id=sec></td></tr>"
+                            "<tr><td>Card type</td><td><select name=creditCardType><option>Visa</option>"
+                            "<option>Mastercard</option></select></td></tr>"
+                            "<tr><td>Name on card</td><td><input name=creditCardName></td></tr></table>"
+                            "<input type=password name=password><input name=password id=shown><input name=last></form>");
+    const std::string url = server.url("/pay.html");
+    const auto w = Open(url);
+    ASSERT_NE(w, 0);
+    const std::vector<std::pair<const char*, const char*>> secrets = {
+        {"[name=f1]", "secret ru"}, {"#pt", "secret pt"}, {"[name=f3]", "secret it"}, {"[name=f4]", "secret id"}};
+    for (const auto& [field, text] : secrets)
+        Type(w, field, text);
+    Key(w, "Tab");  // the month
+    Key(w, "0");
+    Key(w, "Tab");  // the year
+    Key(w, "2");
+    Type(w, "#sec", "secret en");
+    Key(w, "Tab");  // the card type
+    Key(w, "m");
+    Type(w, "[name=creditCardName]", "Ann Lee");
+    Type(w, "#shown", "secret password");
+    Type(w, "[name=last]", "done");
+    Click(w, "body");
+    ASSERT_TRUE(StoredEventually(url, "last", "done"));
+    EXPECT_EQ(PageValue(data, url, "creditCardName"), "Ann Lee");
+    EXPECT_EQ(PageValue(data, url, "creditCardType"), "Mastercard");
+    EXPECT_EQ(Eval(w, "[document.querySelector('[name=ccMonth]').value, document.querySelector('[name=ccYear]').value]"),
+              nlohmann::json::parse(R"(["04", "2029"])"))
+        << "the lists were chosen";
+    const std::string files = testsupport::ReadFile(data.file(MMain::URL2INIFile(url))) + testsupport::ReadFile(data.file("zAny.ini"));
+    for (const char* secret : {"secret", "ccMonth", "ccYear", "2029"})
+        EXPECT_EQ(files.find(secret), std::string::npos) << secret << " was stored:\n"
+                                                         << files;
     EXPECT_TRUE(errors.empty()) << Reports();
 }

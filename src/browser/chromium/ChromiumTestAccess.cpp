@@ -228,6 +228,17 @@ void ChromiumTestAccess::InsertTextForTests(std::int32_t hwnd, const std::string
     m_driver.sessionCall(FrontSession(m_driver, hwnd, member), "Input.insertText", {{"text", text}}, member, true);
 }
 
+void ChromiumTestAccess::WheelForTests(std::int32_t hwnd, double deltaY)
+{
+    const char* member = "WheelForTests";
+    auto& session = FrontSession(m_driver, hwnd, member);
+    const Json at = {{"x", 200}, {"y", 200}};
+    m_driver.sessionCall(session, "Input.dispatchMouseEvent", {{"type", "mouseMoved"}, {"x", at["x"]}, {"y", at["y"]}}, member, true);
+    m_driver.sessionCall(session, "Input.dispatchMouseEvent",
+                         {{"type", "mouseWheel"}, {"x", at["x"]}, {"y", at["y"]}, {"deltaX", 0}, {"deltaY", deltaY}}, member,
+                         true);
+}
+
 void ChromiumTestAccess::PressKeyForTests(std::int32_t hwnd, const std::string& key)
 {
     const char* member = "PressKeyForTests";
@@ -270,14 +281,28 @@ void ChromiumTestAccess::CloseWindowForTests(std::int32_t hwnd)
     m_driver.closeWindow(hwnd);
 }
 
+namespace {
+
+// Sets a switch of the hook in every document of the window's page.
+void SetHookSwitch(Driver& driver, std::int32_t hwnd, const std::string& name, bool on, const char* member)
+{
+    auto& session = PageSession(driver, hwnd, member);
+    for (const auto& [contextId, document] : session.documents)
+        driver.sessionCall(session, "Runtime.evaluate",
+                           {{"expression", "__vx." + name + " = " + (on ? "true" : "false")}, {"contextId", contextId}},
+                           member);
+}
+
+}  // namespace
+
 void ChromiumTestAccess::SetVisibilityRuleForTests(std::int32_t hwnd, bool on)
 {
-    const char* member = "SetVisibilityRuleForTests";
-    auto& session = PageSession(m_driver, hwnd, member);
-    for (const auto& [contextId, document] : session.documents)
-        m_driver.sessionCall(session, "Runtime.evaluate",
-                             {{"expression", std::string("__vx.seeRule = ") + (on ? "true" : "false")}, {"contextId", contextId}},
-                             member);
+    SetHookSwitch(m_driver, hwnd, "seeRule", on, "SetVisibilityRuleForTests");
+}
+
+void ChromiumTestAccess::SetSubmitTellingForTests(std::int32_t hwnd, bool on)
+{
+    SetHookSwitch(m_driver, hwnd, "tellSubmits", on, "SetSubmitTellingForTests");
 }
 
 void ChromiumTestAccess::KillBrowserForTests()

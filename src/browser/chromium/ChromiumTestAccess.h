@@ -18,6 +18,8 @@
 //                                          the window's tab to the front, as a person's action
 //                                          in a tab does;
 //   InsertTextForTests(hwnd, text)         text typed into the focused field;
+//   WheelForTests(hwnd, deltaY)            a turn of the mouse wheel over the page (at 200, 200)
+//                                          (a positive delta scrolls the page down);
 //   PressKeyForTests(hwnd, key)            "Tab", "Enter", "Backspace" or a single character;
 //   PumpUntil(condition, timeout)          runs DispatchPending and waits for the pipe until
 //                                          the condition holds (true) or the time is up (false);
@@ -27,6 +29,9 @@
 //   SetVisibilityRuleForTests(hwnd, on)    whether the documents of the window's page tell which
 //                                          fields a person can see (off: every field but a hidden
 //                                          input counts as seen), until they are replaced;
+//   SetSubmitTellingForTests(hwnd, on)     whether the documents of the window's page tell the
+//                                          program of the forms the user sends (benchmarks time
+//                                          what telling costs), until they are replaced;
 //   KillBrowserForTests(), BrowserPid()    the browser killed at once / its process id;
 //   OnBindingCalledForTests(tap)           runs tap(name, payload) for every binding call of a
 //                                          page as the program takes it in (benchmarks time
@@ -62,11 +67,13 @@ public:
     std::string EvaluateInFrameForTests(std::int32_t hwnd, const std::string& frame, const std::string& expression);
     void ClickForTests(std::int32_t hwnd, const std::string& selector, int clickCount = 1);
     void InsertTextForTests(std::int32_t hwnd, const std::string& text);
+    void WheelForTests(std::int32_t hwnd, double deltaY);
     void PressKeyForTests(std::int32_t hwnd, const std::string& key);
     bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
     bool IdleForTests() const;
     void CloseWindowForTests(std::int32_t hwnd);
     void SetVisibilityRuleForTests(std::int32_t hwnd, bool on);
+    void SetSubmitTellingForTests(std::int32_t hwnd, bool on);
     void KillBrowserForTests();
     int BrowserPid() const;
     void OnBindingCalledForTests(std::function<void(const std::string& name, const std::string& payload)> tap);

@@ -272,6 +272,16 @@ void Driver::bindingCalled(const Event& event)
         });
         return;
     }
+    case HookMessage::Submit: {
+        // Told also when the document has gone meanwhile: the form's page went on at once.
+        std::weak_ptr<ChromeDocument> weak = document;
+        m_notifications.enqueue([weak, address = Text(payload, "href")] {
+            if (auto d = weak.lock())
+                d->listeners().each([&](HTMLDocumentEvents& sink) { sink.onsubmit(address); });
+        },
+                                weak);
+        return;
+    }
     case HookMessage::Loaded: {
         document->takeLoaded(payload, m_notifications.holds(*document));
         const Json& members = payload.contains("doc") ? payload["doc"] : Json();
@@ -377,6 +387,7 @@ void Driver::notifyDocument(const std::shared_ptr<ChromeDocument>& document, Hoo
     case HookMessage::Loaded:
     case HookMessage::Added:
     case HookMessage::Hover:
+    case HookMessage::Submit:
         return;  // told to the document's listeners otherwise (see bindingCalled)
     }
 }

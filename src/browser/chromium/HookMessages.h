@@ -21,6 +21,7 @@ enum class HookMessage {
     Click,
     DblClick,
     Hover,
+    Submit,
 };
 
 struct HookMessageKind {
@@ -43,6 +44,7 @@ inline constexpr HookMessageKind kHookMessages[] = {
     {HookMessage::Click, "click", false},           // the user clicked
     {HookMessage::DblClick, "dblclick", false},     // the user double-clicked
     {HookMessage::Hover, "hover", false},           // the link under the pointer: its href, "" when it left
+    {HookMessage::Submit, "submit", false},         // the user sent a form of the document at href
 };
 // clang-format on
 

@@ -13,7 +13,9 @@
 // autocomplete, formIndex, options, id, label, placeholder, seen], kind being "i" (input), "s"
 // (select), "t" (text area) or "o"; options: a select's option values (null for other kinds and
 // for a select with more than 100 options); label: the text of the field's label elements, else
-// its aria-label, else the text of the elements its aria-labelledby names; seen: null, for
+// its aria-label, else the text of the elements its aria-labelledby names, else, for a field
+// without a placeholder, its title or the text just before it (platform::FieldLabels); seen:
+// null, for
 // whether a person can see the field (HTMLElement::visibleToUser) takes the page laid out: it is
 // asked apart, for several elements at once (__vx.seen(ids) -> [true, false or "frame"], "frame"
 // for a field seen as far as its document can tell, up to a frame whose parent is of another

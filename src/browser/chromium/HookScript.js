@@ -68,6 +68,7 @@
       }
     const map = new Map();
     for (const [c, t] of texts) map.set(c, clean(t.join(' ')));
+    map.standIns = new Map();
     return map;
   };
   // The open shadow roots of the document, nested ones too, in document order.
@@ -180,30 +181,103 @@
     }
     return fixed ? a.fixed : a.scrolled;
   };
-  const seenIn = (el, w, look) => {
+  // The part of a colour that shows: its alpha (1 for a colour written in a form not read here).
+  const alphaOf = (c) => {
+    if (!c || c === 'transparent') return 0;
+    const m = /^rgba?\(([^)]*)\)$/.exec(c);
+    if (!m) return 1;
+    const p = m[1].split(/[\s,/]+/).filter(Boolean);
+    return p.length > 3 ? parseFloat(p[3]) / (p[3].endsWith('%') ? 100 : 1) : 1;
+  };
+  const rgbOf = (c) => { const m = /^rgba?\(([^)]*)\)$/.exec(c || ''); return m ? m[1].split(/[\s,/]+/).slice(0, 3).join() : c; };
+  // Whether the value the field shows cannot be seen: its text is transparent (or of the colour of
+  // the field's own opaque background), or, for a box drawn by the page's styles, its border and
+  // background are. `opacity`: the field's own multiplied by its ancestors'.
+  const SEEN_ALPHA = 0.1;
+  const transparent = (el, cs, opacity) => {
+    if (el instanceof HTMLInputElement && (el.type === 'checkbox' || el.type === 'radio')) {
+      if (cs.appearance !== 'none') return false;  // drawn by the browser
+      const edges = ['Top', 'Right', 'Bottom', 'Left'].some(side =>
+        parseFloat(cs['border' + side + 'Width']) > 0 && cs['border' + side + 'Style'] !== 'none' &&
+        cs['border' + side + 'Style'] !== 'hidden' && alphaOf(cs['border' + side + 'Color']) * opacity > SEEN_ALPHA);
+      return !edges && alphaOf(cs.backgroundColor) * opacity <= SEEN_ALPHA && cs.backgroundImage === 'none';
+    }
+    const text = cs.webkitTextFillColor || cs.color;
+    if (alphaOf(text) * opacity <= SEEN_ALPHA) return true;
+    return alphaOf(cs.backgroundColor) >= 0.9 && alphaOf(text) >= 0.9 && rgbOf(text) === rgbOf(cs.backgroundColor);
+  };
+  // The element a person's pointer would reach at (x, y) of the window, inside open shadow roots too.
+  const hitAt = (doc, x, y) => {
+    let e = doc.elementFromPoint(x, y);
+    while (e && e.shadowRoot) {
+      const inner = e.shadowRoot.elementFromPoint(x, y);
+      if (!inner || inner === e) break;
+      e = inner;
+    }
+    return e;
+  };
+  // Whether nothing covers the element where it is in the window's view: at its centre and near
+  // its corners (inside rounded ones) the element itself is reached, or near a corner one of its
+  // own labels. LATER when its centre is outside the view: that is judged once it comes in.
+  const LATER = 'later';
+  const uncovered = (el, rect, w, cs) => {
+    // (The visual viewport leaves the scroll bars out, in a document without a doctype too.)
+    const vw = w.visualViewport ? w.visualViewport.width : w.innerWidth;
+    const vh = w.visualViewport ? w.visualViewport.height : w.innerHeight;
+    const inView = (x, y) => x >= 0 && y >= 0 && x < vw && y < vh;
+    const cx = (rect.left + rect.right) / 2, cy = (rect.top + rect.bottom) / 2;
+    if (!inView(cx, cy)) return LATER;
+    const radius = Math.max(...['TopLeft', 'TopRight', 'BottomLeft', 'BottomRight'].map(c => parseFloat(cs['border' + c + 'Radius']) || 0));
+    const ix = Math.min(rect.width / 4, 2 + 0.3 * radius), iy = Math.min(rect.height / 4, 2 + 0.3 * radius);
+    const points = [[cx, cy], [rect.left + ix, rect.top + iy], [rect.right - ix, rect.top + iy],
+                    [rect.left + ix, rect.bottom - iy], [rect.right - ix, rect.bottom - iy]];
+    let labels = null;
+    for (let i = 0; i < points.length; ++i) {
+      const [x, y] = points[i];
+      if (!inView(x, y)) continue;
+      const hit = hitAt(w.document, x, y);
+      if (hit && (hit === el || el.contains(hit))) continue;
+      if (i > 0 && hit && (labels || (labels = Array.from(el.labels || []))).some(l => l.contains(hit))) continue;
+      return false;
+    }
+    return true;
+  };
+  // `frame`: the element is a frame's, which must be at least FRAME_MIN pixels each way; its
+  // fields' colours are their own.
+  const FRAME_MIN = 20;
+  const seenIn = (el, w, look, frame) => {
     // An element that is not rendered has no boxes: its rectangle is empty.
     const rect = el.getBoundingClientRect();
-    if (rect.width < MIN || rect.height < MIN) return false;
+    const min = frame ? FRAME_MIN : MIN;
+    if (rect.width < min || rect.height < min) return false;
     const cs = w.getComputedStyle(el);
     if (cs.visibility !== 'visible') return false;
     const d = el.closest('details:not([open])');
     if (d && !(d.querySelector(':scope > summary') || {contains: () => false}).contains(el)) return false;
     const p = parentOf(el);
     const above = p ? aboveOf(p, w, look) : NOTHING_ABOVE;
-    if (above.clipped || above.opacity * parseFloat(cs.opacity) <= 0.1 || clipsAway(cs)) return false;
+    const opacity = above.opacity * parseFloat(cs.opacity);
+    if (above.clipped || opacity <= SEEN_ALPHA || clipsAway(cs)) return false;
     for (const box of above.boxes)
       if (!overlap(rect, box)) return false;
-    return overlap(rect, areaOf(w, above.fixed || cs.position === 'fixed', look));
+    if (!overlap(rect, areaOf(w, above.fixed || cs.position === 'fixed', look))) return false;
+    if (!frame && transparent(el, cs, opacity)) return false;
+    return uncovered(el, rect, w, cs);
   };
+  // Whether the window's frame is seen, up to the top (true, false, or 'frame' up to a parent of
+  // another site): a frame is at least FRAME_MIN pixels each way, and its element is seen in its
+  // parent's view, uncovered.
   const frameSeen = (w, look) => {
     if (w === w.top) return true;
     let known = look.frames.get(w);
     if (known === undefined) {
       let f = null;
       try { f = w.frameElement; } catch (x) {}
-      if (f) {
+      if (w.innerWidth < FRAME_MIN || w.innerHeight < FRAME_MIN) {
+        known = false;
+      } else if (f) {
         const parent = f.ownerDocument.defaultView;
-        known = seenIn(f, parent, look) && frameSeen(parent, look);
+        known = seenIn(f, parent, look, true) === true && frameSeen(parent, look);
       } else {
         known = 'frame';  // its parent is of another site: the program asks the parent
       }
@@ -211,16 +285,78 @@
     }
     return known;
   };
+  // true, false, 'frame' (seen up to a parent of another site), or LATER (seen but for being
+  // outside the view).
   const seen = (el, look) => {
     if (el instanceof HTMLInputElement && el.type === 'hidden') return false;
     if (!vx.seeRule) return true;
-    return seenIn(el, window, look) && frameSeen(window, look);
+    const here = seenIn(el, window, look);
+    const up = here && frameSeen(window, look);
+    return !up ? false : here === LATER ? LATER : up;
   };
   const UNLABELLED = new Map();  // for records compared, not kept: their labels are left out
   // A record leaves out whether the field is seen (null): that takes the page laid out, and the
   // program asks it (__vx.seen) only for fields it would fill from the fallback.
-  const named = (el, map) => [el.id, map === UNLABELLED ? '' : labelOf(el, map), el.getAttribute('placeholder') || '',
-                              null];
+  // A field without a label or placeholder is labelled by its title, else by the text just before
+  // it in its container (a table row's cell before it, a "Name:" before it), where that text has
+  // letters and is short enough for a label, not prose. The program keeps a field that has no
+  // name or id either under that text, so there it counts only where no other such field of its
+  // form has the same; for a field with a name or an id (whose key it is not: the secret rules
+  // read it) only the text beside it in its own element or table cell counts. `map.standIns`:
+  // what one read has found of each form.
+  const KEYED_TYPES = new Set(['text', 'radio', 'checkbox']);
+  const unnamed = (f) => !f.name && !f.id && !f.getAttribute('placeholder') &&
+                         (!(f instanceof HTMLInputElement) || KEYED_TYPES.has(KNOWN.has(f.type) ? f.type : 'text'));
+  const standInText = (t) => {
+    t = clean(t).replace(/[\s:*]+$/, '');
+    return t.length <= 60 && /\p{L}/u.test(t) ? t : '';
+  };
+  const textBefore = (el, levels) => {
+    let node = el;
+    for (let depth = 0; depth < levels; ++depth) {
+      for (let s = node.previousSibling; s; s = s.previousSibling) {
+        let t = '';
+        if (s.nodeType === Node.TEXT_NODE) t = s.data;
+        else if (s.nodeType === Node.ELEMENT_NODE && !SKIP.has(s.tagName)) {
+          if (isField(s) || s.querySelector(FIELDS)) return '';  // another field stands between
+          t = textOf(s);
+        }
+        if ((t = standInText(t))) return t;
+      }
+      const p = node.parentElement;
+      if (!p || p.tagName === 'TR' || p.tagName === 'FORM' || p === document.body) return '';
+      if (levels === 1 && (p.tagName === 'TD' || p.tagName === 'TH')) ++levels;  // the cell before
+      node = p;
+    }
+    return '';
+  };
+  const standInsOf = (el, levels = 4) => [standInText(el.getAttribute('title') || ''), textBefore(el, levels)];
+  // For each form (or root, for fields outside forms): how many of its unnamed fields have each text.
+  const formTexts = (el, map) => {
+    const scope = el.form || el.getRootNode(), standIns = map && map.standIns;
+    let counts = standIns && standIns.get(scope);
+    if (!counts) {
+      counts = new Map();
+      const fields = el.form ? Array.from(el.form.elements) : Array.from(scope.querySelectorAll(FIELDS)).filter(f => !f.form);
+      for (const f of fields)
+        if (isField(f) && unnamed(f) && !labelOf(f, map))
+          for (const t of new Set(standInsOf(f))) if (t) counts.set(t, (counts.get(t) || 0) + 1);
+      if (standIns) standIns.set(scope, counts);
+    }
+    return counts;
+  };
+  const standInOf = (el, map) => {
+    if (el.getAttribute('placeholder')) return '';
+    if (el.name || el.id) return standInsOf(el, 1).find(t => t) || '';
+    if (!unnamed(el)) return '';
+    const counts = formTexts(el, map);
+    for (const t of standInsOf(el)) if (t && counts.get(t) === 1) return t;
+    return '';
+  };
+  const named = (el, map) => {
+    if (map === UNLABELLED) return [el.id, '', el.getAttribute('placeholder') || '', null];
+    return [el.id, labelOf(el, map) || standInOf(el, map), el.getAttribute('placeholder') || '', null];
+  };
   // `map`: the label texts of the read (UNLABELLED: a record for comparing, without labels).
   vx.rec = (el, map) => {
     if (!el || !(el instanceof Element)) return null;
@@ -328,13 +464,49 @@
   // the page judges its frames itself; a frame it cannot judge then counts as unseen).
   let judged = null;  // element id -> seen, for the batch running
   // `indexIfNone`: for a select, the index selected when no option has the value.
+  // A write not made at once waits until the element comes into view or is uncovered (an
+  // IntersectionObserver that also tracks what covers it tells when that may be), then is made
+  // once the element is seen, unless its state has changed meanwhile (the user typed, the page
+  // wrote) or a newer write to it came. It never waits for a frame the program found unseen.
   vx.setIf = (id, prop, v, frameSeen, indexIfNone) => {
-    const s = judged && judged.has(id) ? judged.get(id) : seen(el(id), newLook());
-    if (s !== true && !(s === 'frame' && frameSeen === true)) return;
-    vx.set(id, prop, v);
     const e = el(id);
-    if (typeof indexIfNone === 'number' && e instanceof HTMLSelectElement && e.value === '')
-      vx.set(id, 'selectedIndex', indexIfNone);
+    const s = judged && judged.has(id) ? judged.get(id) : seen(e, newLook());
+    const w = {id: id, prop: prop, v: v, frameSeen: frameSeen, indexIfNone: indexIfNone, state: stateOf(e)};
+    dropWaiting(e);
+    if (seenFor(s, frameSeen)) writeSeen(w);
+    else if (!(e instanceof HTMLInputElement && e.type === 'hidden') && !(s === 'frame' && frameSeen === false))
+      waitToBeSeen(e, w);
+  };
+  const seenFor = (s, frameSeen) => s === true || (s === 'frame' && frameSeen === true);
+  const writeSeen = (w) => {
+    vx.set(w.id, w.prop, w.v);
+    const e = el(w.id);
+    if (typeof w.indexIfNone === 'number' && e instanceof HTMLSelectElement && e.value === '')
+      vx.set(w.id, 'selectedIndex', w.indexIfNone);
+  };
+  const waiting = new Map();  // element -> its write
+  let viewObserver = null;
+  const dropWaiting = (e) => {
+    if (waiting.delete(e) && viewObserver) viewObserver.unobserve(e);
+  };
+  const cameIntoView = (entries) => {
+    for (const entry of entries) {
+      const e = entry.target, w = waiting.get(e);
+      if (!w) { viewObserver.unobserve(e); continue; }
+      if (!e.isConnected || stateOf(e) !== w.state) { dropWaiting(e); continue; }
+      if (!entry.isIntersecting) continue;
+      try {
+        if (!seenFor(seen(e, newLook()), w.frameSeen)) continue;
+        dropWaiting(e);
+        writeSeen(w);
+      } catch (x) { dropWaiting(e); }
+    }
+  };
+  const waitToBeSeen = (e, w) => {
+    if (!viewObserver)
+      viewObserver = new IntersectionObserver(cameIntoView, {threshold: [0, 0.25, 0.5, 0.75, 1], trackVisibility: true, delay: 100});
+    waiting.set(e, w);
+    viewObserver.observe(e);
   };
   vx.scroll = (id) => { el(id).scrollIntoView(); };
   // Writes sent together, each [op, args, watched ids]: args[0] is the written element, the
@@ -366,7 +538,8 @@
     for (const [op, args] of writes)
       if (op === 'setIf' && !judged.has(args[0])) {
         const e = held(args[0]);
-        if (e && e.isConnected) judged.set(args[0], seen(e, look));
+        // (One that cannot be judged here is judged by its own write, which fails alone.)
+        try { if (e && e.isConnected) judged.set(args[0], seen(e, look)); } catch (x) {}
       }
     const startDoc = docMembers();
     const watched = new Map();  // id -> [element or null, its record before the batch]
@@ -437,7 +610,10 @@
     return null;
   };
   // Whether a person can see this frame element (see seen).
-  vx.seenElement = (el) => seen(el, newLook());
+  vx.seenElement = (el) => {
+    const look = newLook();
+    return seenIn(el, window, look, true) === true && frameSeen(window, look);
+  };
   vx.frames = () => Array.from({length: window.frames.length}, (_, j) => vx.frame(j));
 
   // The user's own actions are heard at the window in the capture phase: the listeners are
@@ -459,6 +635,46 @@
     if (!e.isTrusted) return;
     if (vx.cancelDblClick) e.preventDefault();
     send(KIND.dblclick);
+  });
+  // The user sending a form: a trusted submit event in the task of the user's own click or key
+  // (a page's requestSubmit(), or a click it makes itself, sends in a task of its own and tells
+  // nothing), or the user's click on a button of the form typed into last, which the page sends
+  // itself without a submit event. Told once for each such action and form, with the address of
+  // this document, through the binding: the page does not wait for the program.
+  vx.tellSubmits = true;  // tests turn it off to measure what telling costs the page
+  let userTask = 0, lastTask = 0, typedForm = null;
+  const userActs = (e) => {
+    if (!e.isTrusted || userTask) return;
+    userTask = ++lastTask;
+    setTimeout(() => { userTask = 0; }, 0);
+  };
+  const toldIn = new WeakMap();  // form -> the user's task it was told in
+  const tellSubmit = (form, task) => {
+    if (!vx.tellSubmits || toldIn.get(form) === task) return;
+    toldIn.set(form, task);
+    if (typedForm === form) typedForm = null;
+    send(KIND.submit, {href: location.href});
+  };
+  const typedInto = (e) => {
+    const t = targetOf(e);
+    if (e.isTrusted && isField(t) && t.form) typedForm = t.form;
+  };
+  on('keydown', e => { userActs(e); typedInto(e); });
+  on('keypress', userActs);
+  on('input', typedInto);
+  on('submit', e => { if (e.isTrusted && userTask && e.target instanceof HTMLFormElement) tellSubmit(e.target, userTask); });
+  on('click', e => {
+    userActs(e);
+    if (!e.isTrusted || !typedForm) return;
+    const t = targetOf(e);
+    const b = t && t.closest ? t.closest('button,input[type=button],input[type=submit],input[type=image],[role=button]') : null;
+    const form = b && (b.form || b.closest('form'));
+    if (form !== typedForm) return;
+    // A submit button of a form that does not pass its checks sends nothing.
+    if (b.type === 'submit' && !form.noValidate && form.matches(':invalid')) return;
+    const task = userTask;
+    // A submit event in the click's own task tells of it first.
+    setTimeout(() => tellSubmit(form, task), 0);
   });
   // A field is "touched" from the user's own input on it (a key, a click, a paste, an input or
   // a change) until its value is reported. A change is reported only for a touched field, with

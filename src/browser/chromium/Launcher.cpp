@@ -12,14 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "Environment.h"
-#include "IniFile.h"
+#include "Failure.h"
+#include "MMain.h"
+#include "chromium/Preferences.h"
 
 extern char** environ;
 
@@ -187,32 +187,30 @@ std::string DefaultProfileFolder()
 bool PrepareProfile(const std::string& profileFolder)
 {
     const std::string folder = profileFolder + "/Default";
-    const std::string path = folder + "/Preferences";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    nlohmann::json prefs = nlohmann::json::object();
-    if (std::ifstream in(path, std::ios::binary); in) {
-        std::stringstream text;
-        text << in.rdbuf();
-        nlohmann::json read = nlohmann::json::parse(text.str(), nullptr, false);
-        if (read.is_object())
-            prefs = std::move(read);
-    }
-    nlohmann::json& autofill = prefs["autofill"];
-    if (!autofill.is_object())
-        autofill = nlohmann::json::object();
-    // profile_enabled also governs the single-field suggestions of what was typed before.
-    autofill["profile_enabled"] = false;
-    autofill["credit_card_enabled"] = false;
-    autofill["enabled"] = false;
-    // A profile whose file the program wrote first has not crashed: without the mark, the
-    // browser takes its first start for a crashed session and opens a window of its own.
-    nlohmann::json& profile = prefs["profile"];
-    if (!profile.is_object())
-        profile = nlohmann::json::object();
-    if (!profile.contains("exit_type"))
-        profile["exit_type"] = "Normal";
-    return IniFile::Save(path, prefs.dump());
+    const PreferencesOutcome outcome = MergePreferences(folder + "/Preferences", [](nlohmann::json& prefs) {
+        nlohmann::json& autofill = prefs["autofill"];
+        if (!autofill.is_object())
+            autofill = nlohmann::json::object();
+        // profile_enabled also governs the single-field suggestions of what was typed before.
+        autofill["profile_enabled"] = false;
+        autofill["credit_card_enabled"] = false;
+        autofill["enabled"] = false;
+        // A profile whose file the program wrote first has not crashed: without the mark, the
+        // browser takes its first start for a crashed session and opens a window of its own.
+        nlohmann::json& profile = prefs["profile"];
+        if (!profile.is_object())
+            profile = nlohmann::json::object();
+        if (!profile.contains("exit_type"))
+            profile["exit_type"] = "Normal";
+    });
+    if (!outcome.keptAs.empty() || (!outcome.why.empty() && !outcome.written))
+        MMain::ReportError(Failure(Failure::PathFileAccess,
+                                   "The browser's preferences file \"" + folder + "/Preferences\" could not be used (" + outcome.why + ")" +
+                                       (outcome.keptAs.empty() ? "." : "; it is kept as \"" + outcome.keptAs + "\", and a fresh one holds Vandrix's settings.")),
+                           "PrepareProfile");
+    return outcome.written;
 }
 
 std::vector<std::string> BrowserArguments(const LaunchSettings& settings)

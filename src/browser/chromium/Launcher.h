@@ -32,8 +32,9 @@ std::string DefaultProfileFolder();
 // every setting it holds, with the browser's own address and card autofill and its form-data
 // suggestions switched off, so that the browser neither offers one profile's values in another
 // profile's form nor overwrites what the form memory filled. Password saving stays as the user
-// set it. A file that is no JSON object is replaced by one holding only these settings.
-// False when the file could not be written (the browser then starts with what it has).
+// set it. A file that cannot be used (no regular file, too large or deep, no JSON object) is
+// kept beside it as "Preferences.broken-<date>", the user is told through ReportError, and a
+// fresh file holds only these settings (MergePreferences). False when the file could not be written (the browser then starts with what it has).
 bool PrepareProfile(const std::string& profileFolder);
 
 struct LaunchSettings {

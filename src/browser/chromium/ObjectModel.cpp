@@ -236,8 +236,10 @@ public:
     {
         const char* member = "HTMLElement.value";
         const ElementRecord& r = of(member, "ist", false);
-        if (r.visible) {
-            HTMLElement::setValueIfSeen(value, indexIfNone);  // known: nothing is asked
+        // Known to be seen: nothing is asked. (One not seen when asked may come into view: the
+        // page writes it then.)
+        if (r.visible.value_or(false)) {
+            HTMLElement::setValueIfSeen(value, indexIfNone);
             return;
         }
         if (isCurrent(entry()) && r.value == value && !indexIfNone)
@@ -248,9 +250,8 @@ public:
     {
         const char* member = "HTMLElement.checked";
         const ElementRecord& r = of(member, "i", false);
-        if (r.visible) {
-            if (*r.visible)
-                setChecked(value);
+        if (r.visible.value_or(false)) {
+            setChecked(value);
             return;
         }
         if (isCurrent(entry()) && r.checked == value)

@@ -10,6 +10,8 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "Addresses.h"
@@ -84,12 +86,85 @@ TEST(PrepareProfile, AutofillOffOtherPreferencesKeptADamagedFileReplaced)
     EXPECT_EQ(prefs["profile"]["exit_type"], "Normal");
     EXPECT_EQ(prefs["x"], nlohmann::json::array({1, 2}));
 
+    const testsupport::ErrorRecorder errors;
     for (const char* damaged : {"{\"autofill\":", "[1,2]", "\xff\xfe"}) {
         testsupport::WriteFile(dir / "Default/Preferences", damaged);
         EXPECT_TRUE(PrepareProfile(dir.path()));
         prefs = nlohmann::json::parse(testsupport::ReadFile(dir / "Default/Preferences"));
         EXPECT_EQ(prefs["autofill"]["profile_enabled"], false) << "file was: " << damaged;
     }
+    EXPECT_EQ(errors.count(), 3u) << "each damaged file is kept aside and reported";
+}
+
+// The names in the profile's Default folder.
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(PrepareProfile, AnUnusablePreferencesFileIsKeptAsItIsAndTheUserToldOnce)
+{
+    testsupport::TempDir outside;
+    const std::string target = outside / "elsewhere.json";
+    const std::string deep = std::string(200'000, '[') + std::string(200'000, ']');
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> plant;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"broken JSON", [](const std::string& p) { testsupport::WriteFile(p, R"({"homepage":"https://example.org/")"); }, "no valid JSON"},
+        {"a link", [&](const std::string& p) {
+             testsupport::WriteFile(target, R"({"homepage":"https://example.org/"})");
+             ASSERT_EQ(::symlink(target.c_str(), p.c_str()), 0);
+         },
+         "a link"},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "no regular file"},
+        {"200,000 nested arrays", [&](const std::string& p) { testsupport::WriteFile(p, "{\"x\":" + deep + "}"); }, "deeper than 256"},
+        {"300 MB", [](const std::string& p) {
+             testsupport::WriteFile(p, "{}");
+             ASSERT_EQ(::truncate(p.c_str(), 300LL * 1000 * 1000), 0);
+         },
+         "larger than 16 MiB"},
+    };
+    for (const auto& c : cases) {
+        testsupport::TempDir dir;
+        const std::string path = dir / "Default/Preferences";
+        std::filesystem::create_directories(dir / "Default");
+        c.plant(path);
+        struct stat before {};
+        ::lstat(path.c_str(), &before);
+        const std::string bytes = S_ISREG(before.st_mode) && before.st_size < 1'000'000 ? testsupport::ReadFile(path) : "";
+        testsupport::ErrorRecorder errors;
+        EXPECT_TRUE(PrepareProfile(dir.path())) << c.what;
+        ASSERT_EQ(errors.count(), 1u) << c.what;
+        EXPECT_NE(errors.reports()[0].first.find(c.says), std::string::npos) << c.what << ": " << errors.reports()[0].first;
+        // The user's file stays as it was, beside the fresh one, and the link's target is untouched.
+        const auto names = NamesIn(dir / "Default");
+        ASSERT_EQ(names.size(), 2u) << c.what;
+        EXPECT_TRUE(names[1].starts_with("Preferences.broken-")) << c.what << ": " << names[1];
+        const std::string kept = dir / ("Default/" + names[1]);
+        struct stat after {};
+        ::lstat(kept.c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+        if (!bytes.empty()) {
+            EXPECT_EQ(testsupport::ReadFile(kept), bytes) << c.what;
+        }
+        EXPECT_NE(errors.reports()[0].first.find(names[1]), std::string::npos) << c.what;
+        struct stat fresh {};
+        ASSERT_EQ(::lstat(path.c_str(), &fresh), 0);
+        EXPECT_TRUE(S_ISREG(fresh.st_mode)) << c.what;
+        EXPECT_EQ(nlohmann::json::parse(testsupport::ReadFile(path))["autofill"]["profile_enabled"], false) << c.what;
+        // The next start finds the fresh file and tells nothing.
+        EXPECT_TRUE(PrepareProfile(dir.path()));
+        EXPECT_EQ(errors.count(), 1u) << c.what;
+        EXPECT_EQ(NamesIn(dir / "Default").size(), 2u) << c.what;
+    }
+    EXPECT_EQ(testsupport::ReadFile(target), R"({"homepage":"https://example.org/"})");
 }
 
 class EnvGuard {
