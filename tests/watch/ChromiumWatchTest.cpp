@@ -703,9 +703,17 @@ TEST_F(ChromiumWatchTest, FieldsWithoutNamesAndNamesUsedTwiceComeBackAndCardData
     EXPECT_EQ(PageValue(data, url, label + "City"), "my city");
     EXPECT_EQ(PageValue(data, url, label + "Built by script"), "my built");
     const std::string files = testsupport::ReadFile(data.file(MMain::URL2INIFile(url))) + testsupport::ReadFile(data.file("zAny.ini"));
+    // The stored keys and values, without the section names (the server's port may hold "4111").
+    std::string stored;
+    for (std::size_t at = 0; at < files.size();) {
+        const auto end = std::min(files.find('\n', at), files.size());
+        if (files[at] != '[')
+            stored += files.substr(at, end - at) + "\n";
+        at = end + 1;
+    }
     for (const char* secret : {"4111", "123", "4012", "twin"})
-        EXPECT_EQ(files.find(secret), std::string::npos) << secret << " was stored:\n"
-                                                         << files;
+        EXPECT_EQ(stored.find(secret), std::string::npos) << secret << " was stored:\n"
+                                                          << files;
 
     const auto w2 = Open(url, w);
     ASSERT_TRUE(Pump([&] { return EvalText(w2, "document.getElementById('last').value") == "done"; }, 8s));
