@@ -2,10 +2,12 @@
 // A headless Chromium for the tests and the benchmarks, with a profile folder of its own. Its
 // protocol traffic is recorded, for the trace a failed test prints (support/ProtocolTrace.h).
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
 #include "chromium/ChromiumPlatform.h"
+#include "support/TraceLength.h"
 
 namespace testsupport {
 
@@ -20,7 +22,7 @@ inline platform::chromium::Options HeadlessOptions(const std::string& profileFol
     platform::chromium::Options options;
     options.extraArgs = {"--headless=new", "--disable-gpu"};
     options.profileFolder = profileFolder;
-    options.traceMessages = 1000;
+    options.traceMessages = std::max<std::size_t>(1000, TracePrinted());
     options.callTimeout = kTestCallTimeout;
     return options;
 }

@@ -12,11 +12,9 @@
 
 #include "chromium/ChromiumPlatform.h"
 #include "chromium/ChromiumTestAccess.h"
+#include "support/TraceLength.h"
 
 namespace testsupport {
-
-// The most messages a failed test prints: enough to see the calls and events that led to it.
-inline constexpr std::size_t kTracePrinted = 300;
 
 // The messages the browser exchanged after its first `since`, the last kTracePrinted of them,
 // when the running test has failed.
@@ -26,9 +24,10 @@ inline void PrintTraceIfFailed(platform::chromium::ChromiumPlatform& browser, st
         return;
     platform::chromium::ChromiumTestAccess access(browser);
     const std::uint64_t count = access.ProtocolMessagesForTests() - since;
+    const std::size_t printed = TracePrinted();
     std::cout << "--- the protocol messages of the failed test: the last "
-              << std::min<std::uint64_t>(count, kTracePrinted) << " of " << count << " ---\n"
-              << access.ProtocolTraceForTests(kTracePrinted, since) << "--- end of the protocol messages ---"
+              << std::min<std::uint64_t>(count, printed) << " of " << count << " ---\n"
+              << access.ProtocolTraceForTests(printed, since) << "--- end of the protocol messages ---"
               << std::endl;
 }
 

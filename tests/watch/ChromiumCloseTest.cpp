@@ -58,6 +58,16 @@ protected:
             return typed;
         Click(tab, Replaced(field.selector, key));
         ChromiumTestAccess(browser).InsertTextForTests(tab, typed.value);
+        // A person leaves once the field shows what they typed. The browser answers the insertion
+        // at times before the page has taken it; an address entered at once then commits first,
+        // and the text reaches no page. The page answers here as the text arrives, and the
+        // program's event loop does not turn meanwhile: what the page tells of it is delivered
+        // after the page has gone, as before.
+        const std::string shown = nlohmann::json(Replaced(field.selector, key)).dump() + ", " + nlohmann::json(typed.value).dump();
+        Eval(tab, "((selector, text) => new Promise(done => {"
+                  "  const f = document.querySelector(selector), check = () => { if (f.value === text) done(); };"
+                  "  f.addEventListener('input', check); check(); }))(" +
+                      shown + ")");
         if (way == "close") {
             ChromiumTestAccess(browser).CloseWindowForTests(tab);
             return typed;

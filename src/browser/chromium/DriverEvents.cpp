@@ -431,6 +431,7 @@ void Driver::frameStartedLoading(const Event& event)
     const std::string frameId = Text(event.params, "frameId");
     if (frameId == tab.targetId) {
         tab.loading = true;
+        ++tab.loadsBegun;
         if (tab.addressSent) {
             tab.addressToOpen.clear();
             tab.addressSent = false;
@@ -532,11 +533,18 @@ void Driver::announceComplete(const std::shared_ptr<TabState>& tab, const std::s
     const bool told = top && what != Announce::InFront;
     if (told)
         ++tab->completionsQueued;
-    m_notifications.enqueue([weakTab, self, frameId, url, top, what, told] {
+    const std::uint64_t load = tab->loadsBegun;
+    m_notifications.enqueue([weakTab, self, frameId, url, top, what, told, load] {
         auto t = weakTab.lock();
         if (t && told)
             --t->completionsQueued;
         if (!t || !t->alive)
+            return;
+        // A completion of a load that another has followed since, or of the empty page a tab the
+        // program opened shows until it goes to its address, is passed over: those who hear it
+        // read the tab's document then, and would take the next one, still loading, for complete
+        // (and fill it before its fields are there). The next load announces its own completion.
+        if (t->loadsBegun != load || (top && !t->addressToOpen.empty()))
             return;
         WebBrowserPtr pDisp = top ? WebBrowserPtr(t->browser) : std::make_shared<FrameBrowser>(self, t, frameId);
         if (what != Announce::InFront)

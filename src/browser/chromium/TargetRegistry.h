@@ -60,6 +60,7 @@ struct TabState {
     std::map<std::string, FrameState> frames;
     // progress of the current load of the top-level document
     bool loading = false;
+    std::uint64_t loadsBegun = 0;  // of the top-level document, for a completion that comes late
     // The page's other frames (of its own session) that started loading and have not stopped.
     std::set<std::string> framesLoading;
     // The top-level document whose page told that it had loaded (its load handlers have run)

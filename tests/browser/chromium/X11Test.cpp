@@ -103,26 +103,41 @@ TEST_F(HeadedBrowser, OpensTabsInTheActiveWindowAndActivatesByTitle)
         if (w->HWND() > beta->HWND())
             m_opened.push_back(w->HWND());
     // The browser and the window manager finish placing a new window in steps of their own (a
-    // busy machine spreads them over seconds); activate only once the newest window has kept
-    // the focus for a moment, so that a late step of theirs does not undo the activation.
-    auto gammaSince = std::chrono::steady_clock::now();
+    // busy machine spreads them over seconds). Whether the new window takes the focus is theirs
+    // to decide, for no person asked for it: seen on a loaded machine, the focus stayed on the
+    // old window with the new one mapped (openbox's rule against focus stealing weighs the
+    // windows' user times), or went to the new window and half a second later back to the old
+    // one, with no other window mapped. Activation is tried once the focus has stayed on one
+    // window for a moment, so that a late step of theirs does not undo it, on each of the two.
+    std::string focused = x.activeTitle();
+    std::string moves = "\n  0 ms: \"" + focused + "\"";  // the windows that had the focus, in turn
+    const auto start = std::chrono::steady_clock::now();
+    auto focusedSince = start;
     ASSERT_TRUE(pump([&] {
-        if (x.activeTitle().rfind("Gamma contest", 0) != 0)
-            gammaSince = std::chrono::steady_clock::now();
-        return std::chrono::steady_clock::now() - gammaSince > 700ms;
+        const auto now = std::chrono::steady_clock::now();
+        if (const std::string active = x.activeTitle(); active != focused) {
+            focused = active;
+            focusedSince = now;
+            moves += "\n  " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count()) + " ms: \"" + active + "\"";
+        }
+        return now - focusedSince > 700ms;
     },
                      15s))
-        << "the new window keeps the focus";
+        << "the focus never stayed on one window; it went to:" << moves;
 
     // Activation is a request to the window manager, which a starved machine may answer late
     // or lose to the browser's own late focus requests: ask up to three times, as the program
     // itself asks again at every page it processes.
-    bool activated = false;
-    for (int request = 0; request < 3 && !activated; ++request) {
-        platform().ActivateWindowByTitle("Beta contest");
-        activated = pump([&] { return x.activeTitle().rfind("Beta contest", 0) == 0; }, 5s);
-    }
-    EXPECT_TRUE(activated) << "the window whose title begins with the text: " << x.activeTitle();
+    const auto activate = [&](const std::string& title) {
+        for (int request = 0; request < 3; ++request) {
+            platform().ActivateWindowByTitle(title);
+            if (pump([&] { return x.activeTitle().rfind(title, 0) == 0; }, 5s))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(activate("Gamma contest")) << "the new window, by its title: " << x.activeTitle();
+    EXPECT_TRUE(activate("Beta contest")) << "the window whose title begins with the text: " << x.activeTitle();
     platform().ActivateWindowByTitle("");
     platform().ActivateWindowByTitle("No such window");
     pump([] { return false; }, 300ms);
