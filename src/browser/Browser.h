@@ -262,6 +262,8 @@ public:
     // Whether the document is still loading, its completion still to be announced; from what
     // the program has heard, the page is not asked.
     virtual bool Busy() { return false; }
+    // The tab comes in front of its window and its window in front of the others.
+    virtual void BringToFront() {}
     DocumentPtr document() override { return Document(); }
 };
 
@@ -288,6 +290,7 @@ struct BrowserIdentity {
     std::string executableMarker;   // "iexplor" / "chrom"
     double lowestVersion;           // 5.0 / 100.0
     std::string lowestVersionText;  // "5.0" / "100.0"
+    std::string package;            // what to install where it is missing ("" when unknown)
 };
 
 // The shell services around the browser, and the event-loop integration.

@@ -155,6 +155,9 @@ void Dock(std::uint32_t edge, QWidget& window, APPBARDATA& abd)
         return;
     }
 
+    // A bar is sized by the program alone: the window manager offers no resize or maximize.
+    desktop->OfferNoResize(id);
+
     // 2. The work area before.
     RECT w1;
     ReadWorkArea(*desktop, w1);

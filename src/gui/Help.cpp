@@ -1,11 +1,13 @@
 #include "Help.h"
 
+#include "DesignUnits.h"
 #include "Resources.h"
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QShortcut>
@@ -196,6 +198,19 @@ void SendF1OnClick(QWidget* label)
 {
     if (label)
         label->installEventFilter(new ClickSendsF1(label));
+}
+
+QLabel* MakeHelpLabel(QWidget* parent)
+{
+    auto* label = new QLabel(QStringLiteral("Help - Press F1"), parent);
+    label->setObjectName(QStringLiteral("lblHelp"));
+    label->setFont(Design::Font(9, true));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::blue);
+    label->setPalette(palette);
+    label->setCursor(Qt::PointingHandCursor);
+    SendF1OnClick(label);
+    return label;
 }
 
 QWidget* HelpWindow() { return helpWindow().data(); }

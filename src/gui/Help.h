@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 namespace Help {
@@ -26,6 +27,10 @@ void InstallF1(QWidget* window, int topic);
 
 // A click on label (the blue "Help - Press F1") sends F1 to the label's window.
 void SendF1OnClick(QWidget* label);
+
+// The blue, bold label "Help - Press F1" (object name "lblHelp") of every window; a click on
+// it sends F1.
+QLabel* MakeHelpLabel(QWidget* parent);
 
 // The help window while it exists, else nullptr.
 QWidget* HelpWindow();

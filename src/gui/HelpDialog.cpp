@@ -28,13 +28,7 @@ void HelpDialog::PlaceWidget(QWidget* widget, const char* name, int left, int to
 
 void HelpDialog::PlaceHelpLabel(int left, int top, int width, int height)
 {
-    lblHelp = Place(new QLabel(QString::fromLatin1(kHelpText)), "lblHelp", left, top, width, height);
-    lblHelp->setFont(Design::Font(9, true));
-    QPalette palette = lblHelp->palette();
-    palette.setColor(QPalette::WindowText, Qt::blue);
-    lblHelp->setPalette(palette);
-    lblHelp->setCursor(Qt::PointingHandCursor);
-    Help::SendF1OnClick(lblHelp);
+    lblHelp = Place(Help::MakeHelpLabel(this), "lblHelp", left, top, width, height);
 }
 
 QLabel* HelpDialog::FieldLabel(const QString& caption, const char* name, QWidget* field, int rightTwips)

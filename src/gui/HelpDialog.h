@@ -13,9 +13,6 @@ class QLabel;
 class HelpDialog : public QDialog {
     Q_OBJECT
 public:
-    // The blue help label's caption.
-    static constexpr const char* kHelpText = "Help - Press F1";
-
 protected:
     HelpDialog(int helpTopic, int clientWidthTwips, int clientHeightTwips, QWidget* parent);
 

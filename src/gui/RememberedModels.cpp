@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "DateTime.h"
+#include "LocalDates.h"
 #include "MMain.h"
 #include "MessageBoxes.h"
 #include "PlainText.h"
@@ -27,7 +28,7 @@ QString VisitText(const std::string& stored)
     if (stored.empty())
         return QStringLiteral("never");
     if (const auto date = DateTime::Parse(stored))
-        return Q(DateTime::FormatShortDate(*date) + " " + DateTime::FormatHMMAMPM(*date));
+        return LocalDates::DateAndTimeText(*date);
     return PlainText::Clean(stored, PlainText::Lines::Join);
 }
 

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -128,15 +129,9 @@ void frmMain::BuildControls()
 {
     const QFont font = Design::Font(8.25);
 
-    lblHelp = TextLabel(this, "lblHelp", QStringLiteral("Help - Press F1"),
-                        Design::Rect(60, 60, 2430, 210), Design::Font(9, true), Qt::AlignRight);
-    {
-        QPalette p = lblHelp->palette();
-        p.setColor(QPalette::WindowText, Qt::blue);
-        lblHelp->setPalette(p);
-    }
-    lblHelp->setCursor(Qt::PointingHandCursor);
-    lblHelp->installEventFilter(this);
+    lblHelp = Help::MakeHelpLabel(this);
+    lblHelp->setGeometry(Design::Rect(60, 60, 2430, 210));
+    lblHelp->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
     Frame[0] = Rule(this, 0, Design::Rect(60, 360, 2415, 75));
     Label[2] = TextLabel(this, "Label(2)", QStringLiteral("Current Pr&ofile"),
@@ -202,6 +197,16 @@ void frmMain::BuildControls()
                          Design::Rect(60, 2520, 750, 195), font);
     Label[1]->adjustSize();
     Label[1]->setBuddy(lvShortcuts);
+    lblFirstStart = new QLabel(
+        QStringLiteral("Open a contest page in the browser and press 'Add active page to shortcuts'"),
+        lvShortcuts->viewport());
+    lblFirstStart->setObjectName(QStringLiteral("lblFirstStart"));
+    lblFirstStart->setWordWrap(true);
+    lblFirstStart->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblFirstStart->setFont(font);
+    lblFirstStart->setForegroundRole(QPalette::PlaceholderText);
+    lblFirstStart->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblFirstStart->hide();
     connect(lvShortcuts, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item, int) { lvShortcuts_ItemClick(item); });
     // Moving the selection with the keyboard is a row click as well.
@@ -431,6 +436,9 @@ void frmMain::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowTitleChange)
         setToolTip(windowTitle());  // the caption in full, where the title bar cuts it short
+    // A rule may have changed in another window meanwhile.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        ShowSiteRule();
     if (event->type() == QEvent::WindowStateChange) {
         // A bar fills its strip: a window manager's maximize or full screen is undone.
         if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
@@ -445,12 +453,6 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == fraWidthGrip)
         return WidthGrip(event);
-    if (watched == lblHelp) {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            lblHelp_Click();
-        return false;
-    }
     if (watched == txtFilter && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Escape && !txtFilter->text().isEmpty()) {
@@ -474,8 +476,20 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         lvShortcuts_KeyDown(keyCode, shift);
         return enter || keyCode == 0;  // a handled key goes no further
     }
+    if (watched == lvShortcuts && event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::ShortcutFocusReason && !SelectedRow()) {
+        // Alt+S on a list without a selection selects its first row.
+        for (int i = 0; i < lvShortcuts->topLevelItemCount(); ++i)
+            if (QTreeWidgetItem* row = lvShortcuts->topLevelItem(i); RowShown(*row)) {
+                lvShortcuts->setCurrentItem(row);
+                break;
+            }
+        return false;
+    }
     if (watched == lvShortcuts->viewport()) {
         const auto type = event->type();
+        if (type == QEvent::Resize)
+            lblFirstStart->setGeometry(lvShortcuts->viewport()->rect().adjusted(6, 12, -6, 0));
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
             type != QEvent::MouseButtonDblClick)
             return false;

@@ -128,6 +128,10 @@ public:
     // The site menu beside the active page: the rules of the page's site, the check-box
     // setting, the "Remembered values" window (frmMain_Remembered.cpp).
     void mnuSite_AboutToShow();
+    // The mark in the active page box while a site rule applies to the page; its tooltip names
+    // the rules.
+    void ShowSiteRule();
+    QAction* actSiteRule = nullptr;
     void ShowRemembered();
     frmRemembered* Remembered() const { return m_remembered; }
     QToolButton* cmdSite = nullptr;
@@ -169,6 +173,7 @@ public:
     QLineEdit* txtFilter = nullptr;
     QCheckBox* chkDueFirst = nullptr;
     QTreeWidget* lvShortcuts = nullptr;
+    QLabel* lblFirstStart = nullptr;  // the hint over an empty list
     QWidget* fraBottom = nullptr;
     QLabel* Label1 = nullptr;  // "Last Visit"
     QLabel* lblLastEntry = nullptr;
@@ -224,6 +229,7 @@ private:
     void OrderRows();   // number order, or due first
     void FilterRows();  // hides the rows the filter leaves out
     void SetRowImage(QTreeWidgetItem& item, int image);
+    void ShowFirstStartHint();  // in the empty list and the empty active page box
 
     std::unique_ptr<platform::BrowserPlatform> m_browser;
     std::unique_ptr<platform::EventPump> m_pump;

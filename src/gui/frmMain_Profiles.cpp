@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QSignalBlocker>
 
 #include "AppSettings.h"
@@ -81,6 +82,9 @@ void frmMain::cboProfiles_Click()
         // windows itself afterwards.
         if (!cboProfiles->isVisible())
             return;
+        // The visits shown were the other profile's; a row selected in the new list shows its own.
+        lblLastEntry->clear();
+        lblEntries->clear();
         RequeryShortcuts();
         if (m_watch)
             m_watch->RefreshAll();

@@ -3,6 +3,7 @@
 #include "frmMain.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetricsF>
 #include <QIcon>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include "DateTime.h"
 #include "DesignUnits.h"
 #include "Entries.h"
+#include "LocalDates.h"
 #include "MGeneric.h"
 #include "MMain.h"
 #include "MessageBoxes.h"
@@ -68,6 +70,34 @@ void Ignoring(Step&& step)
 }
 
 std::string Text(const QTreeWidgetItem& row) { return row.text(0).toStdString(); }
+
+// A stored date in the user's form; "" where none is stored or it is no date.
+QString DateShown(const std::string& stored)
+{
+    const std::optional<DateTime::Date> date = DateTime::Parse(stored);
+    return date ? LocalDates::DateText(*date) : QString();
+}
+
+// Everything the list knows of a contest, for the row's tooltip.
+QString RowTooltip(const QString& title, const std::string& url, const MGeneric::IniSnapshot& shortcut,
+                   const std::string& section)
+{
+    static const char* const reminders[] = {"Never", "Every Day", "Every Week", "Every Month"};
+    QString reminder = QStringLiteral("Never");
+    Ignoring([&] {
+        if (const int remind = Shortcuts::ReadRemind(shortcut.Read(section, "Remind", "")); remind >= 0 && remind <= 3)
+            reminder = QString::fromLatin1(reminders[remind]);
+    });
+    QString lastVisit, visits;
+    Ignoring([&] { lastVisit = LocalDates::VisitText(MMain::GetLastVisit(url)); });
+    Ignoring([&] { visits = QString::number(MMain::GetTotalVisits(url)); });
+    const QString starts = DateShown(shortcut.Read(section, "StartDate", ""));
+    const QString ends = DateShown(shortcut.Read(section, "Expires", ""));
+    return title + QLatin1Char('\n') + QString::fromStdString(url) + QStringLiteral("\nStarts: ") +
+           (starts.isEmpty() ? QStringLiteral("-") : starts) + QStringLiteral(", ends: ") +
+           (ends.isEmpty() ? QStringLiteral("-") : ends) + QStringLiteral("\nReminder: ") + reminder +
+           QStringLiteral("\nLast visit: ") + lastVisit + QStringLiteral(", visits: ") + visits;
+}
 
 // The tooltip's lines of a shortcut's entries: the last one and how many.
 QString EntryLines(const Entries::Summary& entries)
@@ -170,6 +200,9 @@ void frmMain::RequeryShortcuts()
             Attempt(procedure, [&] { lvShortcuts->scrollToItem(row); });
             break;
         }
+    // Without a selection the list shows its top (the rows due first, when so ordered).
+    if (selectedTag == 0)
+        lvShortcuts->scrollToTop();
     for (int i = 0; i < count; ++i)
         if (QTreeWidgetItem* row = lvShortcuts->topLevelItem(i); RowTag(*row) == selectedTag && RowShown(*row)) {
             Attempt(procedure, [&] {
@@ -181,6 +214,21 @@ void frmMain::RequeryShortcuts()
     lvShortcuts->setUpdatesEnabled(true);
     lvShortcuts_Click();
     txtActive_Change();  // the active page may have been added or removed
+}
+
+// A page already open in a tab: that tab comes to the front instead of a second one.
+static bool BringOpenPageToFront(platform::BrowserPlatform& browser, const std::string& url)
+{
+    const std::string wanted = PageAddress::ForRecords(url);
+    for (const platform::WebBrowserPtr& tab : browser.CreateShellWindows()->windows()) {
+        std::string location;
+        Ignoring([&] { location = tab->LocationURL(); });
+        if (!location.empty() && MGeneric::SameText(PageAddress::ForRecords(location), wanted)) {
+            tab->BringToFront();
+            return true;
+        }
+    }
+    return false;
 }
 
 bool frmMain::RowShown(const QTreeWidgetItem& item) const { return !item.isHidden(); }
@@ -249,6 +297,13 @@ void frmMain::txtFilter_Change()
             lvShortcuts->setCurrentItem(nullptr);
         }
     }
+    // The list reports no hidden row as selected: one the filter hides is no longer selected at
+    // all (it would come back selected with the filter gone), and the list shows its top.
+    if (!SelectedRow()) {
+        lvShortcuts->clearSelection();
+        lvShortcuts->setCurrentItem(nullptr);
+        lvShortcuts->scrollToTop();
+    }
     lvShortcuts->setUpdatesEnabled(updates);
 }
 
@@ -272,7 +327,6 @@ void frmMain::DrawShortcut(QTreeWidgetItem& a_oItem)
     Shortcuts::StateInput input;
     Entries::Summary entries;
     Ignoring([&] { entries = m_entryLog.Get(Entries::FileFor(file)).Of(RowTag(a_oItem)); });
-    a_oItem.setToolTip(0, PlainText::ToolTip(QString::fromStdString(url) + EntryLines(entries)));
     input.lastEntry = entries.lastDay;
 
     Ignoring([&] { input.StartDate = shortcut.Read(section, "StartDate", ""); });
@@ -280,6 +334,9 @@ void frmMain::DrawShortcut(QTreeWidgetItem& a_oItem)
     Ignoring([&] { input.Expires = shortcut.Read(section, "Expires", ""); });
     // An unknown reminder code (a hand-edited file) counts as Never, as the editor shows it.
     Ignoring([&] { input.Remind = std::to_string(Shortcuts::ReadRemind(shortcut.Read(section, "Remind", ""))); });
+    Ignoring([&] {
+        a_oItem.setToolTip(0, PlainText::ToolTip(RowTooltip(a_oItem.text(0), url, shortcut, section) + EntryLines(entries)));
+    });
     try {
         input.today = DateTime::WholeDay(DateTime::Today());
         input.current = static_cast<Shortcuts::StateImage>(RowImage(a_oItem));
@@ -313,7 +370,7 @@ void frmMain::lvShortcuts_Click()
         return;
     const std::string url = RowURL(*selected).toStdString();
     Ignoring([&] {
-        PlainText::SetLabel(lblLastEntry, QString::fromStdString(MMain::GetLastVisit(url)));
+        PlainText::SetLabel(lblLastEntry, LocalDates::VisitText(MMain::GetLastVisit(url)));
         // A time too wide for the panel is set smaller rather than cut at the window's edge.
         QFont font = fraBottom->font();
         lblLastEntry->setFont(font);
@@ -344,12 +401,14 @@ void frmMain::lvShortcuts_DblClick()
     }
     if (address.url.empty())
         return;
+    if (!m_browser)
+        return;
     // The browser's start waits for nobody: the page opens in a watched window.
     StartBrowserWatch();
-    Ignoring([&] {
-        if (m_browser)
-            m_browser->OpenAddress(address.url);
-    });
+    bool inFront = false;
+    Ignoring([&] { inFront = BringOpenPageToFront(*m_browser, address.url); });
+    if (!inFront)
+        Ignoring([&] { m_browser->OpenAddress(address.url); });
 }
 
 void frmMain::lvShortcuts_KeyDown(int& KeyCode, int Shift)
@@ -460,7 +519,11 @@ void frmMain::mnuProfile_Click(int a_iIndex)
     const int tag = RowTag(*selected);
     Attempt("mnuProfile_Click", [&] {
         const std::string target = MMain::g_sUserFolder + "/" + GetProfilePrefix(a_iIndex) + "Shortcuts.ini";
-        Shortcuts::CopyShortcut(MMain::g_sShortcutsFile, tag, target, selected->text(0).toStdString());
+        const std::string profile = cboProfiles->itemText(a_iIndex).toStdString();
+        if (Shortcuts::CopyShortcut(MMain::g_sShortcutsFile, tag, target, selected->text(0).toStdString()))
+            SetStatus("Copied to " + profile);
+        else
+            SetStatus("Not copied: " + profile + " has a contest of that name");
     });
 }
 
@@ -478,13 +541,23 @@ void frmMain::cmdAddShortcut_Click()
 void frmMain::txtActive_Change()
 {
     // A page already in the list (its address as the list compares names: without regard to
-    // case, blanks around it dropped, its host in one form) cannot be added again.
+    // case, blanks around it dropped, its host in one form, and without the parameters of a
+    // tracking link) cannot be added again.
     const std::string text = txtActive->text().toStdString();
-    const std::string url = txtURL->text().toStdString();
+    const std::string url = PageAddress::ForRecords(txtURL->text().toStdString());
     bool enable = text.find_first_not_of(' ') != std::string::npos;
     for (int i = 0; i < lvShortcuts->topLevelItemCount() && enable; ++i)
-        if (PageAddress::SameAddress(url, RowURL(*lvShortcuts->topLevelItem(i)).toStdString()))
+        if (PageAddress::SameAddress(url, PageAddress::ForRecords(RowURL(*lvShortcuts->topLevelItem(i)).toStdString())))
             enable = false;
     cmdAddShortcut->setEnabled(enable);
     PlainText::SetToolTip(txtActive, txtActive->text());
+    ShowSiteRule();
+    ShowFirstStartHint();
+}
+
+void frmMain::ShowFirstStartHint()
+{
+    const bool empty = lvShortcuts->topLevelItemCount() == 0;
+    lblFirstStart->setVisible(empty);
+    txtActive->setPlaceholderText(empty ? QStringLiteral("No active page yet") : QString());
 }

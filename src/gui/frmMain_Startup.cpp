@@ -87,7 +87,13 @@ void frmMain::CheckEnvironment()
     } catch (...) {
         version = 0;
     }
-    if (version < id.lowestVersion)
+    if (version <= 0)
+        MessageBoxes::Show(this,
+                           id.name + " was not found.  Vandrix watches your contest pages in " + id.name +
+                               ": please install it" + (id.package.empty() ? "" : " (" + id.package + ")") +
+                               " and start Vandrix again.",
+                           MessageBoxes::Buttons::OK, MessageBoxes::Icon::Exclamation);
+    else if (version < id.lowestVersion)
         MessageBoxes::Show(this,
                            "Vandrix has determined that you are running a version of " + id.fullName +
                                " older than " + id.lowestVersionText +

@@ -73,7 +73,7 @@ void frmMain::cmdPause_Click()
         // What was typed before the pause goes to the files now.
         MMain::FlushValues();
         m_bPaused = true;
-        cmdPause->setText(QStringLiteral("&Resume (paused)"));
+        cmdPause->setText(QStringLiteral("Resume (&paused)"));
         SetStatus("Paused");
     }
 }

@@ -26,6 +26,7 @@
 #include "Backup.h"
 #include "DateTime.h"
 #include "Help.h"
+#include "LocalDates.h"
 #include "MMain.h"
 #include "MessageBoxes.h"
 #include "PlainText.h"
@@ -53,19 +54,8 @@ frmRemembered::frmRemembered(QWidget* parent)
     resize(900, 560);
 
     auto* layout = new QVBoxLayout(this);
-    lblHelp = new QLabel(QStringLiteral("Help - Press F1"));
-    lblHelp->setObjectName(QStringLiteral("lblHelp"));
-    {
-        QFont bold = lblHelp->font();
-        bold.setBold(true);
-        lblHelp->setFont(bold);
-        QPalette p = lblHelp->palette();
-        p.setColor(QPalette::WindowText, Qt::blue);
-        lblHelp->setPalette(p);
-    }
+    lblHelp = Help::MakeHelpLabel(this);
     lblHelp->setAlignment(Qt::AlignRight);
-    lblHelp->setCursor(Qt::PointingHandCursor);
-    Help::SendF1OnClick(lblHelp);
     Help::InstallF1(this, kHelpTopic);
     layout->addWidget(lblHelp);
 

@@ -7,8 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QValidator>
 
+#include <functional>
+
+#include "LocalDates.h"
 #include "MGeneric.h"
 #include "MMain.h"
 #include "MessageBoxes.h"
@@ -67,6 +71,8 @@ public:
     // outside 1900 to 9999, a part left empty); the field then shows its last date again.
     bool Refused() const { return m_refused; }
     void ClearRefused() { m_refused = false; }
+    // Runs, once the focus has moved on, when leaving the field gave up what was typed.
+    std::function<void()> onLeftRefused;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
@@ -93,8 +99,16 @@ protected:
     }
     void focusOutEvent(QFocusEvent* event) override
     {
-        if (Unfinished())
+        if (Unfinished()) {
             m_refused = true;
+            // Not when the calendar opens or another window comes in front.
+            const Qt::FocusReason reason = event->reason();
+            if (onLeftRefused && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                QTimer::singleShot(0, this, [this] {
+                    if (m_refused && onLeftRefused)
+                        onLeftRefused();
+                });
+        }
         QDateEdit::focusOutEvent(event);
     }
     void mousePressEvent(QMouseEvent* event) override
@@ -154,6 +168,15 @@ frmShortcut::frmShortcut(QWidget* parent) : HelpDialog(kHelpTopic, 5610, 5415, p
     MakeDisplayOnly(txtLastVisit);
     MakeDisplayOnly(txtTotalEntries);
     cmdOK->setDefault(true);
+    for (QDateEdit* picker : {dtStartDate, dtExpires}) {
+        auto* date = static_cast<DatePicker*>(picker);
+        date->onLeftRefused = [this, date] {
+            // Cancel needs no message about what it throws away.
+            if (focusWidget() == cmdCancel || !isVisible())
+                return;
+            RefuseDate(*date);
+        };
+    }
 
     SetTabOrder({txtTitle, txtURL, txtSource, txtNotes, cboRemind, dtStartDate, dtExpires, txtLastVisit,
                  txtTotalEntries, cmdOK, cmdCancel});
@@ -185,7 +208,7 @@ std::string frmShortcut::PickerText(const QDateEdit* picker, DateTime::Date time
 
 void frmShortcut::ShowVisits(const std::string& url)
 {
-    txtLastVisit->setText(QString::fromStdString(MMain::GetLastVisit(url)));
+    txtLastVisit->setText(LocalDates::VisitText(MMain::GetLastVisit(url)));
     txtTotalEntries->setText(QString::number(MMain::GetTotalVisits(url)));
 }
 
@@ -250,10 +273,7 @@ void frmShortcut::cmdOK_Click()
         auto* date = static_cast<DatePicker*>(picker);
         if (!date->Refused())
             continue;
-        date->ClearRefused();
-        MessageBoxes::Show(this, "Please type a date with a year from 1900 to 9999.", MessageBoxes::Buttons::OK,
-                           MessageBoxes::Icon::Exclamation);
-        date->setFocus();
+        RefuseDate(*picker);
         return;
     }
     if (dtExpires->date() < dtStartDate->date() && MessageBoxes::Show(this, "The contest ends before it starts. Save it anyway?",
@@ -288,6 +308,14 @@ void frmShortcut::cmdOK_Click()
     } catch (const std::exception& e) {
         MMain::ReportError(MMain::ToFailure(e), "cmdOK_Click");
     }
+}
+
+void frmShortcut::RefuseDate(QDateEdit& picker)
+{
+    static_cast<DatePicker&>(picker).ClearRefused();
+    MessageBoxes::Show(this, "Please type a date with a year from 1900 to 9999.", MessageBoxes::Buttons::OK,
+                       MessageBoxes::Icon::Exclamation);
+    picker.setFocus();
 }
 
 void frmShortcut::cmdCancel_Click()

@@ -45,6 +45,9 @@ public:
     void cmdCancel_Click();
 
 private:
+    // The message about a year outside 1900 to 9999; the field it came from gets the focus.
+    void RefuseDate(QDateEdit& picker);
+
     void FillForEdit();
     void FillForAdd(const std::string& a_sTitle, const std::string& a_sURL);
     void ShowVisits(const std::string& url);

@@ -14,10 +14,10 @@ namespace platform::x11 {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> kAtomNames = {
+constexpr std::array<std::string_view, 10> kAtomNames = {
     "_NET_WORKAREA", "_NET_CURRENT_DESKTOP", "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL",
     "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTING_WM_CHECK",
-    "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"};
+    "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_MOTIF_WM_HINTS"};
 
 constexpr std::uint32_t kNetWmStateAdd = 1;
 
@@ -188,6 +188,30 @@ void Desktop::KeepAbove(xcb_window_t window) const
     // The window manager handles the request after the window's map request, which went out
     // on the same connection before it.
     SendToWindowManager(window, WmState, {kNetWmStateAdd, m_atoms[WmStateAbove], 0, 1, 0});
+}
+
+void Desktop::OfferNoResize(xcb_window_t window) const
+{
+    // The Motif hints: flags, functions, decorations, input mode, status. Openbox offers maximize
+    // whatever the maximize function says, but not for a window that cannot be resized.
+    constexpr std::uint32_t kFunctionsGiven = 1, kAllBut = 1, kResize = 2, kMaximize = 16;
+    constexpr std::uint32_t kMove = 4, kMinimize = 8, kClose = 32;
+    std::array<std::uint32_t, 5> hints{kFunctionsGiven, kMove | kMinimize | kClose, 0, 0, 0};
+    if (const auto reply = GetProperty(m_connection, window, m_atoms[MotifWmHints], m_atoms[MotifWmHints], 5);
+        reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 20) {
+        const auto* given = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+        std::copy(given, given + hints.size(), hints.begin());
+        if (!(hints[0] & kFunctionsGiven))
+            hints[1] = kMove | kMinimize | kClose;
+        else if (hints[1] & kAllBut)
+            hints[1] |= kResize | kMaximize;  // all functions but those named
+        else
+            hints[1] &= ~(kResize | kMaximize);
+        hints[0] |= kFunctionsGiven;
+    }
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, m_atoms[MotifWmHints], m_atoms[MotifWmHints],
+                        32, hints.size(), hints.data());
+    xcb_flush(m_connection);
 }
 
 void Desktop::SendToWindowManager(xcb_window_t window, Atom message, std::array<std::uint32_t, 5> data) const

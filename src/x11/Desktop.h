@@ -66,6 +66,9 @@ public:
 
     // Asks the window manager to keep the mapped window above ordinary windows.
     void KeepAbove(xcb_window_t window) const;
+    // Tells the window manager that the user cannot resize or maximize the window (the
+    // program places and sizes it); moving, minimizing and closing stay.
+    void OfferNoResize(xcb_window_t window) const;
 
     // The frame the window manager draws around the window. For a window that is not mapped
     // the window manager is asked, and the answer awaited for a short while; with no window
@@ -82,6 +85,7 @@ private:
                 SupportingWmCheck,
                 WmState,
                 WmStateAbove,
+                MotifWmHints,
                 AtomCount };
 
     std::optional<FrameExtents> ReadFrame(xcb_window_t window) const;

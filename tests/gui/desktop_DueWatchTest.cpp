@@ -326,7 +326,7 @@ TEST_F(DueContests, TheTrayMenuShowsPausesAndExits)
 
     tray.mnuPause->trigger();
     EXPECT_TRUE(window->m_bPaused);
-    EXPECT_EQ(window->cmdPause->text(), "&Resume (paused)");
+    EXPECT_EQ(window->cmdPause->text(), "Resume (&paused)");
     EXPECT_EQ(tray.mnuPause->text(), "&Resume");
     window->cmdPause->click();
     EXPECT_EQ(tray.mnuPause->text(), "&Pause") << "the menu follows the bar's button";

@@ -77,6 +77,11 @@ TEST_F(MainWindowDocking, TheFirstShowDocksOnceAndTheListReachesTheBottomPanel)
     EXPECT_TRUE(ListReachesTheBottomPanel()) << "list ends at " << lvShortcuts().y() + lvShortcuts().height()
                                              << ", panel starts at " << window->fraBottom->y();
     EXPECT_NE(Xprop(WindowArg(id) + "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE"), std::string::npos);
+    // The window manager offers no maximize (from its menu, keys or a title bar double-click): a
+    // bar fills its strip.
+    const std::string actions = Xprop(WindowArg(id) + "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_EQ(actions.find("MAXIMIZE"), std::string::npos) << actions;
+    EXPECT_NE(actions.find("_NET_WM_ACTION_MINIMIZE"), std::string::npos) << actions;
     EXPECT_TRUE(errors.empty());
 }
 

@@ -94,6 +94,9 @@ TEST(DockedScreenshot, TheProgramDockedBesideAMaximizedBrowser)
                           milliseconds(20000)))
         << "the program docks; work area " << WorkArea();
     const Geometry barGeometry = probe.OuterGeometry(bar);
+    // The window manager offers no maximize for the bar.
+    const std::string actions = Xprop(WindowArg(bar) + "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_EQ(actions.find("MAXIMIZE"), std::string::npos) << actions;
 
     // The window manager fits the maximized browser into the smaller work area.
     EXPECT_TRUE(WaitUntil([&] {

@@ -16,6 +16,7 @@
 
 #include "Entries.h"
 #include "Help.h"
+#include "LocalDates.h"
 #include "MGeneric.h"
 #include "PlainText.h"
 #include "ShortcutState.h"
@@ -74,10 +75,17 @@ TEST_F(EntriesWindow, AContestEnteredTodayHasItsOwnStateAndPlaceUntilMidnight)
     const QImage enteredIcon = entered->icon(0).pixmap(12, 12).toImage();
     EXPECT_FALSE(enteredIcon.isNull());
     EXPECT_NE(enteredIcon, RowTitled("Due")->icon(0).pixmap(12, 12).toImage());
-    EXPECT_EQ(entered->toolTip(0), PlainText::ToolTip(QString::fromStdString(
-                                       "http://entered.example/\nLast entry: " + Entries::DayText(Today()) +
-                                       " 09:30:00   Entries: 2")));
-    EXPECT_EQ(RowTitled("Due")->toolTip(0), PlainText::ToolTip("http://due.example/\nLast entry: never   Entries: 0"));
+    // The row's tooltip: the contest, then its entries.
+    const QString started = LocalDates::DateText(static_cast<DateTime::Date>(Today() - 10));
+    const auto contest = [&](const char* title, const char* url) {
+        return QString::fromLatin1(title) + "\n" + url + "\nStarts: " + started +
+               ", ends: -\nReminder: Every Day\nLast visit: never, visits: 0";
+    };
+    EXPECT_EQ(entered->toolTip(0), PlainText::ToolTip(contest("Entered", "http://entered.example/") +
+                                                      QString::fromStdString("\nLast entry: " + Entries::DayText(Today()) +
+                                                                             " 09:30:00   Entries: 2")));
+    EXPECT_EQ(RowTitled("Due")->toolTip(0),
+              PlainText::ToolTip(contest("Due", "http://due.example/") + "\nLast entry: never   Entries: 0"));
     EXPECT_EQ(frmMain::RowURL(*entered), "http://entered.example/");
 
     // The next day the contest entered yesterday is due again, and the weekly one too.

@@ -124,7 +124,7 @@ TEST_F(ProfileBox, CancelledNamesDialogStoresNothingButReloadsAll)
     EXPECT_EQ(open->refreshCount(), 1) << "selecting it again reloads the browser windows";
 }
 
-TEST_F(ProfileBox, SwitchToAnEmptyProfileKeepsTheVisitLabels)
+TEST_F(ProfileBox, SwitchToAnEmptyProfileEmptiesTheVisitLabels)
 {
     Add(1, "Visited", "http://visited.example/");
     MMain::SetLastVisit("http://visited.example/");
@@ -135,7 +135,8 @@ TEST_F(ProfileBox, SwitchToAnEmptyProfileKeepsTheVisitLabels)
     ASSERT_EQ(window->lblEntries->text(), "1");
     window->cboProfiles->setCurrentIndex(3);
     EXPECT_EQ(RowCount(), 0);
-    EXPECT_EQ(window->lblEntries->text(), "1");
+    EXPECT_EQ(window->lblEntries->text(), "") << "no visits of the other profile's contest stay";
+    EXPECT_EQ(window->lblLastEntry->text(), "");
 }
 
 }  // namespace

@@ -79,11 +79,9 @@ TEST_F(ShortcutList, RebuildKeepsTheTopRowAndTheSelection)
     EXPECT_EQ(SelectedTag(), 0);
     EXPECT_EQ(frmMain::RowTag(*list.itemAt(0, 0)), topTag);
 
-    // Without a selection the list ends scrolled to its last row.
+    // Without a selection the list shows its top.
     window->RequeryShortcuts();
-    const QRect last = list.visualItemRect(Row(RowCount() - 1));
-    EXPECT_TRUE(list.viewport()->rect().contains(last)) << "the last row is in view";
-    EXPECT_NE(frmMain::RowTag(*list.itemAt(0, 0)), topTag);
+    EXPECT_EQ(list.itemAt(0, 0), Row(0)) << "the first row is at the top";
 }
 
 TEST_F(ShortcutList, RowsShowTheirReminderStates)
@@ -361,10 +359,10 @@ TEST_F(ShortcutList, RebuildKeepsItsPlaceAmongTheShownRows)
     EXPECT_EQ(frmMain::RowTag(*list.itemAt(0, 0)), 31);
     EXPECT_TRUE(Row(1)->isHidden()) << "the filter holds after a rebuild";
 
-    // Without a selection the list ends at its last shown row.
+    // Without a selection the list shows its first shown row at the top.
     list.clearSelection();
     window->RequeryShortcuts();
-    EXPECT_TRUE(list.viewport()->rect().contains(list.visualItemRect(Row(142)))) << "Contest 143 is in view";
+    EXPECT_EQ(frmMain::RowTag(*list.itemAt(0, 0)), 3) << "Contest 3 is at the top";
     EXPECT_TRUE(errors.empty());
 }
 

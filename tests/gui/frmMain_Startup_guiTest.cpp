@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -137,7 +138,7 @@ TEST_F(StartUp, HandWrittenSettingsAreReadAsTheirText)
 // The browser layer's answers to the two checks, around the in-memory model.
 class CheckedBrowser final : public platform::BrowserPlatform {
 public:
-    platform::BrowserIdentity identity{"Microsoft Internet Explorer", "Internet Explorer", "iexplor", 5.0, "5.0"};
+    platform::BrowserIdentity identity{"Microsoft Internet Explorer", "Internet Explorer", "iexplor", 5.0, "5.0", ""};
     double version = 6.0;
     bool versionFails = false;
     std::string program;
@@ -184,6 +185,9 @@ const std::string kOldBrowserText =
     "Vandrix has determined that you are running a version of Microsoft Internet Explorer older than "
     "5.0.  You should upgrade to the latest version of Internet Explorer in order for Vandrix to work "
     "correctly.";
+const std::string kNotFoundText =
+    "Internet Explorer was not found.  Vandrix watches your contest pages in Internet Explorer: please "
+    "install it and start Vandrix again.";
 const std::string kDefaultBrowserText =
     "Internet Explorer is not your default web browser.  Until you set Internet Explorer to be your "
     "default web browser, Vandrix will not work properly.";
@@ -200,7 +204,8 @@ TEST_F(StartUp, BrowserChecksWarnAboutAnOldOrNonDefaultBrowser)
         {6.0, false, "C:\\Program Files\\Internet Explorer\\IEXPLORE.EXE", {}},
         {5.0, false, "/opt/iExplorer/bin/run", {}},
         {4.9, false, "iexplore", {kOldBrowserText}},
-        {0, true, "iexplore", {kOldBrowserText}},
+        {0, true, "iexplore", {kNotFoundText}},
+        {0, false, "iexplore", {kNotFoundText}},
         {6.0, false, "/usr/bin/firefox", {kDefaultBrowserText}},
         {6.0, false, "", {kDefaultBrowserText}},
         {4.0, false, "", {kOldBrowserText, kDefaultBrowserText}},
@@ -231,12 +236,23 @@ TEST_F(StartUp, BrowserChecksWarnAboutAnOldOrNonDefaultBrowser)
 
 TEST_F(StartUp, BrowserChecksNameTheWatchedBrowser)
 {
-    auto checked = std::make_unique<CheckedBrowser>();
-    checked->identity = {"Chromium", "Chromium", "chrom", 100.0, "100.0"};
-    checked->version = 99.0;
-    checked->program = "/usr/bin/firefox";
-    window = std::make_unique<frmMain>(std::move(checked));
-    window->CheckEnvironment();
+    const auto check = [&](double version, const char* program) {
+        boxes.clear();
+        auto checked = std::make_unique<CheckedBrowser>();
+        checked->identity = {"Chromium", "Chromium", "chrom", 100.0, "100.0", "the Debian package chromium"};
+        checked->version = version;
+        checked->program = program;
+        window = std::make_unique<frmMain>(std::move(checked));
+        window->CheckEnvironment();
+    };
+    check(0, "/usr/bin/chromium");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "Chromium was not found.  Vandrix watches your contest pages in Chromium: please install it (the "
+              "Debian package chromium) and start Vandrix again.")
+        << "a missing browser is named as missing, with what to install";
+
+    check(99.0, "/usr/bin/firefox");
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text,
               "Vandrix has determined that you are running a version of Chromium older than 100.0.  You "
@@ -292,10 +308,14 @@ TEST_F(BrowserStart, AShortcutOpenedBeforeTheBrowserStartsWaitsForIt)
     ASSERT_TRUE(window->Form_Load());
     Select(1);
     window->lvShortcuts_DblClick();
-    EXPECT_EQ(Started().calls, (std::vector<std::string>{"CreateShellWindows", "http://contest.example/"}));
+    const std::vector<std::string> calls = Started().calls;
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls.front(), "CreateShellWindows") << "the browser is started and watched first";
+    EXPECT_EQ(calls.back(), "http://contest.example/");
+    EXPECT_EQ(std::ranges::count(calls, "http://contest.example/"), 1);
     window->show();
     QApplication::processEvents();
-    EXPECT_EQ(Started().calls.size(), 2u) << "the browser starts once";
+    EXPECT_EQ(Started().calls, calls) << "the browser starts once";
 }
 
 TEST_F(StartUp, TestFileLeftUnderTheNameIsReplacedNotFollowed)

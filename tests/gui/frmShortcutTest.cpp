@@ -265,6 +265,42 @@ TEST_F(ShortcutEditor, TypedDatesMeanWhatWasTyped)
     MessageBoxes::SetAnswerer(nullptr);
 }
 
+// A refused year is said when the field is left, before OK: the focus comes back to the field,
+// which shows its last date; Cancel needs no such message.
+TEST_F(ShortcutEditor, ARefusedYearIsSaidOnLeavingTheField)
+{
+    DateTime::SetLocaleForTests("en_US.UTF-8");
+    std::vector<std::string> boxes;
+    MessageBoxes::SetAnswerer([&](const MessageBoxes::Shown& box) {
+        boxes.push_back(box.text);
+        return MessageBoxes::Answer::OK;
+    });
+    frmShortcut dlg;
+    ASSERT_TRUE(Edit(
+        dlg, 0, [&] {
+            dlg.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            const QDate before = DateOf(dlg.dtStartDate);
+            dlg.dtStartDate->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(dlg.dtStartDate, "1/5/1800");
+            QTest::keyClick(dlg.dtStartDate, Qt::Key_Tab);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.empty(); })) << "the message comes without OK";
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].find("1900 to 9999"), std::string::npos) << boxes[0];
+            EXPECT_TRUE(dlg.dtStartDate->hasFocus()) << "back in the field";
+            EXPECT_EQ(DateOf(dlg.dtStartDate).year(), before.year()) << "which keeps its last year";
+
+            QTest::keyClicks(dlg.dtStartDate, "1/5/1800");
+            dlg.cmdCancel->setFocus(Qt::MouseFocusReason);
+            QApplication::processEvents();
+            dlg.cmdCancel->click();
+        },
+        "Typed", "http://typed.example/"));
+    EXPECT_EQ(boxes.size(), 1u) << "nothing said on the way to Cancel";
+    DateTime::SetLocaleForTests("");
+    MessageBoxes::SetAnswerer(nullptr);
+}
+
 TEST_F(ShortcutEditor, AnEndBeforeTheStartAsksFirst)
 {
     std::vector<std::string> asked;

@@ -15,6 +15,8 @@
 
 #include "DesignUnits.h"
 #include "Help.h"
+#include "frmProfiles.h"
+#include "frmShortcut.h"
 #include "gui/AccessKeys.h"
 #include "gui/MainWindowFixture.h"
 
@@ -124,6 +126,52 @@ TEST_F(MainWindowLayout, NothingIsClippedAtTheDefaultWidth)
         EXPECT_LE(QFontMetrics(w->font()).horizontalAdvance(text) + extra, w->width())
             << name << " '" << text.toStdString() << "' is cut short";
     }
+
+    // Each text fits its control at the size the control has (its size hint, for the styles and
+    // fonts that differ from the design), and none runs under a neighbour: at every scale, as a
+    // second run of this test at QT_SCALE_FACTOR=2 shows.
+    window->SetCookieImageVisible(true);
+    const auto fits = [](QWidget& top) {
+        for (QWidget* w : top.findChildren<QWidget*>()) {
+            const bool text = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w);
+            if (!text || !w->isVisibleTo(&top) || w->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            const std::string name = top.objectName().toStdString() + "." + w->objectName().toStdString();
+            auto* label = qobject_cast<QLabel*>(w);
+            if (label && label->wordWrap()) {
+                EXPECT_LE(label->heightForWidth(label->width()), label->height()) << name;
+                continue;
+            }
+            auto* button = qobject_cast<QAbstractButton*>(w);
+            if ((label && label->text().isEmpty()) || (button && button->text().isEmpty()))
+                continue;
+            // A push button's hint has a least width of the style's; its caption is drawn inside
+            // the button's frame.
+            QString caption = button ? button->text() : QString();
+            caption.remove(QLatin1Char('&'));
+            const int needed = qobject_cast<QPushButton*>(w) ? QFontMetrics(w->font()).horizontalAdvance(caption) + 8
+                                                             : w->sizeHint().width();
+            EXPECT_LE(needed, w->width()) << name << " is cut short";
+            // No text runs under a neighbour.
+            if (!w->parentWidget())
+                continue;
+            const QRect room(w->pos(), QSize(std::max(w->width(), needed), w->height()));
+            for (QWidget* other : w->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (other != w && other->isVisibleTo(&top) && !other->objectName().isEmpty() &&
+                    !other->objectName().startsWith(QLatin1String("Frame")) &&
+                    other->objectName() != QLatin1String("fraWidthGrip") && other->objectName() != QLatin1String("lvShortcuts")) {
+                    EXPECT_FALSE(room.intersects(other->geometry()))
+                        << name << " runs under " << other->objectName().toStdString();
+                }
+        }
+    };
+    fits(*window);
+    frmShortcut editor;
+    editor.show();
+    fits(editor);
+    frmProfiles profiles;
+    profiles.show();
+    fits(profiles);
 
     window->SetActiveTitle("A very long page title that is much wider than the bar, with its end last");
     EXPECT_EQ(window->txtActive->cursorPosition(), 0) << "the box shows the title's beginning";
@@ -270,7 +318,7 @@ TEST_F(MainWindowLayout, PauseSwitchesCaptionAndFlag)
     EXPECT_FALSE(window->IsPaused());
     window->cmdPause_Click();
     EXPECT_TRUE(window->IsPaused());
-    EXPECT_EQ(window->cmdPause->text(), "&Resume (paused)");
+    EXPECT_EQ(window->cmdPause->text(), "Resume (&paused)");
     EXPECT_EQ(window->StatusText(), " Paused");
     window->TimerClearStatus_Timer();
     EXPECT_EQ(window->StatusText(), " Paused") << "the line keeps saying so while paused";

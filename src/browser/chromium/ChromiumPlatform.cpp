@@ -29,7 +29,7 @@ ChromiumPlatform::~ChromiumPlatform() = default;
 
 BrowserIdentity ChromiumPlatform::Identity() const
 {
-    return {"Chromium", "Chromium", "chrom", 100.0, "100.0"};
+    return {"Chromium", "Chromium", "chrom", 100.0, "100.0", "the Debian package chromium"};
 }
 
 std::shared_ptr<ShellWindows> ChromiumPlatform::CreateShellWindows()

@@ -455,6 +455,17 @@ void Driver::closeWindow(std::int32_t hwnd)
     }
 }
 
+void Driver::activateTab(const TabState& tab, const char* member)
+{
+    if (!running())
+        return;
+    try {
+        m_connection->call("Target.activateTarget", {{"targetId", tab.targetId}}, "", now() + m_settings.callTimeout);
+    } catch (const CallError& e) {
+        Fail(member, e.what());
+    }
+}
+
 // ---------------------------------------------------------------- documents
 
 DocumentPtr Driver::documentOf(const std::shared_ptr<TabState>& tab, const std::string& frameId, const char* member)

@@ -79,6 +79,8 @@ public:
     Subscription listenShell(ShellWindowsEvents& sink) { return m_shellListeners.add(sink); }
     void openAddress(const std::string& url);
     void closeWindow(std::int32_t hwnd);
+    // The tab in front of its window, and its window in front of the others.
+    void activateTab(const TabState& tab, const char* member);
 
     // --- documents
     DocumentPtr documentOf(const std::shared_ptr<TabState>& tab, const std::string& frameId, const char* member);

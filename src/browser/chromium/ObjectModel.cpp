@@ -658,6 +658,13 @@ bool TabBrowser::Busy()
            !document->alive || document->href.empty();
 }
 
+void TabBrowser::BringToFront()
+{
+    const char* member = "WebBrowser.BringToFront";
+    const auto tab = OpenTab(m_driver, m_tab, member);
+    LockDriver(m_driver, member)->activateTab(*tab, member);
+}
+
 Subscription TabBrowser::listen(WebBrowserEvents& sink)
 {
     auto tab = m_tab.lock();

@@ -26,6 +26,7 @@ public:
     void Refresh() override;
     Subscription listen(WebBrowserEvents& sink) override;
     bool Busy() override;
+    void BringToFront() override;
 
 private:
     std::weak_ptr<Driver> m_driver;

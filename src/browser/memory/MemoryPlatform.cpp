@@ -613,6 +613,14 @@ void MemoryBrowser::Refresh()
         m_onRefresh();
 }
 
+void MemoryBrowser::BringToFront()
+{
+    enter("BringToFront");
+    ++m_broughtToFront;
+    if (m_doc)
+        m_doc->send(DocEvent::Activate, Delivery::Queued);
+}
+
 Subscription MemoryBrowser::listen(WebBrowserEvents& sink)
 {
     enter("listen");
@@ -741,7 +749,7 @@ MemoryPlatform::MemoryPlatform() : m_shell(std::make_shared<MemoryShell>(m_hub))
 
 BrowserIdentity MemoryPlatform::Identity() const
 {
-    return {"Microsoft Internet Explorer", "Internet Explorer", "iexplor", 5.0, "5.0"};
+    return {"Microsoft Internet Explorer", "Internet Explorer", "iexplor", 5.0, "5.0", ""};
 }
 
 std::shared_ptr<ShellWindows> MemoryPlatform::CreateShellWindows()

@@ -287,6 +287,9 @@ public:
     Subscription listen(WebBrowserEvents& sink) override;
     bool Busy() override { return m_busy; }
     void setBusy(bool busy) { m_busy = busy; }
+    // Counted; the window's document is activated, as the browser's would be.
+    void BringToFront() override;
+    int broughtToFront() const { return m_broughtToFront; }
 
     // Shows a document (nullptr: a folder window), the earlier one going away.
     void navigate(MemoryDocumentPtr doc);
@@ -322,6 +325,7 @@ private:
     MemoryDocumentPtr m_doc;
     std::string m_location;
     int m_refreshes = 0;
+    int m_broughtToFront = 0;
     std::function<void()> m_onRefresh;
     Listeners<WebBrowserEvents> m_sinks;
     bool m_inFront = false;
