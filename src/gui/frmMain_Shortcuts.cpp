@@ -103,8 +103,8 @@ QString RowTooltip(const QString& title, const std::string& url, const MGeneric:
 QString EntryLines(const Entries::Summary& entries)
 {
     const QString last = entries.count == 0 ? QStringLiteral("never")
-                                            : QString::fromStdString(Entries::DayText(entries.lastDay) + " " +
-                                                                     Entries::TimeText(entries.lastSecond));
+                                            : LocalDates::DateText(entries.lastDay) + QLatin1Char(' ') +
+                                                  LocalDates::TimeText(entries.lastSecond);
     return QStringLiteral("\nLast entry: ") + last + QStringLiteral("   Entries: ") + QString::number(entries.count);
 }
 
