@@ -238,6 +238,9 @@ public:
         static_cast<void>(meanwhile);
         awaitWrites();
     }
+    // The program's profile (0 to 4) whose browser identity shows the document: the one of its
+    // window (a frame's is its page's). -1 when the identity is none of the program's.
+    virtual int profile() const { return -1; }
 };
 
 class WebBrowserEvents {
@@ -264,6 +267,9 @@ public:
     virtual bool Busy() { return false; }
     // The tab comes in front of its window and its window in front of the others.
     virtual void BringToFront() {}
+    // The program's profile (0 to 4) whose browser identity the window belongs to; -1 when the
+    // identity is none of the program's.
+    virtual int Profile() { return -1; }
     DocumentPtr document() override { return Document(); }
 };
 
@@ -305,6 +311,14 @@ public:
     // new maximized window when there is none). An address without a scheme is a web address;
     // which schemes may be opened at all is the caller's to check (Shortcuts::CheckAddress).
     virtual void OpenAddress(const std::string& a_sURL) = 0;
+    // The same in the browser identity of profile `a_iProfile` (0 to 4): a new tab in front in
+    // a window of that identity, a window of its own only when the identity has none. A browser
+    // without identities opens it as OpenAddress does.
+    virtual void OpenAddressIn(const std::string& a_sURL, int a_iProfile)
+    {
+        static_cast<void>(a_iProfile);
+        OpenAddress(a_sURL);
+    }
     virtual void ActivateWindowByTitle(const std::string& a_sTitle) = 0;
 
     // The program's event loop watches NotificationFd() (-1: nothing to watch) and calls

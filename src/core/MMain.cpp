@@ -62,9 +62,9 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
     return out;
 }
 
-std::string PageFile(const std::string& url) { return g_sUserFolder + "/" + URL2INIFile(url); }
+std::string PageFile(const std::string& url, int profile = -1) { return g_sUserFolder + "/" + URL2INIFile(url, profile); }
 
-std::string FallbackFile() { return g_sUserFolder + "/" + GetProfilePrefix() + "Any.ini"; }
+std::string FallbackFile(int profile) { return g_sUserFolder + "/" + GetProfilePrefix(profile) + "Any.ini"; }
 
 // Creates the folder and its missing parents, readable by the user alone.
 void CreateFolder(const std::string& path)
@@ -234,11 +234,11 @@ std::string GetProfilePrefix(int a_iIndex)
 
 // --- Page field value store -------------------------------------------------------------
 
-std::string URL2INIFile(std::string a_sURL)
+std::string URL2INIFile(std::string a_sURL, int a_iProfile)
 {
     std::string edited;
     try {
-        std::string result = GetProfilePrefix();
+        std::string result = GetProfilePrefix(a_iProfile);
         edited = PageAddress::ForRecords(a_sURL);
         edited = ReplaceAll(std::move(edited), "http://", "");
         edited = ReplaceAll(std::move(edited), "//", "");
@@ -266,13 +266,13 @@ std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::stri
 }
 
 std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sFallbackKey,
-                     std::string_view a_sDefault, bool a_bFallback)
+                     std::string_view a_sDefault, bool a_bFallback, int a_iProfile)
 {
     try {
         const std::string url = PageAddress::ForRecords(a_sURL);
-        std::string value = MGeneric::ReadINI(url, a_sKey, "", PageFile(url));
+        std::string value = MGeneric::ReadINI(url, a_sKey, "", PageFile(url, a_iProfile));
         if (value.empty() && a_bFallback)
-            value = MGeneric::ReadINI("Any", a_sFallbackKey, "", FallbackFile());
+            value = MGeneric::ReadINI("Any", a_sFallbackKey, "", FallbackFile(a_iProfile));
         if (value.empty())
             value = a_sDefault;
         return MGeneric::UnmarkLineBreaks(value);
@@ -287,7 +287,8 @@ bool SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string a_sV
     return SetValue(a_sURL, a_sKey, a_sKey, std::move(a_sValue));
 }
 
-bool SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sFallbackKey, std::string a_sValue)
+bool SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sFallbackKey, std::string a_sValue,
+              int a_iProfile)
 {
     try {
         if (a_sKey.size() > kMaxKeyBytes || a_sFallbackKey.size() > kMaxKeyBytes)
@@ -300,10 +301,10 @@ bool SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view
                 --cut;  // not inside a character
             escaped.resize(cut);
         }
-        bool stored = MGeneric::WriteINILater(url, a_sKey, escaped, PageFile(url));
+        bool stored = MGeneric::WriteINILater(url, a_sKey, escaped, PageFile(url, a_iProfile));
         const std::size_t first = escaped.find_first_not_of(' ');
         if (first != std::string::npos)
-            stored = MGeneric::WriteINILater("Any", a_sFallbackKey, escaped, FallbackFile()) && stored;
+            stored = MGeneric::WriteINILater("Any", a_sFallbackKey, escaped, FallbackFile(a_iProfile)) && stored;
         return WriteBehind::JournalIfDue() && stored;
     } catch (const std::exception& e) {
         ReportError(ToFailure(e), "SetValue");
@@ -313,10 +314,10 @@ bool SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view
 
 // --- Visit records ----------------------------------------------------------------------
 
-void SetLastVisit(std::string a_sURL)
+void SetLastVisit(std::string a_sURL, int a_iProfile)
 {
     try {
-        const std::string file = PageFile(a_sURL);
+        const std::string file = PageFile(a_sURL, a_iProfile);
         const DateTime::Date yesterday = DateTime::AddDays(DateTime::Today(), -1);
         const DateTime::Date last =
             ToDate(MGeneric::ReadINI("URL", "LastVisit", DateTime::ToStorageText(yesterday), file));
@@ -333,10 +334,10 @@ void SetLastVisit(std::string a_sURL)
     }
 }
 
-std::string GetLastVisit(std::string a_sURL)
+std::string GetLastVisit(std::string a_sURL, int a_iProfile)
 {
     try {
-        const std::string text = MGeneric::ReadINI("URL", "LastVisit", "never", PageFile(a_sURL));
+        const std::string text = MGeneric::ReadINI("URL", "LastVisit", "never", PageFile(a_sURL, a_iProfile));
         if (const auto date = DateTime::Parse(text))
             return DateTime::FormatShortDate(*date) + " " + DateTime::FormatHMMAMPM(*date);
         return text;
@@ -346,10 +347,10 @@ std::string GetLastVisit(std::string a_sURL)
     }
 }
 
-std::int32_t GetTotalVisits(std::string a_sURL)
+std::int32_t GetTotalVisits(std::string a_sURL, int a_iProfile)
 {
     try {
-        return MGeneric::ValLong(MGeneric::ReadINI("URL", "Visits", "0", PageFile(a_sURL)));
+        return MGeneric::ValLong(MGeneric::ReadINI("URL", "Visits", "0", PageFile(a_sURL, a_iProfile)));
     } catch (const std::exception& e) {
         ReportError(ToFailure(e), "GetTotalVisits");
         return 0;

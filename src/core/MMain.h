@@ -64,8 +64,10 @@ std::string GetProfilePrefix(int a_iIndex = -1);
 
 // --- Page field value store -----------------------------------------------------------
 
-// Files, sections and visits are kept under PageAddress::ForRecords of the address given.
-std::string URL2INIFile(std::string a_sURL);
+// Files, sections and visits are kept under PageAddress::ForRecords of the address given. The
+// value store and the visit records take `a_iProfile` (0 to 4) as the profile whose files they
+// use: the profile of the page the values come from; a negative one means the current profile.
+std::string URL2INIFile(std::string a_sURL, int a_iProfile = -1);
 // Field names longer than this are not remembered; a stored value is cut to this many bytes.
 inline constexpr std::size_t kMaxKeyBytes = 1024;
 inline constexpr std::size_t kMaxValueBytes = 64 * 1024;
@@ -76,21 +78,22 @@ std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::stri
 // The same, with the profile's fallback file read under `a_sFallbackKey` (a field numbered
 // among the page's fields sharing its key is found in the fallback file by the plain key).
 std::string GetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sFallbackKey,
-                     std::string_view a_sDefault, bool a_bFallback);
+                     std::string_view a_sDefault, bool a_bFallback, int a_iProfile = -1);
 // Holds the value for the page's file and the fallback file (written within two seconds, or at
 // FlushValues; see WriteBehind.h); GetValue sees it at once. Answers whether it is stored:
 // false for a name too long and for files that fail to be written.
 bool SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string a_sValue);
 // The same, with the fallback file written under `a_sFallbackKey`.
-bool SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sFallbackKey, std::string a_sValue);
+bool SetValue(std::string_view a_sURL, std::string_view a_sKey, std::string_view a_sFallbackKey, std::string a_sValue,
+              int a_iProfile = -1);
 // Writes every held value to its file now (focus leaving a field, a page going, a change of
 // profile, pause, exit). False when a file could not be written.
 bool FlushValues();
 
 // --- Visit records --------------------------------------------------------------------
 
-void SetLastVisit(std::string a_sURL);
-std::string GetLastVisit(std::string a_sURL);
-std::int32_t GetTotalVisits(std::string a_sURL);
+void SetLastVisit(std::string a_sURL, int a_iProfile = -1);
+std::string GetLastVisit(std::string a_sURL, int a_iProfile = -1);
+std::int32_t GetTotalVisits(std::string a_sURL, int a_iProfile = -1);
 
 }  // namespace MMain

@@ -31,6 +31,7 @@
 #include "Help.h"
 #include "MMain.h"
 #include "PlainText.h"
+#include "ProfileNames.h"
 #include "Resources.h"
 #include "SingleInstance.h"
 
@@ -582,10 +583,20 @@ void frmMain::DoEvents()
 
 void frmMain::SetActiveTitle(const std::string& text)
 {
-    txtActive->setText(PlainText::Clean(text, PlainText::Lines::Join));
+    // The page's own title as the box shows it, kept for adding the page; another person's
+    // page says whose it is: "Profile 2: Win a Car".
+    m_sActiveTitle = PlainText::Clean(text, PlainText::Lines::Join).toStdString();
+    std::string shown = text;
+    if (const int profile = ActivePageProfile(); profile != MMain::CurrentProfileIndex() && !text.empty())
+        shown = Profiles::ReadProfileName(profile + 1) + ": " + text;
+    txtActive->setText(PlainText::Clean(shown, PlainText::Lines::Join));
     txtActive->setCursorPosition(0);  // a long title shows its beginning
 }
-std::string frmMain::ActiveTitle() const { return txtActive->text().toStdString(); }
+
+int frmMain::ActivePageProfile() const
+{
+    return m_iActiveProfile >= 0 ? m_iActiveProfile : MMain::CurrentProfileIndex();
+}
 void frmMain::SetActiveURL(const std::string& text) { txtURL->setText(QString::fromStdString(text)); }
 std::string frmMain::ActiveURL() const { return txtURL->text().toStdString(); }
 void frmMain::SetCookieImageVisible(bool visible) { imgCookie->setVisible(visible); }

@@ -150,8 +150,9 @@ public:
     int AutoJumpValue() const override;
     void DoEvents() override;
     bool IsMainWindowVisible() const override { return isVisible(); }
+    void SetActiveProfile(int a_iProfile) override { m_iActiveProfile = a_iProfile; }
     void SetActiveTitle(const std::string& text) override;
-    std::string ActiveTitle() const override;
+    std::string ActiveTitle() const override { return m_sActiveTitle; }
     void SetActiveURL(const std::string& text) override;
     std::string ActiveURL() const override;
     void SetCookieImageVisible(bool visible) override;
@@ -257,6 +258,11 @@ private:
     bool m_browserStartDue = false;  // Form_Load left the browser's start to the event loop
     bool m_browserWatched = false;   // StartBrowserWatch has run
     int m_startupExitCode = 0;
+    // The page the active page box shows: its profile (-1: none known) and its own title,
+    // which the box shows after the profile's name when the bar shows another profile.
+    int m_iActiveProfile = -1;
+    std::string m_sActiveTitle;
+    int ActivePageProfile() const;
     std::vector<Shortcuts::Removal> m_removals;  // what Ctrl+Z puts back, the last one last
     Entries::LogCache m_entryLog;                // the list's entry log, read when it changes
     // Controls that stretch with the window's width, or move with its right edge, from their

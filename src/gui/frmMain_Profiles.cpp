@@ -86,8 +86,10 @@ void frmMain::cboProfiles_Click()
         lblLastEntry->clear();
         lblEntries->clear();
         RequeryShortcuts();
+        // Open pages stay with the person they were opened for: nothing is reloaded or filled
+        // again; the active page box only tells anew whose page is in front.
         if (m_watch)
-            m_watch->RefreshAll();
+            m_watch->ShowActivePageAgain();
     } catch (const std::exception& e) {
         MMain::ReportError(MMain::ToFailure(e), "cboProfiles_Click");
     }

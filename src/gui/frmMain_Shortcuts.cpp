@@ -103,8 +103,8 @@ QString RowTooltip(const QString& title, const std::string& url, const MGeneric:
 QString EntryLines(const Entries::Summary& entries)
 {
     const QString last = entries.count == 0 ? QStringLiteral("never")
-                                            : QString::fromStdString(Entries::DayText(entries.lastDay) + " " +
-                                                                     Entries::TimeText(entries.lastSecond));
+                                            : LocalDates::DateText(entries.lastDay) + QLatin1Char(' ') +
+                                                  LocalDates::TimeText(entries.lastSecond);
     return QStringLiteral("\nLast entry: ") + last + QStringLiteral("   Entries: ") + QString::number(entries.count);
 }
 
@@ -217,12 +217,15 @@ void frmMain::RequeryShortcuts()
 }
 
 // A page already open in a tab: that tab comes to the front instead of a second one.
-static bool BringOpenPageToFront(platform::BrowserPlatform& browser, const std::string& url)
+// A tab of the profile's identity (or of none of the program's) that shows the address.
+static bool BringOpenPageToFront(platform::BrowserPlatform& browser, const std::string& url, int profile)
 {
     const std::string wanted = PageAddress::ForRecords(url);
     for (const platform::WebBrowserPtr& tab : browser.CreateShellWindows()->windows()) {
         std::string location;
         Ignoring([&] { location = tab->LocationURL(); });
+        if (tab->Profile() >= 0 && tab->Profile() != profile)
+            continue;
         if (!location.empty() && MGeneric::SameText(PageAddress::ForRecords(location), wanted)) {
             tab->BringToFront();
             return true;
@@ -405,10 +408,13 @@ void frmMain::lvShortcuts_DblClick()
         return;
     // The browser's start waits for nobody: the page opens in a watched window.
     StartBrowserWatch();
+    // In the identity of the profile whose list it is in: the bar's; a tab of that person that
+    // already shows the page comes to the front instead.
+    const int profile = MMain::CurrentProfileIndex();
     bool inFront = false;
-    Ignoring([&] { inFront = BringOpenPageToFront(*m_browser, address.url); });
+    Ignoring([&] { inFront = BringOpenPageToFront(*m_browser, address.url, profile); });
     if (!inFront)
-        Ignoring([&] { m_browser->OpenAddress(address.url); });
+        Ignoring([&] { m_browser->OpenAddressIn(address.url, profile); });
 }
 
 void frmMain::lvShortcuts_KeyDown(int& KeyCode, int Shift)
@@ -529,10 +535,14 @@ void frmMain::mnuProfile_Click(int a_iIndex)
 
 void frmMain::cmdAddShortcut_Click()
 {
-    const std::string title = txtActive->text().toStdString();
+    // To the list of the page's own profile, under the page's own title.
+    const std::string title = m_sActiveTitle;
     const std::string url = txtURL->text().toStdString();
+    const int profile = ActivePageProfile();
     Attempt("cmdAddShortcut_Click", [&] {
         frmShortcut editor(this);
+        if (profile != MMain::CurrentProfileIndex())
+            editor.SetProfile(profile);
         editor.EditShortcut(0, title, url);
     });
     RequeryShortcuts();
@@ -546,7 +556,8 @@ void frmMain::txtActive_Change()
     const std::string text = txtActive->text().toStdString();
     const std::string url = PageAddress::ForRecords(txtURL->text().toStdString());
     bool enable = text.find_first_not_of(' ') != std::string::npos;
-    for (int i = 0; i < lvShortcuts->topLevelItemCount() && enable; ++i)
+    // (The list shows the bar's profile: another person's page is compared with nothing here.)
+    for (int i = 0; i < lvShortcuts->topLevelItemCount() && enable && ActivePageProfile() == MMain::CurrentProfileIndex(); ++i)
         if (PageAddress::SameAddress(url, PageAddress::ForRecords(RowURL(*lvShortcuts->topLevelItem(i)).toStdString())))
             enable = false;
     cmdAddShortcut->setEnabled(enable);

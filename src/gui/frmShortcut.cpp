@@ -208,13 +208,19 @@ std::string frmShortcut::PickerText(const QDateEdit* picker, DateTime::Date time
 
 void frmShortcut::ShowVisits(const std::string& url)
 {
-    txtLastVisit->setText(LocalDates::VisitText(MMain::GetLastVisit(url)));
-    txtTotalEntries->setText(QString::number(MMain::GetTotalVisits(url)));
+    txtLastVisit->setText(LocalDates::VisitText(MMain::GetLastVisit(url, m_iProfile)));
+    txtTotalEntries->setText(QString::number(MMain::GetTotalVisits(url, m_iProfile)));
+}
+
+void frmShortcut::SetProfile(int a_iProfile)
+{
+    m_iProfile = a_iProfile;
+    m_sShortcutsFile = a_iProfile < 0 ? "" : MMain::g_sUserFolder + "/" + MMain::GetProfilePrefix(a_iProfile) + "Shortcuts.ini";
 }
 
 void frmShortcut::FillForEdit()
 {
-    const std::string& file = MMain::g_sShortcutsFile;
+    const std::string& file = ShortcutsFile();
     const std::string section = Shortcuts::SectionName(m_iID);
     const auto read = [&](std::string_view key, std::string_view fallback = "") {
         return MGeneric::ReadINI(section, key, fallback, file);
@@ -290,7 +296,7 @@ void frmShortcut::cmdOK_Click()
     }
     txtURL->setText(QString::fromStdString(address.url));
     try {
-        const std::string& file = MMain::g_sShortcutsFile;
+        const std::string& file = ShortcutsFile();
         if (m_iID < 1)
             m_iID = Shortcuts::FirstFreeNumber(file);
         const Shortcuts::Fields fields{

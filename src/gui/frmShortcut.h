@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "MMain.h"
+
 #include "DateTime.h"
 #include "HelpDialog.h"
 
@@ -23,6 +25,9 @@ public:
     // a_iID > 0 edits that shortcut; 0 or less adds one with the proposed title and address.
     // Returns when the dialog has closed.
     void EditShortcut(const std::int32_t& a_iID, const std::string& a_sTitle, const std::string& a_sURL);
+    // The profile (0 to 4) whose list the shortcut goes to, before EditShortcut: the profile of
+    // the page added, which may not be the one the bar shows. Without it, the bar's list.
+    void SetProfile(int a_iProfile);
 
     std::int32_t m_iID = 0;
 
@@ -48,6 +53,12 @@ private:
     // The message about a year outside 1900 to 9999; the field it came from gets the focus.
     void RefuseDate(QDateEdit& picker);
 
+    int m_iProfile = -1;
+    std::string m_sShortcutsFile;  // "" for the bar's list (MMain::g_sShortcutsFile)
+    const std::string& ShortcutsFile() const
+    {
+        return m_sShortcutsFile.empty() ? MMain::g_sShortcutsFile : m_sShortcutsFile;
+    }
     void FillForEdit();
     void FillForAdd(const std::string& a_sTitle, const std::string& a_sURL);
     void ShowVisits(const std::string& url);

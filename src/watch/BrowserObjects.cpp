@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "MMain.h"
+
 namespace watch {
 
 std::int32_t GetHWnd(const platform::WebBrowserPtr& object)
@@ -23,6 +25,21 @@ bool HasHTMLDoc(platform::DocumentOwner* object)
         return object->document() != nullptr;
     } catch (const std::exception&) {
         return false;
+    }
+}
+
+namespace {
+int KnownOrCurrent(int profile) { return profile >= 0 ? profile : MMain::CurrentProfileIndex(); }
+}  // namespace
+
+int PageProfile(const platform::HTMLDocument& doc) { return KnownOrCurrent(doc.profile()); }
+
+int PageProfile(platform::WebBrowser& browser)
+{
+    try {
+        return KnownOrCurrent(browser.Profile());
+    } catch (const std::exception&) {
+        return MMain::CurrentProfileIndex();
     }
 }
 

@@ -52,9 +52,14 @@ struct BrowserWatch::Impl final : IEHolderEvents, platform::ShellWindowsEvents {
         host.IEHolder_UpdateShortcut(a_iIndex, a_sURL);
     }
     void IEHolder_SetStatus(int, const std::string& a_sStatus) override { host.SetStatus(a_sStatus); }
-    void IEHolder_Submitted(int, const std::string& a_sURL, const std::string& a_sPageURL) override
+    void IEHolder_Submitted(int a_iIndex, const std::string& a_sURL, const std::string& a_sPageURL) override
     {
-        RecordEntry(host, a_sURL, a_sPageURL);
+        // In the list of the profile whose identity shows the page.
+        int profile = -1;
+        if (a_iIndex > 0 && static_cast<std::size_t>(a_iIndex) < IEHolder.size())
+            if (const auto& window = IEHolder[static_cast<std::size_t>(a_iIndex)]->InternetExplorer())
+                profile = PageProfile(*window);
+        RecordEntry(host, a_sURL, a_sPageURL, profile);
     }
     void IEHolder_FieldsAdded(int, const platform::DocumentPtr& a_odoc,
                               const std::vector<platform::ElementPtr>& a_oFields) override
@@ -192,6 +197,12 @@ void BrowserWatch::RefreshAll()
         } catch (const std::exception&) {
         }
     }
+}
+
+void BrowserWatch::ShowActivePageAgain()
+{
+    if (m->showing)
+        ShowActivePage(m->host, m->shown.lock());
 }
 
 std::size_t BrowserWatch::HolderCount() const { return m->IEHolder.size(); }

@@ -22,7 +22,10 @@ public:
 
     void CreateShellWindows();  // start-up: SW, and its two events
     void ResetIEs();            // bring the holders in line with SW
-    void RefreshAll();          // profile switch: every window of SW reloads; a window that fails is passed over
+    void RefreshAll();          // every window of SW reloads; a window that fails is passed over
+    // The active page boxes show their page again (the bar's profile has changed: whether the
+    // title names the page's profile changes with it). Open pages stay as they are.
+    void ShowActivePageAgain();
 
     // The browser holders, element 0 included (it never watches a window).
     std::size_t HolderCount() const;

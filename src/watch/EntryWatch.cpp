@@ -10,14 +10,19 @@
 
 namespace watch {
 
-std::string ProfileListOf(const std::string&) { return MMain::g_sShortcutsFile; }
+std::string ProfileListOf(const std::string&, int a_iProfile)
+{
+    if (a_iProfile < 0 || a_iProfile == MMain::CurrentProfileIndex())
+        return MMain::g_sShortcutsFile;
+    return MMain::g_sUserFolder + "/" + MMain::GetProfilePrefix(a_iProfile) + "Shortcuts.ini";
+}
 
-std::int32_t RecordEntry(WatchHost& host, const std::string& a_sURL, const std::string& a_sPageURL)
+std::int32_t RecordEntry(WatchHost& host, const std::string& a_sURL, const std::string& a_sPageURL, int a_iProfile)
 {
     if (host.IsPaused())
         return 0;
     try {
-        const std::string list = ProfileListOf(a_sPageURL);
+        const std::string list = ProfileListOf(a_sPageURL, a_iProfile);
         if (list.empty())
             return 0;
         std::int32_t number = Entries::ShortcutOf(list, a_sURL);

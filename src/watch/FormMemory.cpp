@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "BrowserObjects.h"
 #include "DateTime.h"
 #include "FieldRules.h"
 #include "MGeneric.h"
@@ -270,7 +271,8 @@ void FormMemory::Capture(platform::HTMLDocument& doc, platform::HTMLElement& ele
     // The address the change came with: its document may have gone by now.
     const auto told = element.addressAtChange();
     const std::string url = told ? *told : doc.URLUnencoded();
-    if (Remembered::GetSiteRule(url).noRemember)
+    const int profile = PageProfile(doc);
+    if (Remembered::GetSiteRule(url, profile).noRemember)
         return;
     const std::string tag = LowerAscii(element.tagName());
     if (tag != "input" && tag != "select" && tag != "textarea")
@@ -300,17 +302,17 @@ void FormMemory::Capture(platform::HTMLDocument& doc, platform::HTMLElement& ele
         EachKeyedField(doc, numbered);
     if (tag == "input") {
         // The status line tells only of what is stored.
-        if (MMain::SetValue(url, key, plain, value))
+        if (MMain::SetValue(url, key, plain, value, profile))
             m_host.SetStatus(key + " = " + value);
         if (type == "radio" && value == "True")
             StoreRadioGroupUnchecked(doc, url, element);
     } else if (tag == "select") {
-        if (MMain::SetValue(url, key, plain, value))
+        if (MMain::SetValue(url, key, plain, value, profile))
             m_host.SetStatus(key + " = " + value);
         if (const std::int32_t index = element.selectedIndex(); index > 0)
-            MMain::SetValue(url, key + " SelectedIndex", plain + " SelectedIndex", std::to_string(index));
+            MMain::SetValue(url, key + " SelectedIndex", plain + " SelectedIndex", std::to_string(index), profile);
     } else {
-        MMain::SetValue(url, key, plain, value);
+        MMain::SetValue(url, key, plain, value, profile);
     }
 }
 
@@ -328,7 +330,7 @@ void FormMemory::StoreRadioGroupUnchecked(platform::HTMLDocument& doc, const std
                             const std::string& key) {
         // A button with the chosen one's value shares its key, which keeps its "True".
         if (type == "radio" && !input->isSameElement(checkedOne) && input->name() == name && input->formIndex() == form && input->value() != chosen)
-            MMain::SetValue(url, key, plain, "False");
+            MMain::SetValue(url, key, plain, "False", PageProfile(doc));
         return true;
     });
 }
@@ -514,11 +516,12 @@ bool FormMemory::FillState::Takes(platform::HTMLElement& field)
 
 void FormMemory::Fill(platform::HTMLDocument& doc, Changes& changed, const std::vector<platform::ElementPtr>* only)
 {
-    const Remembered::SiteRule rule = Remembered::GetSiteRule(doc.URLUnencoded());
+    const int profile = PageProfile(doc);
+    const Remembered::SiteRule rule = Remembered::GetSiteRule(doc.URLUnencoded(), profile);
     if (rule.noFill)
         return;
     const FillSources outer = std::exchange(
-        m_sources, {!rule.ownPageOnly, !rule.ownPageOnly && Remembered::GetTickFromOtherPages()});
+        m_sources, {!rule.ownPageOnly, !rule.ownPageOnly && Remembered::GetTickFromOtherPages(profile), profile});
     struct Restore {
         FillSources& sources;
         FillSources saved;
@@ -704,15 +707,16 @@ void FormMemory::FillTextArea(platform::HTMLDocument& doc, platform::HTMLElement
 
 FormMemory::ToFill FormMemory::ValueToFill(const std::string& url, const std::string& key, const std::string& plain,
                                            const std::string& current, bool fromOtherPages,
-                                           platform::HTMLElement& field, bool askSeen)
+                                           platform::HTMLElement& field, bool askSeen) const
 {
-    std::string own = MMain::GetValue(url, key, plain, "", false);
+    const int profile = m_sources.profile;
+    std::string own = MMain::GetValue(url, key, plain, "", false, profile);
     if (!own.empty())
         return {std::move(own)};
-    std::string here = MMain::GetValue(url, key, plain, current, false);
+    std::string here = MMain::GetValue(url, key, plain, current, false, profile);
     if (!fromOtherPages)
         return {std::move(here)};
-    std::string any = MMain::GetValue(url, key, plain, current, true);
+    std::string any = MMain::GetValue(url, key, plain, current, true, profile);
     if (any == here)
         return {std::move(here)};
     // Left as it is where unseen, unless the page's own file says otherwise (an emptied field).
@@ -771,6 +775,7 @@ std::string CookieTooltip(const std::string& cookie)
 
 void ShowActivePage(WatchHost& host, const platform::DocumentPtr& a_odoc)
 {
+    host.SetActiveProfile(a_odoc ? PageProfile(*a_odoc) : -1);
     host.SetActiveTitle("");
     host.SetActiveURL("");
     if (!a_odoc) {

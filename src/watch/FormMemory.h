@@ -87,15 +87,17 @@ private:
         std::string value;
         bool ifSeen = false;
     };
-    static ToFill ValueToFill(const std::string& url, const std::string& key, const std::string& plain,
-                              const std::string& current, bool fromOtherPages, platform::HTMLElement& field,
-                              bool askSeen);
+    ToFill ValueToFill(const std::string& url, const std::string& key, const std::string& plain,
+                       const std::string& current, bool fromOtherPages, platform::HTMLElement& field,
+                       bool askSeen) const;
 
     // Where the fill running now may take values from besides the page's own file (the site's
-    // rules and the profile's setting); a fill nested in another's pending events keeps its own.
+    // rules and the profile's setting), and whose files they are (the page's profile); a fill
+    // nested in another's pending events keeps its own.
     struct FillSources {
         bool otherPages = true;
         bool boxesFromOtherPages = true;
+        int profile = -1;
     };
     FillSources m_sources;
 

@@ -257,7 +257,7 @@ void IEHolder::HTMLHolder_DocVisited(int, const platform::DocumentPtr&)
     try {
         if (!browser)
             throw Failure(Failure::ObjectNotSet);
-        MMain::SetLastVisit(browser->LocationURL());
+        MMain::SetLastVisit(browser->LocationURL(), PageProfile(*browser));
         m_events.IEHolder_UpdateShortcut(m_index, browser->LocationURL());
     } catch (const std::exception& e) {
         MMain::ReportError(MMain::ToFailure(e), "HTMLHolder_DocComplete");

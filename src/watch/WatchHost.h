@@ -13,7 +13,9 @@ public:
     virtual void DoEvents() = 0;                   // let pending events run
     virtual bool IsMainWindowVisible() const = 0;  // start-up is over once it is shown
 
-    // The active page boxes. Setting the title runs txtActive's change handler.
+    // The active page boxes. Setting the title runs txtActive's change handler. The profile of
+    // the page they show (-1: none) is set first: the title names it when the bar shows another.
+    virtual void SetActiveProfile(int a_iProfile) { static_cast<void>(a_iProfile); }
     virtual void SetActiveTitle(const std::string& text) = 0;
     virtual std::string ActiveTitle() const = 0;
     virtual void SetActiveURL(const std::string& text) = 0;

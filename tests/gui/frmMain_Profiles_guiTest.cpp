@@ -84,7 +84,7 @@ TEST_F(ProfileBox, SelectionDuringStartUpReloadsNoBrowserWindow)
     EXPECT_EQ(open->refreshCount(), 0) << "the selection made while loading reloads no page";
 }
 
-TEST_F(ProfileBox, SwitchingReloadsTheListAndEveryBrowserWindow)
+TEST_F(ProfileBox, SwitchingReloadsTheListAndLeavesTheBrowserWindowsAlone)
 {
     Add(1, "In profile 1", "http://one.example/");
     Add(1, "In profile 3", "http://three.example/", "0", "", "", data.file("wShortcuts.ini"));
@@ -102,12 +102,12 @@ TEST_F(ProfileBox, SwitchingReloadsTheListAndEveryBrowserWindow)
     EXPECT_EQ(Row(0)->text(0), "In profile 3");
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(window->mnuProfile[i]->isEnabled(), i != 2);
-    EXPECT_EQ(first->refreshCount(), 1) << "every open browser window reloads";
-    EXPECT_EQ(second->refreshCount(), 1);
+    EXPECT_EQ(first->refreshCount(), 0) << "open pages stay with the person they were opened for";
+    EXPECT_EQ(second->refreshCount(), 0);
     EXPECT_FALSE(AppSettings::Read("Profile")) << "the selection is saved only at shutdown";
 }
 
-TEST_F(ProfileBox, CancelledNamesDialogStoresNothingButReloadsAll)
+TEST_F(ProfileBox, CancelledNamesDialogStoresNothingAndReloadsNoWindow)
 {
     MGeneric::WriteINI("Profiles", "Profile1", "Mine", MMain::g_sProfilesFile);
     auto open = browser->shell().open(browser->newDocument("http://a.example/"), platform::memory::Delivery::Now);
@@ -121,7 +121,7 @@ TEST_F(ProfileBox, CancelledNamesDialogStoresNothingButReloadsAll)
     EXPECT_EQ(testsupport::ReadFile(MMain::g_sProfilesFile), before) << "Cancel stores no name";
     EXPECT_EQ(window->cboProfiles->itemText(0), "Mine");
     EXPECT_EQ(window->cboProfiles->currentIndex(), 0) << "the box keeps its selection";
-    EXPECT_EQ(open->refreshCount(), 1) << "selecting it again reloads the browser windows";
+    EXPECT_EQ(open->refreshCount(), 0) << "selecting it again leaves the browser windows alone";
 }
 
 TEST_F(ProfileBox, SwitchToAnEmptyProfileEmptiesTheVisitLabels)

@@ -2,6 +2,7 @@
 // redraw and the commands of the list and its popup menu.
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include "MGeneric.h"
 #include "PlainText.h"
 #include "ShortcutState.h"
+#include "ShortcutsFile.h"
 #include "frmShortcut.h"
 #include "gui/MainWindowFixture.h"
 
@@ -553,6 +555,44 @@ TEST_F(ShortcutList, OpeningAddsTheWebSchemeAndRefusesOtherSchemes)
             EXPECT_NE(boxes[0].text.find("only http, https and file addresses"), std::string::npos) << boxes[0].text;
         }
     }
+}
+
+// A page of another person's identity in front: the box names its person, and adding it puts it
+// in that person's list; opening from the list goes to the identity of the list's profile.
+TEST_F(ShortcutList, AnotherPersonsPageIsNamedAndAddedToTheirListOpeningGoesToTheBarsPerson)
+{
+    MGeneric::WriteINI("Profiles", "Profile2", "Sam", MMain::g_sProfilesFile);
+    Add(1, "Win a Car", "http://car.example/");
+    Load();
+    window->SetActiveProfile(1);
+    window->SetActiveTitle("Win a Car");
+    window->SetActiveURL("http://car.example/");
+    EXPECT_EQ(window->txtActive->text(), "Sam: Win a Car");
+    EXPECT_TRUE(window->cmdAddShortcut->isEnabled()) << "the bar's list is not Sam's";
+    QTimer::singleShot(10, [] {
+        if (auto* editor = qobject_cast<frmShortcut*>(QApplication::activeModalWidget())) {
+            EXPECT_EQ(editor->txtTitle->text(), "Win a Car") << "the page's own title";
+            editor->cmdOK->click();
+        }
+    });
+    window->cmdAddShortcut_Click();
+    const auto sams = Shortcuts::ListShortcuts(data.file("vShortcuts.ini"));
+    ASSERT_EQ(sams.size(), 1u) << "in the page's person's list";
+    EXPECT_EQ(MGeneric::ReadINI(Shortcuts::SectionName(sams[0].number), "URL", "", data.file("vShortcuts.ini")),
+              "http://car.example/");
+    EXPECT_EQ(Tags(), std::vector<int>{1}) << "the bar's list is as it was";
+
+    window->SetActiveProfile(0);
+    window->SetActiveTitle("Win a Car");
+    EXPECT_EQ(window->txtActive->text(), "Win a Car") << "the bar's own person's page is not named";
+
+    window->cboProfiles->setCurrentIndex(3);
+    Add(1, "Contest", "http://contest.example/", "0", "", "", data.file("xShortcuts.ini"));
+    window->RequeryShortcuts();
+    Select(1);
+    window->lvShortcuts_DblClick();
+    ASSERT_FALSE(browser->openedIn().empty());
+    EXPECT_EQ(browser->openedIn().back(), (std::pair<std::string, int>{"http://contest.example/", 3}));
 }
 
 TEST_F(ShortcutList, AddThenCancelRebuildsTheListUnchanged)

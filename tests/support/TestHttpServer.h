@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -42,6 +43,9 @@ public:
         std::chrono::milliseconds delay{0};                        // wait this long before answering
         bool stall = false;                                        // never answer (held open until the server stops)
         std::vector<std::pair<std::string, std::string>> headers;  // extra response headers
+        // A request that brings no "who" cookie is answered with a lasting one, who=<n>, n
+        // counting such visitors from 1 (as a site tells its visitors apart).
+        bool namesVisitors = false;
     };
 
     TestHttpServer()
@@ -102,6 +106,14 @@ public:
         std::lock_guard lock(m_mutex);
         auto it = m_counts.find(path);
         return it == m_counts.end() ? 0 : it->second;
+    }
+
+    // The Cookie header of each request for this path (query ignored), in order ("" for none).
+    std::vector<std::string> cookieHeaders(const std::string& path) const
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_cookies.find(path);
+        return it == m_cookies.end() ? std::vector<std::string>{} : it->second;
     }
 
 private:
@@ -174,15 +186,31 @@ private:
         if (auto q = path.find_first_of("?#"); q != std::string::npos)
             path.resize(q);
 
+        std::string cookie;
+        for (std::size_t at = request.find("\r\n"); at != std::string::npos; at = request.find("\r\n", at + 2)) {
+            static constexpr char kName[] = "cookie:";
+            std::size_t i = 0;
+            while (i + 1 < sizeof kName && at + 2 + i < request.size() &&
+                   std::tolower(static_cast<unsigned char>(request[at + 2 + i])) == kName[i])
+                ++i;
+            if (i + 1 == sizeof kName) {
+                const auto begin = request.find_first_not_of(' ', at + 2 + i);
+                cookie = request.substr(begin, request.find("\r\n", begin) - begin);
+                break;
+            }
+        }
         Page page;
         bool found = false;
         {
             std::lock_guard lock(m_mutex);
             ++m_counts[path];
+            m_cookies[path].push_back(cookie);
             if (auto it = m_pages.find(path); it != m_pages.end()) {
                 page = it->second;
                 found = true;
             }
+            if (found && page.namesVisitors && cookie.find("who=") == std::string::npos)
+                page.headers.emplace_back("Set-Cookie", "who=" + std::to_string(++m_visitors) + "; Max-Age=86400; Path=/");
         }
         if (found && page.stall) {
             waitStop(-1);
@@ -224,6 +252,8 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, Page> m_pages;
     std::map<std::string, int> m_counts;
+    std::map<std::string, std::vector<std::string>> m_cookies;
+    int m_visitors = 0;
     std::vector<std::thread> m_workers;
 };
 

@@ -293,3 +293,40 @@ TEST_F(CaptureTest, OneMegabyteTextAreaIsStoredCutWithoutHanging)
     EXPECT_LE(back.size(), 255u) << "values come back cut as stored";
     EXPECT_EQ(back.substr(0, 100), big.substr(0, 100));
 }
+
+// A page of another person's identity: what is typed there, and its visit, go to that person's
+// files, and its fill comes from them, while the bar shows the first profile; the active page
+// box is told whose page it shows. A page of no identity of the program's is the bar's.
+TEST_F(CaptureTest, APageOfAnotherIdentityIsRememberedInItsOwnProfile)
+{
+    const auto field = doc->addInput({.name = "email", .value = "sam@example.org"});
+    doc->setProfile(2);
+    Capture(field);
+    data.setProfile(2);
+    EXPECT_EQ(Stored("email"), "sam@example.org");
+    EXPECT_EQ(AnyValue(data, "email"), "sam@example.org");
+    data.setProfile(0);
+    EXPECT_EQ(Stored("email"), "<missing>") << "nothing in the bar's profile";
+    EXPECT_EQ(AnyValue(data, "email"), "<missing>");
+
+    const auto again = p.newDocument(kURL);
+    const auto empty = again->addInput({.name = "email"});
+    again->setProfile(2);
+    form.IEHolder_NewDoc(again);
+    EXPECT_EQ(empty->value(), "sam@example.org") << "filled from its person's files";
+    const auto mine = p.newDocument(kURL);
+    const auto other = mine->addInput({.name = "email"});
+    mine->setProfile(0);
+    form.IEHolder_NewDoc(mine);
+    EXPECT_EQ(other->value(), "") << "the first person's page has nothing of it";
+
+    watch::ShowActivePage(host, again);
+    EXPECT_EQ(host.activeProfile, 2);
+    const auto nobodys = p.newDocument("http://x.example/");
+    watch::ShowActivePage(host, nobodys);
+    EXPECT_EQ(host.activeProfile, 0) << "an identity none of the program's: the bar's profile";
+    const auto typed = nobodys->addInput({.name = "n", .value = "v"});
+    form.IEHolder_DocChanged(nobodys, typed);
+    EXPECT_EQ(PageValue(data, "http://x.example/", "n"), "v");
+    EXPECT_TRUE(errors.empty());
+}

@@ -29,6 +29,13 @@ inline platform::chromium::Options HeadlessOptions(const std::string& profileFol
     return options;
 }
 
+inline platform::chromium::Options HeadedOptions(const std::string& profileFolder)
+{
+    auto options = testsupport::HeadlessOptions(profileFolder);
+    options.extraArgs = {"--disable-gpu", "--password-store=basic", "--window-size=1000,700"};
+    return options;
+}
+
 inline platform::chromium::Options WithCallTimeout(platform::chromium::Options options, std::chrono::milliseconds timeout)
 {
     options.callTimeout = timeout;
@@ -40,9 +47,12 @@ protected:
     using ms = std::chrono::milliseconds;
 
     ChromiumWatchTest() : ChromiumWatchTest(testsupport::kTestCallTimeout) {}
-    // For the tests of a page that stops answering: the program's own time-out.
-    explicit ChromiumWatchTest(ms callTimeout)
-        : browser(WithCallTimeout(HeadlessOptions(profile.path()), callTimeout)), host(browser), watch(host, browser)
+    // For the tests of a page that stops answering: the program's own time-out. `headed`: a
+    // browser with windows (on the X server of with-x-session), as the identities need.
+    explicit ChromiumWatchTest(ms callTimeout, bool headed = false)
+        : browser(WithCallTimeout(headed ? HeadedOptions(profile.path()) : HeadlessOptions(profile.path()), callTimeout)),
+          host(browser),
+          watch(host, browser)
     {
         // The program's clock of seconds runs with the machine's, plus the moments a person
         // lets pass between the steps (see Open).
@@ -133,9 +143,11 @@ protected:
     // has loaded and the program has heard all it told (its fill has run). The person acts
     // there a moment later: two seconds pass on the program's clock, more than the second in
     // which a fill of the same address is skipped as a repeat.
-    std::int32_t Open(const std::string& url, std::int32_t other = 0)
+    std::int32_t Open(const std::string& url, std::int32_t other = 0) { return OpenIn(url, -1, other); }
+    // The same in the identity of that profile (-1: the browser's most recent window).
+    std::int32_t OpenIn(const std::string& url, int profile, std::int32_t other = 0)
     {
-        browser.OpenAddress(url);
+        browser.OpenAddressIn(url, profile);
         std::int32_t hwnd = 0;
         EXPECT_TRUE(Pump([&] { return (hwnd = WindowOf(url, other)) != 0; })) << "no watched window shows " << url;
         if (hwnd == 0)

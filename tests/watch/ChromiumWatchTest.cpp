@@ -1,11 +1,13 @@
 // The form memory as a person uses it, on a real headless Chromium driven by real input events.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "ChromiumWatchSupport.h"
 #include "FieldRules.h"
 #include "Remembered.h"
+#include "WriteBehind.h"
 
 using namespace std::chrono_literals;
 using watchtest::AnyValue;
@@ -290,7 +292,7 @@ TEST_F(ChromiumWatchTest, ClickCountsAVisitOncePerDayAndRedrawsTheShortcut)
     EXPECT_GE(host.shortcutUpdates.back().first, 1);
 }
 
-TEST_F(ChromiumWatchTest, ProfileSwitchReloadsAndFillsFromTheNewProfile)
+TEST_F(ChromiumWatchTest, AProfileSwitchLeavesOpenPagesWithTheirPerson)
 {
     server.set("/s.html", "<title>Switch</title><input id=nick name=nick>");
     const std::string url = server.url("/s.html");
@@ -300,11 +302,26 @@ TEST_F(ChromiumWatchTest, ProfileSwitchReloadsAndFillsFromTheNewProfile)
     data.setProfile(0);
     const auto w = Open(url);
     ASSERT_EQ(EvalText(w, "document.getElementById('nick').value"), "first");
+    const int loads = server.requestCount("/s.html");
 
+    // The bar shows the second profile: the page is not reloaded, and what is typed into it
+    // stays the first person's, as does its fill when the user reloads it.
     data.setProfile(1);
-    watch.RefreshAll();
-    EXPECT_TRUE(Pump(testsupport::Answering([&] {  // the page is reloading meanwhile
-                         return EvalText(w, "document.getElementById('nick').value") == "second";
+    watch.ShowActivePageAgain();
+    Heard(w);
+    EXPECT_EQ(server.requestCount("/s.html"), loads);
+    Click(w, "#nick");
+    Insert(w, "!");
+    Click(w, "body");
+    Heard(w);
+    data.setProfile(0);
+    EXPECT_EQ(PageValue(data, url, "nick"), "first!");
+    data.setProfile(1);
+    EXPECT_EQ(PageValue(data, url, "nick"), "second");
+    EvalText(w, "location.reload(), 'reloading'");
+    EXPECT_TRUE(Pump(testsupport::Answering([&] {
+                         return server.requestCount("/s.html") > loads && EvalText(w, "document.readyState") == "complete" &&
+                                EvalText(w, "document.getElementById('nick').value") == "first!";
                      }),
                      8s));
     EXPECT_TRUE(errors.empty());
@@ -816,10 +833,13 @@ TEST_F(ChromiumWatchTest, AKeyUsedByOtherFieldsIsNumberedAsTheFillNumbersIt)
 
 TEST_F(ChromiumWatchTest, EachPresentationOfAFormIsTypedOnceAndComesBackAndFillsAnotherPage)
 {
-    int profile = 0;
     for (const Presentation& how : Presentations()) {
         SCOPED_TRACE(how.name);
-        data.setProfile(profile++);  // a fallback file of its own, which no other presentation has filled
+        // A fallback file of its own, which no other presentation has filled (the pages are the
+        // first person's, whatever profile the bar shows).
+        ASSERT_TRUE(MMain::FlushValues());
+        WriteBehind::Reset();
+        std::filesystem::remove(data.file(MMain::GetProfilePrefix(0) + "Any.ini"));
         const std::string slug = std::string("/") + std::to_string(reinterpret_cast<std::uintptr_t>(&how) % 9973);
         // The address the form's fields are kept under: the page's, or the frame's.
         const auto formAt = [&](const std::string& page) {

@@ -57,3 +57,16 @@ TEST_F(EntryWatchTest, NothingIsRecordedWhilePaused)
     EXPECT_TRUE(Log().empty());
     EXPECT_TRUE(host.shortcutUpdates.empty());
 }
+
+// A form sent in another person's browser window is that person's entry, in their list, while
+// the bar shows the first profile's.
+TEST_F(EntryWatchTest, AnotherPersonsPageIsEnteredInTheirList)
+{
+    const std::string theirs = data.file("wShortcuts.ini");
+    Shortcuts::SaveShortcut(theirs, 4, {"Theirs", "http://a.example/contest", "1", "", "", "", "", ""});
+    EXPECT_EQ(watch::RecordEntry(host, "http://a.example/contest", "http://a.example/contest", 2), 4);
+    EXPECT_EQ(Entries::Log::Read(Entries::FileFor(theirs)).Numbers(), (std::vector<std::int32_t>{4}));
+    EXPECT_TRUE(Log().empty()) << "nothing in the bar's profile";
+    EXPECT_EQ(watch::RecordEntry(host, "http://a.example/contest", "http://a.example/contest", 0), 1);
+    EXPECT_TRUE(errors.empty());
+}

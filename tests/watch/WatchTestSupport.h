@@ -41,6 +41,7 @@ public:
         activeTitle = text;
     }
     std::string ActiveTitle() const override { return activeTitle; }
+    void SetActiveProfile(int a_iProfile) override { activeProfile = a_iProfile; }
     void SetActiveURL(const std::string& text) override { activeURL = text; }
     std::string ActiveURL() const override { return activeURL; }
     void SetCookieImageVisible(bool visible_) override { cookieVisible = visible_; }
@@ -65,6 +66,7 @@ public:
     int doEvents = 0;
     std::function<void(int)> onDoEvents;  // runs inside DoEvents, before pending events
     std::string activeTitle;
+    int activeProfile = -1;
     std::string activeURL;
     std::vector<std::string> titleChanges;
     bool cookieVisible = false;

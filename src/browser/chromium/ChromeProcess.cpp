@@ -58,6 +58,14 @@ void ChromeProcess::ended()
     reap();
 }
 
+int ChromeProcess::handOver(const std::string& program, const std::vector<std::string>& args)
+{
+    const int pid = SpawnQuiet(program, args);
+    if (pid > 0)
+        m_children.push_back(pid);
+    return pid;
+}
+
 void ChromeProcess::reap()
 {
     std::erase_if(m_children, [this](int child) {

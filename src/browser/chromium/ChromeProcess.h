@@ -31,6 +31,10 @@ public:
     void kill();  // for tests: the browser dies at once
     // The running browser's pipe has closed: its process is one to reap.
     void ended();
+    // A second start of the browser program that hands an address to the running one and
+    // ends: reaped as it ends, not waited for. Answers its process id, -1 when it could not be
+    // started.
+    int handOver(const std::string& program, const std::vector<std::string>& args);
     void reap();
     // Ends the browsers of earlier runs that still run (a browser that lost its pipe is of no
     // use, and it would hold the profile folder), waiting a moment for each.

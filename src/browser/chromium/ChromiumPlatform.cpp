@@ -84,6 +84,11 @@ void ChromiumPlatform::OpenAddress(const std::string& a_sURL)
     m_driver->openAddress(a_sURL);
 }
 
+void ChromiumPlatform::OpenAddressIn(const std::string& a_sURL, int a_iProfile)
+{
+    m_driver->openAddress(a_sURL, a_iProfile);
+}
+
 void ChromiumPlatform::ActivateWindowByTitle(const std::string& a_sTitle)
 {
     x11::ActivateX11WindowByTitle(a_sTitle);

@@ -47,6 +47,7 @@ public:
     double GetBrowserVersion() override;
     std::string FindExecutable(const std::string& a_sFile) override;
     void OpenAddress(const std::string& a_sURL) override;
+    void OpenAddressIn(const std::string& a_sURL, int a_iProfile) override;
     void ActivateWindowByTitle(const std::string& a_sTitle) override;
     int NotificationFd() const override;
     void SetWakeup(std::function<void()> wakeup) override;

@@ -1,5 +1,6 @@
 #include "chromium/Driver.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <utility>
 
 #include "Failure.h"
+#include "MMain.h"
+#include "ProfileNames.h"
 #include "ShortcutsFile.h"
 #include "chromium/Answers.h"
 #include "chromium/JsonFields.h"
@@ -71,6 +74,19 @@ std::string Seconds(std::chrono::milliseconds ms)
          failure.step() == StartFailure::Step::Spawn ? Failure::FileNotFound : Failure::Automation);
 }
 
+// The identity's name in the browser: the profile's name (its default one when it has none).
+std::string IdentityName(int profile)
+{
+    if (MMain::g_sProfilesFile.empty())
+        return Profiles::DefaultProfileName(profile + 1);
+    try {
+        const std::string name = Profiles::ReadProfileName(profile + 1);
+        return name.empty() ? Profiles::DefaultProfileName(profile + 1) : name;
+    } catch (const std::exception&) {
+        return Profiles::DefaultProfileName(profile + 1);
+    }
+}
+
 }  // namespace
 
 Driver::Driver(Settings settings) : m_settings(std::move(settings))
@@ -102,16 +118,19 @@ void Driver::ensureStarted(const char* member)
                                        m_settings.browserPath.empty()
                                            ? "no browser found (chromium, chromium-browser, google-chrome-stable, google-chrome)"
                                            : "no program " + m_settings.browserPath));
-    LaunchSettings launch;
-    launch.profileFolder = m_settings.profileFolder.empty() ? DefaultProfileFolder() : m_settings.profileFolder;
-    launch.asRoot = ::geteuid() == 0;
-    if (const char* words = std::getenv("VANDRIX_BROWSER_ARGS"))
-        launch.environmentArgs = words;
-    launch.extraArgs = m_settings.extraArgs;
+    const LaunchSettings launch = launchSettings();
     std::error_code ec;
     std::filesystem::create_directories(launch.profileFolder, ec);
-    PrepareProfile(launch.profileFolder);
+    for (int profile = 0; profile < kIdentityCount; ++profile)
+        PrepareProfile(launch.profileFolder, profile, IdentityName(profile));
 
+    // What the last browser's identities had open is read before the new one tells of its tabs.
+    const IdentityTabs toRestore = ReadIdentityTabs(launch.profileFolder);
+    m_restoring = true;
+    struct Restored {
+        bool& restoring;
+        ~Restored() { restoring = false; }
+    } restored{m_restoring};
     try {
         BrowserProcess process = m_process.start(*program, BrowserArguments(launch), m_settings.quiet);
         open(std::make_unique<Transport>(process.toBrowser, process.fromBrowser, *m_settings.time),
@@ -119,6 +138,18 @@ void Driver::ensureStarted(const char* member)
     } catch (const StartFailure& failure) {
         FailStart(member, failure);
     }
+    restoreIdentityTabs(toRestore);
+}
+
+LaunchSettings Driver::launchSettings() const
+{
+    LaunchSettings launch;
+    launch.profileFolder = m_settings.profileFolder.empty() ? DefaultProfileFolder() : m_settings.profileFolder;
+    launch.asRoot = ::geteuid() == 0;
+    if (const char* words = std::getenv("VANDRIX_BROWSER_ARGS"))
+        launch.environmentArgs = words;
+    launch.extraArgs = m_settings.extraArgs;
+    return launch;
 }
 
 void Driver::connect(std::unique_ptr<Transport> transport)
@@ -159,6 +190,7 @@ void Driver::onClosed()
         m_notifications.enqueue(
             [this, hwnd] { m_shellListeners.each([hwnd](ShellWindowsEvents& sink) { sink.WindowRevoked(hwnd); }); });
     }
+    m_identities.clear();
     m_process.ended();
 }
 
@@ -370,15 +402,15 @@ std::vector<std::shared_ptr<TabState>> Driver::liveTabs()
     return tabs;
 }
 
-void Driver::openAddress(const std::string& address)
+void Driver::openAddress(const std::string& address, int profile)
 {
     // An address typed without its scheme is a web address (the caller refuses the schemes
     // the program does not open).
     const std::string url = Shortcuts::CheckAddress(address).url;
     const auto deadline = [this] { return now() + m_settings.callTimeout; };
-    // A new tab in front, in the window the user was in last (the browser's own choice for a
-    // tab it opens); a window of its own only when the browser has none. A window that comes
-    // with this opening (the browser started for it) is maximized.
+    // A new tab in front, in the window of the identity the user was in last (the browser's own
+    // choice for a tab it opens); a window of its own only when the identity has none. A window
+    // that comes with this opening (the browser started for it) is maximized.
     const char* member = "OpenAddress";
     // Whether the browser was started for this opening: then the page it opens is the first
     // document of its start.
@@ -388,15 +420,34 @@ void Driver::openAddress(const std::string& address)
         const Connection* before = running() ? m_connection.get() : nullptr;
         ensureStarted(member);
         started = m_connection.get() != before;
-        const bool noWindow = liveTabs().empty();
+        const std::shared_ptr<TabState> sibling = profile < 0 ? nullptr : tabOf(profile);
+        const bool noWindow = profile < 0 ? liveTabs().empty() : !sibling;
+        // An identity without a window (or not met yet in this browser) is opened by the browser
+        // program itself, started again with the identity's profile: it hands a page of the
+        // program's own to the running browser, which the address then replaces. (A browser
+        // that has shown the first identity only opens its window itself: the one it started
+        // in, and a browser without windows takes no hand-over.)
+        if (profile >= 0 && noWindow && (profile > 0 || !liveTabs().empty() || m_identities.othersMet()))
+            return std::pair{handOver(profile, member), true};
+        Json params = {{"url", loadWhenHooked ? "about:blank" : url}, {"newWindow", noWindow}, {"background", false}};
         // Empty at first: a web page's address is loaded once the hook is in place
         // (openWhenHooked). The browser's own pages run no script of a page's.
-        Json created = m_connection->call("Target.createTarget",
-                                          {{"url", loadWhenHooked ? "about:blank" : url},
-                                           {"newWindow", noWindow},
-                                           {"background", false}},
-                                          "", deadline());
-        return std::pair{fields::Text(created, "targetId"), noWindow || started};
+        try {
+            if (sibling) {
+                // The browser opens a tab in the window of the identity it used last, and finds
+                // an identity's context only then: one of its tabs is brought to the front first.
+                m_connection->call("Target.activateTarget", {{"targetId", sibling->targetId}}, "", deadline());
+                params["browserContextId"] = sibling->browserContextId;
+            }
+            Json created = m_connection->call("Target.createTarget", params, "", deadline());
+            return std::pair{fields::Text(created, "targetId"), noWindow || started};
+        } catch (const CallError& e) {
+            // A tab that closed meanwhile, or a context the browser does not find after all: the
+            // identity is reached as one without a window.
+            if (!sibling || e.kind() != CallError::Kind::Protocol)
+                throw;
+            return std::pair{handOver(profile, member), true};
+        }
     };
     try {
         std::pair<std::string, bool> created;
@@ -409,7 +460,7 @@ void Driver::openAddress(const std::string& address)
             created = create();
         }
         const auto& [targetId, newWindow] = created;
-        if (auto tab = m_registry.tabByTarget(targetId); tab && loadWhenHooked) {
+        if (auto tab = m_registry.tabByTarget(targetId); tab && (loadWhenHooked || HandOverProfile(tab->url))) {
             tab->addressToOpen = url;
             openWhenHooked(*tab);
         }
@@ -426,6 +477,78 @@ void Driver::openAddress(const std::string& address)
             FailStart(member, StartFailure(StartFailure::Step::FirstDocument, e.what()));
         Fail(member, e.what());
     }
+}
+
+std::shared_ptr<TabState> Driver::tabOf(int profile)
+{
+    std::shared_ptr<TabState> last;
+    for (const auto& tab : liveTabs())
+        if (profileOf(*tab) == profile)
+            last = tab;
+    return last;
+}
+
+std::string Driver::handOver(int profile, const char* member)
+{
+    auto program = FindBrowser(m_settings.browserPath);
+    if (!program)
+        Fail(member, "no browser program to open the identity with", Failure::FileNotFound);
+    const std::string marker = HandOverAddress(profile, ++m_handOvers);
+    // No shell: the words go to the program as they are, the address after "--".
+    const int helper = m_process.handOver(*program, HandOverArguments(launchSettings(), profile, marker));
+    if (helper < 0)
+        Fail(member, "the browser program could not be started for " + ProfileDirectory(profile));
+    std::string targetId;
+    bool refused = false;  // the helper ended without handing over (a browser that takes none)
+    const auto shown = [&] {
+        for (const auto& tab : m_registry.tabs())
+            if (tab->alive && tab->url == marker)
+                targetId = tab->targetId;
+        int status = 0;
+        if (targetId.empty() && ::waitpid(helper, &status, WNOHANG) == helper)
+            refused = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+        return !targetId.empty() || refused;
+    };
+    // The page comes while the helper ends (it is reaped with the browser's ended processes).
+    if (!shown() && running())
+        m_connection->pumpUntil(shown, now() + m_settings.startTimeout);
+    if (targetId.empty()) {
+        if (!refused)
+            EndChild(helper, std::chrono::milliseconds(0));
+        Fail(member, "the browser did not open a window of " + ProfileDirectory(profile) +
+                         (refused ? " (it takes no hand-over: a browser without windows?)" : ""));
+    }
+    return targetId;
+}
+
+void Driver::noteIdentityTabs()
+{
+    if (m_restoring || !running())
+        return;
+    IdentityTabs open;
+    for (const auto& tab : m_registry.tabs()) {
+        const int profile = profileOf(*tab);
+        const std::string url = tab->addressToOpen.empty() ? tab->url : tab->addressToOpen;
+        if (tab->alive && profile > 0 && IsHtmlAddress(url))
+            open[profile].push_back(url);
+    }
+    if (open == m_identityTabs)
+        return;
+    m_identityTabs = std::move(open);
+    SaveIdentityTabs(launchSettings().profileFolder, m_identityTabs);
+}
+
+void Driver::restoreIdentityTabs(const IdentityTabs& tabs)
+{
+    m_identityTabs = tabs;
+    for (const auto& [profile, urls] : tabs)
+        for (const auto& url : urls) {
+            try {
+                openAddress(url, profile);
+            } catch (const Failure&) {
+                // A page that cannot come back is no reason for the browser not to start.
+            }
+        }
 }
 
 // A tab the program opened goes to its address once its page session has the hook registered:

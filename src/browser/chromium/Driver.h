@@ -24,6 +24,8 @@
 #include "chromium/Connection.h"
 #include "chromium/EventLoop.h"
 #include "chromium/HookMessages.h"
+#include "chromium/Identities.h"
+#include "chromium/Launcher.h"
 #include "chromium/NotificationQueue.h"
 #include "chromium/TargetRegistry.h"
 #include "chromium/WriteBatcher.h"
@@ -77,10 +79,14 @@ public:
     std::vector<std::shared_ptr<TabState>> liveTabs();
     std::shared_ptr<TabState> tabByHwnd(std::int32_t hwnd) { return m_registry.tabByHwnd(hwnd); }
     Subscription listenShell(ShellWindowsEvents& sink) { return m_shellListeners.add(sink); }
-    void openAddress(const std::string& url);
+    // Opens the address in a new tab in front; `profile` (0 to 4) names the identity whose
+    // window it goes to, -1 the browser's most recently active window.
+    void openAddress(const std::string& url, int profile = -1);
     void closeWindow(std::int32_t hwnd);
     // The tab in front of its window, and its window in front of the others.
     void activateTab(const TabState& tab, const char* member);
+    // The profile whose identity shows the tab (IdentityMap), -1 when none of the program's.
+    int profileOf(const TabState& tab) const { return m_identities.profileOf(tab.browserContextId); }
 
     // --- documents
     DocumentPtr documentOf(const std::shared_ptr<TabState>& tab, const std::string& frameId, const char* member);
@@ -206,6 +212,17 @@ private:
     void network(const Event& event);
 
     std::shared_ptr<TabState> ensureTab(const Json& targetInfo);
+    // --- identities
+    LaunchSettings launchSettings() const;
+    // Has the running browser open `marker` (HandOverAddress) in a window of the profile's
+    // identity, and answers the target that shows it.
+    std::string handOver(int profile, const char* member);
+    // The identity's tab that appeared last, nullptr when it has none.
+    std::shared_ptr<TabState> tabOf(int profile);
+    // The tabs of the identities other than the first are kept for the next start whenever
+    // they change (not while they are brought back), and brought back at a start.
+    void noteIdentityTabs();
+    void restoreIdentityTabs(const IdentityTabs& tabs);
     void revokeTab(const std::shared_ptr<TabState>& tab);
     void scriptsRan(const TabState& tab);
     void activateIfInFront(TabState& tab);
@@ -232,6 +249,10 @@ private:
     Listeners<ShellWindowsEvents> m_shellListeners;
     std::function<void(const std::string&, const std::string&)> m_bindingTap;
     LiveTally m_live = std::make_shared<LiveObjects>();
+    IdentityMap m_identities;
+    unsigned m_handOvers = 0;
+    bool m_restoring = false;
+    IdentityTabs m_identityTabs;  // as last kept
 };
 
 }  // namespace platform::chromium

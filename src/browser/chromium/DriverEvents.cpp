@@ -75,6 +75,8 @@ std::shared_ptr<TabState> Driver::ensureTab(const Json& info)
 {
     bool created = false;
     auto tab = m_registry.ensureTab(Text(info, "targetId"), Text(info, "url"), created);
+    tab->browserContextId = Text(info, "browserContextId", tab->browserContextId);
+    m_identities.note(tab->browserContextId, Text(info, "url", tab->url));
     if (!created)
         return tab;
     tab->browser = std::make_shared<TabBrowser>(weak_from_this(), tab);
@@ -88,6 +90,7 @@ void Driver::revokeTab(const std::shared_ptr<TabState>& tab)
 {
     if (!m_registry.revokeTab(tab))
         return;
+    noteIdentityTabs();
     const std::int32_t hwnd = tab->hwnd;
     m_notifications.enqueue(
         [this, hwnd] { m_shellListeners.each([hwnd](ShellWindowsEvents& sink) { sink.WindowRevoked(hwnd); }); });
@@ -107,8 +110,12 @@ void Driver::targetInfoChanged(const Event& event)
     const Json& info = Object(event.params, "targetInfo");
     if (Text(info, "type") != "page")
         return;
-    if (auto tab = m_registry.tabByTarget(Text(info, "targetId")))
+    if (auto tab = m_registry.tabByTarget(Text(info, "targetId"))) {
         tab->url = Text(info, "url", tab->url);
+        tab->browserContextId = Text(info, "browserContextId", tab->browserContextId);
+        m_identities.note(tab->browserContextId, tab->url);
+        noteIdentityTabs();
+    }
 }
 
 void Driver::targetDestroyed(const Event& event)
@@ -155,7 +162,8 @@ void Driver::attachedToTarget(const Event& event)
     // no opener (as the program opens its tabs) shows nothing anyone can reach: running the hook
     // there would only delay its address.
     const bool unreachable = Bool(event.params, "waitingForDebugger") && type == "page" &&
-                             Text(info, "openerId").empty() && Text(info, "url") == "about:blank";
+                             Text(info, "openerId").empty() &&
+                             (Text(info, "url") == "about:blank" || HandOverProfile(Text(info, "url")));
     std::weak_ptr<SessionState> weak = m_registry.session(sid);
     c.post("Page.addScriptToEvaluateOnNewDocument",
            {{"source", kHookScript}, {"worldName", kWorldName}, {"runImmediately", !unreachable}}, sid,

@@ -641,6 +641,13 @@ void TabBrowser::Refresh()
     driver->sessionCall(*tab->page, "Page.reload", Json::object(), member);
 }
 
+int TabBrowser::Profile()
+{
+    auto driver = m_driver.lock();
+    auto tab = m_tab.lock();
+    return driver && tab ? driver->profileOf(*tab) : -1;
+}
+
 bool TabBrowser::Busy()
 {
     auto driver = m_driver.lock();
@@ -1049,6 +1056,16 @@ Subscription ChromeShellWindows::listen(ShellWindowsEvents& sink)
     if (!driver)
         return Subscription([] {});
     return driver->listenShell(sink);
+}
+
+int ChromeDocument::profile() const
+{
+    // A frame's document, also one of another site in a session of its own, is its page's.
+    if (m_profile >= 0)
+        return m_profile;
+    auto driver = m_driver.lock();
+    auto tab = m_session->tab.lock();
+    return m_profile = driver && tab ? driver->profileOf(*tab) : -1;
 }
 
 }  // namespace platform::chromium

@@ -27,6 +27,7 @@ public:
     Subscription listen(WebBrowserEvents& sink) override;
     bool Busy() override;
     void BringToFront() override;
+    int Profile() override;
 
 private:
     std::weak_ptr<Driver> m_driver;
@@ -71,6 +72,7 @@ public:
     std::string cookie() override;
     Subscription listen(HTMLDocumentEvents& sink) override { return m_listeners.add(sink); }
     bool goneAway() const override { return !alive || m_session->detached || m_driver.expired(); }
+    int profile() const override;  // known from the tab on, also once the tab has gone
 
     // for the driver and the other classes
     Json evaluate(const std::string& expression, const char* member);
@@ -169,6 +171,7 @@ private:
     std::string m_frameId;
     Listeners<HTMLDocumentEvents> m_listeners;
     LiveTally m_tally;
+    mutable int m_profile = -1;
     LiveDocumentMark m_counted{m_tally};
 };
 

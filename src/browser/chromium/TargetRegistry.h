@@ -50,6 +50,7 @@ struct TabState {
     std::int32_t hwnd = 0;
     std::string targetId;
     std::string url;
+    std::string browserContextId;  // its identity's (see IdentityMap)
     bool alive = true;
     std::shared_ptr<SessionState> page;  // nullptr until attached
     // The address a tab the program opened goes to once its page session runs the hook in every

@@ -633,6 +633,23 @@ void MemoryBrowser::navigate(MemoryDocumentPtr doc)
         m_doc->unload();
     m_doc = std::move(doc);
     m_location = m_doc ? m_doc->url() : std::string();
+    if (m_doc && m_profile >= 0)
+        m_doc->setProfile(m_profile);
+}
+
+void MemoryDocument::setProfile(int profile)
+{
+    m_profile = profile;
+    for (const auto& frame : m_frames)
+        if (frame->frameDocument())
+            frame->frameDocument()->setProfile(profile);
+}
+
+void MemoryBrowser::setProfile(int profile)
+{
+    m_profile = profile;
+    if (m_doc)
+        m_doc->setProfile(profile);
 }
 
 template <class F>
@@ -765,6 +782,12 @@ std::string MemoryPlatform::FindExecutable(const std::string&)
 void MemoryPlatform::OpenAddress(const std::string& a_sURL)
 {
     m_opened.push_back(a_sURL);
+}
+
+void MemoryPlatform::OpenAddressIn(const std::string& a_sURL, int a_iProfile)
+{
+    OpenAddress(a_sURL);
+    m_openedIn.emplace_back(a_sURL, a_iProfile);
 }
 
 void MemoryPlatform::ActivateWindowByTitle(const std::string& a_sTitle)

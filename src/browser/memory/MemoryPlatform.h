@@ -208,6 +208,8 @@ public:
     std::string cookie() override;
     Subscription listen(HTMLDocumentEvents& sink) override;
     bool goneAway() const override { return !m_loaded; }
+    int profile() const override { return m_profile; }
+    void setProfile(int profile);  // the document's and its frames'
 
     // Building the page.
     MemoryElementPtr addInput(InputSpec spec);
@@ -248,6 +250,7 @@ public:
     const HubPtr& hub() const { return m_hub; }
 
 private:
+    int m_profile = -1;
     friend class MemoryBrowser;
     friend class MemoryElement;
     friend class MemoryElements;
@@ -290,6 +293,10 @@ public:
     // Counted; the window's document is activated, as the browser's would be.
     void BringToFront() override;
     int broughtToFront() const { return m_broughtToFront; }
+    int Profile() override { return m_profile; }
+    // The identity the window belongs to (-1: none of the program's); its documents, those it
+    // shows later and their frames' with it.
+    void setProfile(int profile);
 
     // Shows a document (nullptr: a folder window), the earlier one going away.
     void navigate(MemoryDocumentPtr doc);
@@ -330,6 +337,7 @@ private:
     Listeners<WebBrowserEvents> m_sinks;
     bool m_inFront = false;
     bool m_busy = false;
+    int m_profile = -1;
     friend class MemoryShell;
 };
 
@@ -384,6 +392,8 @@ public:
     double GetBrowserVersion() override { return 6.0; }
     std::string FindExecutable(const std::string& a_sFile) override;
     void OpenAddress(const std::string& a_sURL) override;
+    // Recorded with its profile (openedIn) as well as among the addresses opened.
+    void OpenAddressIn(const std::string& a_sURL, int a_iProfile) override;
     void ActivateWindowByTitle(const std::string& a_sTitle) override;
     int NotificationFd() const override { return -1; }
     void SetWakeup(std::function<void()> wakeup) override { m_hub->setWakeup(std::move(wakeup)); }
@@ -395,12 +405,14 @@ public:
     // The model's documents and elements alive (held by the test, the program or the model).
     LiveObjects liveObjects() const { return *m_hub->tally(); }
     const std::vector<std::string>& openedAddresses() const { return m_opened; }
+    const std::vector<std::pair<std::string, int>>& openedIn() const { return m_openedIn; }
     const std::vector<std::string>& activatedTitles() const { return m_activated; }
 
 private:
     HubPtr m_hub = std::make_shared<Hub>();
     std::shared_ptr<MemoryShell> m_shell;
     std::vector<std::string> m_opened;
+    std::vector<std::pair<std::string, int>> m_openedIn;
     std::vector<std::string> m_activated;
 };
 

@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "Addresses.h"
 #include "Failure.h"
 #include "WindowActivation.h"
 #include "chromium/ChromiumPlatform.h"
 #include "chromium/DesktopShell.h"
+#include "chromium/Identities.h"
 #include "chromium/JsonFields.h"
 #include "chromium/Launcher.h"
 #include "chromium/ObjectModel.h"
@@ -55,9 +57,11 @@ TEST(BrowserArguments, FixedFlagsThenTheUsersWords)
     settings.environmentArgs = "--headless=new '--window-size=800,600'";
     settings.extraArgs = {"--disable-gpu"};
     const Words expected = {"--remote-debugging-pipe", "--user-data-dir=/home/u/.local/share/Vandrix Browser",
-                            "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
+                            "--profile-directory=Default", "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
                             "--disable-component-update", "--disable-sync", "--restore-last-session",
-                            "--disable-features=BackForwardCache", "--headless=new", "--window-size=800,600",
+                            "--disable-features=BackForwardCache,WebUIOmniboxPopup,WebUIOmniboxAimPopup,"
+                            "WebUIOmniboxFullPopup,PreloadTopChromeWebUI",
+                            "--headless=new", "--window-size=800,600",
                             "--disable-gpu"};
     EXPECT_EQ(BrowserArguments(settings), expected) << "no sandbox flag and no port unless asked for";
     settings.asRoot = true;
@@ -165,6 +169,68 @@ TEST(PrepareProfile, AnUnusablePreferencesFileIsKeptAsItIsAndTheUserToldOnce)
         EXPECT_EQ(NamesIn(dir / "Default").size(), 2u) << c.what;
     }
     EXPECT_EQ(testsupport::ReadFile(target), R"({"homepage":"https://example.org/"})");
+}
+
+TEST(PrepareProfile, EachIdentityHasItsFolderNameAndColourWithTheBrowsersAutofillOff)
+{
+    testsupport::TempDir dir;
+    EXPECT_EQ(ProfileDirectory(0), "Default") << "the first person keeps the browser profile of before";
+    EXPECT_EQ(ProfileDirectory(4), "Profile 5");
+    ASSERT_TRUE(PrepareProfile(dir.path(), 2, "Grandma"));
+    auto prefs = nlohmann::json::parse(testsupport::ReadFile(dir / "Profile 3/Preferences"));
+    EXPECT_EQ(prefs["autofill"]["profile_enabled"], false);
+    EXPECT_EQ(prefs["profile"]["name"], "Grandma");
+    EXPECT_EQ(prefs["profile"]["using_default_name"], false);
+    const auto colour = prefs["browser"]["theme"]["user_color"];
+    EXPECT_EQ(colour, static_cast<std::int32_t>(IdentityColour(2)));
+    std::set<std::uint32_t> colours;
+    for (int profile = 0; profile < kIdentityCount; ++profile)
+        colours.insert(IdentityColour(profile));
+    EXPECT_EQ(colours.size(), 5u) << "each person's windows a colour of their own";
+    EXPECT_FALSE(std::filesystem::exists(dir / "Default/Preferences")) << "only the identity's own file is written";
+}
+
+TEST(HandOver, TheAddressIsTheProgramsOwnAfterTheEndOfTheOptions)
+{
+    LaunchSettings settings;
+    settings.profileFolder = "/data/Vandrix Browser";
+    settings.environmentArgs = "--headless=new";
+    const std::string address = HandOverAddress(3, 7);
+    const Words args = HandOverArguments(settings, 3, address);
+    const Words expected = {"--user-data-dir=/data/Vandrix Browser", "--profile-directory=Profile 4", "--no-first-run",
+                            "--no-default-browser-check", "--", address};
+    EXPECT_EQ(args, expected) << "nothing after -- is an option; the user's words are not the hand-over's";
+    EXPECT_EQ(HandOverProfile(address), 3);
+    for (const char* other : {"data:text/plain,vandrix-identity-", "data:text/plain,vandrix-identity-9-1",
+                              "http://x/data:text/plain,vandrix-identity-1-1", "about:blank"})
+        EXPECT_FALSE(HandOverProfile(other)) << other;
+}
+
+TEST(IdentityMap, AHandOverNamesItsContextTheFirstOtherIsTheFirstPersonsTheRestNobodys)
+{
+    IdentityMap map;
+    EXPECT_FALSE(map.othersMet());
+    EXPECT_EQ(map.note("P3", HandOverAddress(2, 1)), 2) << "a hand-over before the first window";
+    EXPECT_TRUE(map.othersMet());
+    EXPECT_EQ(map.note("D", "chrome://newtab/"), 0) << "the browser starts in the first identity";
+    EXPECT_EQ(map.note("D", "http://a/"), 0);
+    EXPECT_EQ(map.note("P3", "http://popup/"), 2) << "a popup, in its opener's context";
+    EXPECT_EQ(map.note("U", "http://b/"), -1) << "an identity the user opened from the browser's own menu";
+    EXPECT_EQ(map.contextOf(2), "P3");
+    EXPECT_EQ(map.note("", "http://c/"), -1);
+    map.clear();
+    EXPECT_EQ(map.profileOf("D"), -1) << "a new browser names its contexts anew";
+}
+
+TEST(IdentityTabs, KeptAndReadBackDamagedFilesReadAsNone)
+{
+    testsupport::TempDir dir;
+    EXPECT_TRUE(ReadIdentityTabs(dir.path()).empty());
+    const IdentityTabs tabs = {{1, {"http://a/", "http://b/"}}, {3, {"https://c/"}}};
+    ASSERT_TRUE(SaveIdentityTabs(dir.path(), tabs));
+    EXPECT_EQ(ReadIdentityTabs(dir.path()), tabs);
+    testsupport::WriteFile(dir / "Vandrix identity tabs.json", R"({"2":"x","4":[1,"http://d/"]})");
+    EXPECT_EQ(ReadIdentityTabs(dir.path()), (IdentityTabs{{3, {"http://d/"}}}));
 }
 
 class EnvGuard {
