@@ -1,5 +1,6 @@
 // Speed of the Chromium object model, against a real headless browser, in one run:
-//  - one member read through the layer against a bare protocol round trip (Runtime.evaluate "1");
+//  - one member read through the layer (one the page is asked for at each read, each read checked
+//    to have made a round trip) against a bare protocol round trip (Runtime.evaluate "1");
 //  - type, name and value of all 100 inputs of a page, as the fill reads them, against the same
 //    reads made one protocol call each;
 //  - a value written to each of the 100 inputs, until the page has made the writes;
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -105,11 +107,26 @@ int main(int argc, char** argv)
         ChromiumTestAccess(chromium).PumpUntil([&] { return doc->readyState() == "complete"; }, std::chrono::seconds(10));
         const auto hwnd = browser->HWND();
 
-        // The member is one the layer always asks the page for (the title can come from a
-        // snapshot of the document, which would measure no round trip at all).
-        MedianOf(50, [&] { ChromiumTestAccess(chromium).CallForTests(hwnd, "Runtime.evaluate", R"({"expression":"1"})"); doc->cookie(); });  // warm-up
-        const double bare = MedianOf(rounds, [&] { ChromiumTestAccess(chromium).CallForTests(hwnd, "Runtime.evaluate", R"({"expression":"1"})"); });
-        const double member = MedianOf(rounds, [&] { doc->cookie(); });
+        // The member is one the layer asks the page for at every read: the active element (the
+        // title and the cookie come from a snapshot of the document while it is current, which
+        // measures no round trip at all). Each read is checked to have made one: the protocol
+        // trace has grown by a call and its answer.
+        const auto readMember = [&] { doc->activeElement(); };
+        MedianOf(50, [&] {
+            ChromiumTestAccess(chromium).CallForTests(hwnd, "Runtime.evaluate", R"({"expression":"1"})");
+            readMember();
+        });  // warm-up
+        const double bare = MedianOf(rounds, [&] {
+            ChromiumTestAccess(chromium).CallForTests(hwnd, "Runtime.evaluate", R"({"expression":"1"})");
+        });
+        const std::uint64_t before = ChromiumTestAccess(chromium).ProtocolMessagesForTests();
+        const double member = MedianOf(rounds, readMember);
+        const std::uint64_t messages = ChromiumTestAccess(chromium).ProtocolMessagesForTests() - before;
+        if (messages < 2u * static_cast<std::uint64_t>(rounds)) {
+            std::fprintf(stderr, "the member read made %llu protocol messages in %d reads: no round trip each\n",
+                         static_cast<unsigned long long>(messages), rounds);
+            return 2;
+        }
 
         const int bulkRounds = std::max(5, rounds / 10);
         const double bulk = MedianOf(bulkRounds, [&] {
@@ -138,7 +155,7 @@ int main(int argc, char** argv)
         const double ratio = member / bare;
         std::printf("Chromium object model, headless, %d rounds (medians)\n", rounds);
         std::printf("  bare round trip Runtime.evaluate(\"1\")      %8.3f ms\n", bare);
-        std::printf("  member read HTMLDocument.cookie             %8.3f ms   ratio %.2f (target <= 1.3) %s\n", member,
+        std::printf("  member read HTMLDocument.activeElement     %8.3f ms   ratio %.2f (target <= 1.3) %s\n", member,
                     ratio, ratio <= 1.3 ? "ok" : "MISSED");
         std::printf("  type+name+value of 100 inputs, bulk          %8.3f ms   (target <= 10 ms) %s\n", bulk,
                     bulk <= 10.0 ? "ok" : "MISSED");

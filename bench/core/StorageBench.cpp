@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -161,17 +162,6 @@ void BM_RawRead(benchmark::State& state)
     SetLabel(state);
 }
 
-void BM_WriteIni(benchmark::State& state)
-{
-    const std::string& file = FileOf(state);
-    const std::string section = SectionOf(state), key = KeyOf(state);
-    long n = 0;
-    for (auto _ : state)
-        MGeneric::WriteINI(section, key, "new value " + std::to_string(++n), file);
-    TheFixture().Settle();
-    SetLabel(state);
-}
-
 // What any atomic save must do at least: the same bytes to a temporary file in the same folder,
 // flushed to disk and renamed over the file.
 void RawAtomicWrite(const std::string& file, const std::string& bytes)
@@ -188,17 +178,6 @@ void RawAtomicWrite(const std::string& file, const std::string& bytes)
     ::fsync(fd);
     ::close(fd);
     ::rename(temp.c_str(), file.c_str());
-}
-
-void BM_RawAtomicWrite(benchmark::State& state)
-{
-    const std::string& file = FileOf(state);
-    const std::string bytes = RawRead(file);
-    for (auto _ : state)
-        RawAtomicWrite(file, bytes);
-    IniFile::ClearCache();
-    TheFixture().Settle();
-    SetLabel(state);
 }
 
 void BM_GetValueFallback(benchmark::State& state)
@@ -261,8 +240,6 @@ BENCHMARK(BM_StatAfterRawWrite)->Arg(0)->Iterations(300)->UseManualTime();
 BENCHMARK(BM_ReadIniAfterOwnWrite)->Arg(0)->Iterations(300)->UseManualTime();
 BENCHMARK(BM_ReadIniChanged)->Arg(0)->Arg(1);
 BENCHMARK(BM_RawRead)->Arg(0)->Arg(1);
-BENCHMARK(BM_WriteIni)->Arg(0)->Arg(1)->MinTime(0.3);
-BENCHMARK(BM_RawAtomicWrite)->Arg(0)->Arg(1)->MinTime(0.3);
 BENCHMARK(BM_GetValueFallback);
 BENCHMARK(BM_SetValue)->MinTime(0.3);
 
@@ -315,17 +292,12 @@ void PrintTargets(const RecordingReporter& r)
         const double unchanged = r.us(std::string("BM_ReadIniUnchanged/") + arg);
         const double changed = r.us(std::string("BM_ReadIniChanged/") + arg);
         const double raw = r.us(std::string("BM_RawRead/") + arg);
-        const double write = r.us(std::string("BM_WriteIni/") + arg);
-        const double rawWrite = r.us(std::string("BM_RawAtomicWrite/") + arg);
         if (unchanged >= 0)
             std::printf("  %-20s ReadINI, unchanged file: %9.2f us            (target <= 10 us)   %s\n", what.c_str(),
                         unchanged, unchanged <= 10 ? "met" : "MISSED");
         if (changed >= 0 && raw > 0)
             std::printf("  %-20s ReadINI, changed file:   %9.2f us, raw read %9.2f us, ratio %.2f (target <= 3)   %s\n",
                         what.c_str(), changed, raw, changed / raw, changed / raw <= 3 ? "met" : "MISSED");
-        if (write >= 0 && rawWrite > 0)
-            std::printf("  %-20s WriteINI:                %9.2f us, raw write %8.2f us, ratio %.2f (target <= 1.5) %s\n",
-                        what.c_str(), write, rawWrite, write / rawWrite, write / rawWrite <= 1.5 ? "met" : "MISSED");
     }
     if (const double own = r.us("BM_ReadIniAfterOwnWrite/0"); own >= 0)
         std::printf("  %-20s ReadINI, right after own WriteINI: %9.2f us (unchanged read %.2f us; floor: one stat right "
@@ -336,6 +308,55 @@ void PrintTargets(const RecordingReporter& r)
         std::printf("  GetValue falling back to Any.ini: %9.2f us\n", get);
     if (const double set = r.us("BM_SetValue"); set >= 0)
         std::printf("  SetValue writing both files:      %9.2f us\n", set);
+}
+
+// WriteINI against the raw atomic write of the same file, interleaved: the two alternate (and
+// which goes first alternates too), so that the disk's moments of fsync latency fall on both
+// sides alike. Prints the medians of each side and of the ratios of neighbouring pairs.
+void PrintWriteComparison()
+{
+    constexpr int kPairs = 400;
+    std::printf("\nWrites, interleaved (WriteINI, raw, raw, WriteINI, ...; %d pairs, medians):\n", kPairs);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    Fixture& f = TheFixture();
+    for (int arg : {0, 1}) {
+        const std::string& file = arg == 0 ? f.anyFile : f.pageFile;
+        const std::string section = arg == 0 ? "Any" : f.pageUrl, key = arg == 0 ? f.anyKey : f.pageKey;
+        std::vector<double> ini, raw, ratios;
+        long n = 0;
+        const auto timed = [](const auto& write) {
+            const auto start = std::chrono::steady_clock::now();
+            write();
+            return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        };
+        const auto writeIni = [&] { MGeneric::WriteINI(section, key, "new value " + std::to_string(++n), file); };
+        for (int i = 0; i < 20; ++i)
+            writeIni();  // warm-up
+        const std::string bytes = RawRead(file);
+        const auto writeRaw = [&] { RawAtomicWrite(file, bytes); };
+        for (int i = 0; i < kPairs; ++i) {
+            double a = 0, b = 0;
+            if (i % 2 == 0) {
+                a = timed(writeIni);
+                b = timed(writeRaw);
+            } else {
+                b = timed(writeRaw);
+                a = timed(writeIni);
+            }
+            ini.push_back(a);
+            raw.push_back(b);
+            ratios.push_back(a / b);
+        }
+        IniFile::ClearCache();
+        f.Settle();
+        const double ratio = median(ratios);
+        std::printf("  %-20s WriteINI: %9.2f us, raw write %9.2f us, ratio of pairs %.2f (target <= 1.5) %s\n",
+                    arg == 0 ? "Any.ini, 10000 keys" : "page file, 20 keys", median(ini), median(raw), ratio,
+                    ratio <= 1.5 ? "met" : "MISSED");
+    }
 }
 
 // Typing 40 characters at 10 keys a second into one field, on a clock the loop moves, with the
@@ -409,6 +430,7 @@ int main(int argc, char** argv)
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintTargets(reporter);
+    PrintWriteComparison();
     PrintBytesPerKeystroke();
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,7 @@
 // Fields a loaded page adds, on a real headless Chromium: the time from the page adding them to
 // the last one filled (timed by the page), for one field and for a step of 20, beside the page's
-// own time to add them; and what watching for added fields costs a page that adds and removes
+// own time to add them; one field added to pages of 10, 100 and 1,000 fields (the cost of a field
+// must not grow with the page's); and what watching for added fields costs a page that adds and removes
 // 10,000 unrelated elements, beside the same work on an element outside the document (which is
 // not rendered either: the difference bounds the cost from above).
 //
@@ -36,7 +37,10 @@ using benchfigures::Median;
 // between the two;
 // churn(where): 100 tasks, each adding 100 unrelated elements to `where` (a document's body, or an
 // element outside the document, which no observer of the document sees) and removing them.
-const char* const kPage = R"(<!doctype html><title>Later</title><div id=box></div><script>
+const char* const kPage = R"(<!doctype html><title>Later</title><script>
+for (let i = 0, n = +new URLSearchParams(location.search).get('fields'); i < n; ++i)
+  document.write('<input name=page' + i + '>');
+</script><div id=box></div><script>
 let t0 = 0, late = null;
 new MutationObserver(() => { window.__early = performance.now() - t0; })
   .observe(document.getElementById('box'), {childList: true});
@@ -125,8 +129,9 @@ int main(int argc, char** argv)
     }
     access.PumpUntil([] { return false; }, std::chrono::milliseconds(1000));
 
+    std::int32_t current = hwnd;
     const auto eval = [&](const std::string& expression) {
-        return nlohmann::json::parse(access.EvaluateForTests(hwnd, expression));
+        return nlohmann::json::parse(access.EvaluateForTests(current, expression));
     };
     int run = 0;
     // Where the time goes, in order: the page adding the fields -> the mutation observers called
@@ -165,6 +170,31 @@ int main(int argc, char** argv)
         watched.push_back(eval("churn(document)").get<double>());
         unwatched.push_back(eval("churn(document.createElement('div'))").get<double>());
     }
+    // One field added to pages of 10, 100 and 1,000 fields, each in a tab of its own, in turn.
+    const std::vector<int> pageSizes{10, 100, 1000};
+    std::vector<std::int32_t> tabs;
+    const int firstSizedRun = run;
+    for (const int size : pageSizes) {
+        const std::string sized = url + "?fields=" + std::to_string(size);
+        for (int r = firstSizedRun; r < firstSizedRun + static_cast<int>(pageSizes.size()) * samples; ++r)
+            MMain::SetValue(sized, "r" + std::to_string(r) + "_0", "kept 0");
+        MMain::FlushValues();
+        browser.OpenAddress(sized);
+        tabs.push_back(watchbench::WatchedWindow(watch, browser, sized, std::chrono::seconds(20)));
+        if (!tabs.back()) {
+            std::fprintf(stderr, "the page of %d fields was not hooked\n", size);
+            return 1;
+        }
+    }
+    access.PumpUntil([] { return false; }, std::chrono::milliseconds(1000));
+    std::vector<std::vector<double>> sizedOne(pageSizes.size()), sizedOwn(pageSizes.size());
+    std::vector<Steps> sizedSteps(pageSizes.size());
+    for (int i = 0; i < samples; ++i)
+        for (std::size_t k = 0; k < pageSizes.size(); ++k) {
+            current = tabs[k];
+            access.CallForTests(current, "Page.bringToFront");
+            step(1, sizedOne[k], sizedOwn[k], sizedSteps[k]);
+        }
     std::printf("medians of %d samples\n", samples);
     std::printf("one field added -> filled: %.2f ms (target <= 20 ms); the page's own time to add it: %.2f ms\n",
                 Median(one), Median(oneOwn));
@@ -176,6 +206,14 @@ int main(int argc, char** argv)
                     " last %.2f ms\n",
                     what, Median(steps->observed), Median(steps->hook), Median(steps->told), Median(steps->firstWrite),
                     Median(steps->writes));
+    for (std::size_t k = 0; k < pageSizes.size(); ++k)
+        std::printf("one field added to a page of %4d fields -> filled: %.2f ms (target <= 20 ms); the page's own time"
+                    " to add it: %.2f ms; the program told %.2f ms, -> its input event %.2f ms\n",
+                    pageSizes[k], Median(sizedOne[k]), Median(sizedOwn[k]), Median(sizedSteps[k].told),
+                    Median(sizedSteps[k].firstWrite));
+    const double growth = Median(sizedOne.back()) / Median(sizedOne.front());
+    std::printf("  a page of 1000 fields against one of 10: %.2fx (target <= 2x) %s\n", growth,
+                growth <= 2 && Median(sizedOne.back()) <= 20 ? "met" : "MISSED");
     const double cost = Median(watched) / Median(unwatched) - 1;
     std::printf("10,000 unrelated elements added and removed in 100 tasks: %.2f ms in the document, %.2f ms"
                 " outside it: +%.1f %% (target <= 10 %%)\n",

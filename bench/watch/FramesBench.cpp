@@ -2,9 +2,11 @@
 // field: the time from the page's start to the last frame filled (timed by the frames), beside
 // the time the browser alone needs to load the same page (its load event, which waits for every
 // frame) in a browser nobody watches, in the same run; and the longest stretch in which the
-// program's event loop did not turn (no turn of its own loop, no DoEvents of a fill).
+// program's event loop did not turn (no turn of its own loop, no DoEvents of a fill), target
+// 100 ms. The benchmark's own look at the page (has every frame been filled?) is left out of
+// the stretches: it is no work of the program's.
 //
-//   bench_frames [samples] [frames]     prints medians in milliseconds (defaults: 3, 200)
+//   bench_frames [samples] [frames]     prints medians in milliseconds (defaults: 3, 1000)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -113,7 +115,7 @@ std::int32_t OpenTab(platform::chromium::ChromiumPlatform& browser, const std::s
 int main(int argc, char** argv)
 {
     const int samples = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
+    const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
     testsupport::DataFolder data;
     testsupport::ErrorRecorder errors;
     testsupport::TempDir profile, aloneProfile;
@@ -194,6 +196,7 @@ int main(int argc, char** argv)
                     t = eval(browser, tab, doneExpr);
                 } catch (const Failure&) {
                 }
+                host.last = Clock::now();  // the look took the loop; the program's stretch begins anew
                 if (t.is_array() && t[1].is_number())
                     break;
             }
@@ -217,8 +220,10 @@ int main(int argc, char** argv)
                 Median(filled) / Median(floor));
     std::printf("floor, the browser alone loading the page: %.0f ms (its load event; watched: %.0f ms)\n",
                 Median(floor), Median(watchedLoad));
-    std::printf("longest stretch without a turn of the event loop: %.0f ms; fills begun in the last sample: %d\n",
-                Median(longest), fills);
+    const double worst = *std::max_element(longest.begin(), longest.end());
+    std::printf("longest stretch without a turn of the event loop: %.0f ms in the worst sample (median %.0f ms;"
+                " target <= 100 ms) %s; fills begun in the last sample: %d\n",
+                worst, Median(longest), worst <= 100 ? "met" : "MISSED", fills);
     if (!errors.empty())
         std::fprintf(stderr, "reported: %s\n", errors.reports().front().first.c_str());
     return errors.empty() ? 0 : 1;

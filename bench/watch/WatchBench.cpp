@@ -60,6 +60,17 @@ void RawAtomicWrite(const std::string& path, const std::string& text)
     }
 }
 
+// Whether the INI text holds the line (key=value) as a line of its own.
+bool HoldsLine(const std::string& text, const std::string& line)
+{
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+        const auto end = at + line.size();
+        if ((at == 0 || text[at - 1] == '\n') && (end == text.size() || text[end] == '\r' || text[end] == '\n'))
+            return true;
+    }
+    return false;
+}
+
 double WallMs()
 {
     return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -286,6 +297,7 @@ int main(int argc, char** argv)
     MMain::FlushValues();
     std::vector<double> visible;
     std::vector<double> journaled;
+    std::vector<double> onDisk;
     std::vector<double> writes;
     int typed = 0;
     // The moments the program takes in the page's binding calls: the hook's change
@@ -349,9 +361,18 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the typed value did not reach the journal\n");
             std::exit(1);
         }
+        const double inJournal = WallMs();
+        // On disk is in the INI files themselves, the page's and Any.ini: the journal only keeps
+        // the value until they are written.
+        if (!pumpUntil([&] { return HoldsLine(ReadFile(pageFile), "f=" + expected) &&
+                                    HoldsLine(ReadFile(anyFile), "f=" + expected); })) {
+            std::fprintf(stderr, "the typed value did not reach the INI files\n");
+            std::exit(1);
+        }
         const double stored = WallMs();
         visible.push_back(seen - input);
-        journaled.push_back(stored - input);
+        journaled.push_back(inJournal - input);
+        onDisk.push_back(stored - input);
         // The files themselves, before the next sample starts.
         MMain::FlushValues();
     };
@@ -624,9 +645,10 @@ int main(int argc, char** argv)
                 " its delivery %.2f ms; capture until held %.2f ms; held -> seen by GetValue %.2f ms\n",
                 Median(captureSteps.hook), Median(captureSteps.pipe), Median(captureSteps.delivery),
                 Median(captureSteps.capture), Median(captureSteps.read));
-    std::printf("capture, the page's input event -> value on disk (the journal): %.2f ms (target <= 250 ms +"
-                " floor)\n",
-                Median(journaled));
+    std::printf("capture, the page's input event -> value on disk (the page's INI file and Any.ini): %.2f ms"
+                " (target <= 250 ms + floor)\n",
+                Median(onDisk));
+    std::printf("  (-> the value in the journal, before the files: %.2f ms)\n", Median(journaled));
     std::printf("  floor, the two files written raw (temporary file, fsync, rename): %.3f ms\n", Median(writes));
     std::printf("fill of 100 fields, NewDoc -> last field set: %.2f ms (target <= 30 ms)\n", fill);
     std::printf("  member-by-member object model (%d samples): %.2f ms; ratio %.1fx\n", rounds, Median(baseline),

@@ -45,6 +45,17 @@ QString DateAndTimeText(DateTime::Date d)
            PlainSpaces(locale.toString(ToQt(d).time(), locale.timeFormat(QLocale::ShortFormat)));
 }
 
+QString TimeText(int second)
+{
+    const QLocale locale = UserLocale();
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1Char('s')))
+        format.replace(QLatin1String("mm"), QLatin1String("mm:ss"));
+    return PlainSpaces(locale.toString(QTime(0, 0).addSecs(second), format));
+}
+
+QString DateText(long day) { return DateText(static_cast<DateTime::Date>(day)); }
+
 QString VisitText(const std::string& text)
 {
     if (const std::optional<DateTime::Date> date = DateTime::Parse(text))

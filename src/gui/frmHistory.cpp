@@ -16,6 +16,7 @@
 #include "DateTime.h"
 #include "Help.h"
 #include "IniFile.h"
+#include "LocalDates.h"
 #include "MGeneric.h"
 #include "MMain.h"
 #include "ShortcutsFile.h"
@@ -76,12 +77,12 @@ public:
             const std::size_t first = m_dayStarts[index.row()];
             const std::size_t count = m_dayStarts[index.row() + 1] - first;
             if (index.column() == 0)
-                return QString::fromStdString(DateTime::FormatShortDate(static_cast<DateTime::Date>(entries[first].day)));
+                return LocalDates::DateText(entries[first].day);
             return count == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(count);
         }
         const Entries::Entry& e = entries[m_dayStarts[index.internalId() - 1] + index.row()];
         if (index.column() == 1)
-            return QString::fromStdString(Entries::TimeText(e.second));
+            return LocalDates::TimeText(e.second);
         const auto title = m_titles.find(e.number);
         return title != m_titles.end() ? title->second : QStringLiteral("(removed shortcut %1)").arg(e.number);
     }
@@ -142,7 +143,7 @@ void EntryChart::paintEvent(QPaintEvent*)
     p.setPen(palette().text().color());
     p.drawLine(QPointF(area.left(), area.bottom() + 0.5), QPointF(area.right(), area.bottom() + 0.5));
     p.drawText(QRectF(0, 0, width(), labelHeight), Qt::AlignLeft, QString::number(most));
-    const auto dayLabel = [](long day) { return QString::fromStdString(DateTime::FormatShortDate(static_cast<DateTime::Date>(day))); };
+    const auto dayLabel = [](long day) { return LocalDates::DateText(day); };
     const QRectF bottom(0, height() - labelHeight, width(), labelHeight);
     p.drawText(bottom, Qt::AlignLeft, dayLabel(m_lastDay - static_cast<long>(m_totals.size()) + 1));
     p.drawText(bottom, Qt::AlignRight, dayLabel(m_lastDay));
@@ -232,7 +233,7 @@ void frmHistory::Requery(const std::string& shortcutsFile)
         const auto title = titles.find(number);
         auto* row = new QTreeWidgetItem(QStringList{
             title != titles.end() ? title->second : QStringLiteral("(removed shortcut %1)").arg(number),
-            QString::fromStdString(DateTime::FormatShortDate(static_cast<DateTime::Date>(summary.lastDay))),
+            LocalDates::DateText(summary.lastDay),
             QString::number(log.CountInLast(number, today, 7)), QString::number(log.CountInLast(number, today, 30)),
             QString::number(log.LongestRun(number)), QString::number(summary.count)});
         row->setData(0, Qt::UserRole, number);

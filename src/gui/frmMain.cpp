@@ -422,6 +422,16 @@ void frmMain::showEvent(QShowEvent* event)
     QTimer::singleShot(0, this, [this] { Form_Resize(); });
 }
 
+void frmMain::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // Drawn docked: the browser's start follows in the event loop, after this paint is shown.
+    if (m_browserStartDue && bDocked && !bInResize) {
+        m_browserStartDue = false;
+        QTimer::singleShot(0, this, [this] { StartBrowserWatch(); });
+    }
+}
+
 void frmMain::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
@@ -560,7 +570,16 @@ int frmMain::AutoJumpValue() const
     return 0;
 }
 
-void frmMain::DoEvents() { QCoreApplication::processEvents(); }
+void frmMain::DoEvents()
+{
+    if (m_eventsRun.isValid() && !m_eventsRun.hasExpired(kEventsEveryMs)) {
+        if (m_browser)
+            m_browser->DispatchPending();
+        return;
+    }
+    QCoreApplication::processEvents();
+    m_eventsRun.start();
+}
 
 void frmMain::SetActiveTitle(const std::string& text)
 {

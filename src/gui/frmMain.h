@@ -8,6 +8,7 @@
 // frmMain_Startup.cpp, frmMain_Profiles.cpp, frmMain_Shortcuts.cpp, frmMain_Status.cpp and
 // frmMain.cpp.
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
 #include <QPointer>
@@ -16,6 +17,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,10 @@ public:
     void Form_Unload();
     // Warns about an old browser and about a default browser that is not the watched one.
     void CheckEnvironment();
+    // The browser's part of start-up, once: the environment's checks, the browser started and
+    // its windows watched. Form_Load leaves it to the event loop once the docked bar has been
+    // drawn; what needs the browser before that (opening a shortcut) runs it first.
+    void StartBrowserWatch();
 
     // --- Layout ---------------------------------------------------------------------------
     // Docks on the first normal-state resize, undocks on minimize, stretches the list.
@@ -202,6 +208,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -235,8 +242,21 @@ private:
     mutable QHash<QString, double> m_textWidths;
     mutable QString m_textWidthsFontKey;
     double m_lastStatusSeconds = 0;  // monotonic time of the last status message
-    bool m_loaded = false;           // Form_Load finished; Form_Unload has work to do
+    // A fill sets the status line for every field, and the status bar draws each message at
+    // once: a message is shown at most every kStatusEveryMs, the latest one waiting meanwhile.
+    static constexpr int kStatusEveryMs = 50;
+    void ShowStatus(QString text);
+    std::optional<QString> m_statusWaiting;
+    QTimer* m_statusShow = nullptr;
+    QElapsedTimer m_statusShown;
+    // DoEvents lets the window's own events run every kEventsEveryMs at most (a fill calls it
+    // after every field), the browser's at every call.
+    static constexpr int kEventsEveryMs = 8;
+    QElapsedTimer m_eventsRun;
+    bool m_loaded = false;  // Form_Load finished; Form_Unload has work to do
     bool m_unloaded = false;
+    bool m_browserStartDue = false;  // Form_Load left the browser's start to the event loop
+    bool m_browserWatched = false;   // StartBrowserWatch has run
     int m_startupExitCode = 0;
     // The page the active page box shows: its profile (-1: none known) and its own title,
     // which the box shows after the profile's name when the bar shows another profile.

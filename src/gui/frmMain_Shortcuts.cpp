@@ -103,8 +103,8 @@ QString RowTooltip(const QString& title, const std::string& url, const MGeneric:
 QString EntryLines(const Entries::Summary& entries)
 {
     const QString last = entries.count == 0 ? QStringLiteral("never")
-                                            : QString::fromStdString(Entries::DayText(entries.lastDay) + " " +
-                                                                     Entries::TimeText(entries.lastSecond));
+                                            : LocalDates::DateText(entries.lastDay) + QLatin1Char(' ') +
+                                                  LocalDates::TimeText(entries.lastSecond);
     return QStringLiteral("\nLast entry: ") + last + QStringLiteral("   Entries: ") + QString::number(entries.count);
 }
 
@@ -406,6 +406,8 @@ void frmMain::lvShortcuts_DblClick()
         return;
     if (!m_browser)
         return;
+    // The browser's start waits for nobody: the page opens in a watched window.
+    StartBrowserWatch();
     // In the identity of the profile whose list it is in: the bar's; a tab of that person that
     // already shows the page comes to the front instead.
     const int profile = MMain::CurrentProfileIndex();

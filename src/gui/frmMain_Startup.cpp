@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "AppSettings.h"
@@ -166,7 +167,6 @@ bool frmMain::Form_Load()
             m_browser = platform::CreatePlatform();
             StartBrowser();
         }
-        CheckEnvironment();
     } catch (const std::exception& e) {
         MMain::ReportError(MMain::ToFailure(e), "frmMain.Form_Load");
         return false;
@@ -205,11 +205,9 @@ bool frmMain::Form_Load()
     try {
         ReadAutoJumpSetting();
         SetStatus("");
-        m_watch->CreateShellWindows();
         RequeryProfiles();
         MMain::g_sShortcutsFile = MMain::g_sUserFolder + "/" + GetProfilePrefix() + "Shortcuts.ini";
         RequeryShortcuts();
-        m_watch->ResetIEs();
         if (!Docking::IsAvailable())
             SetStatus("Not docked: the desktop bar needs an X11 session");
     } catch (const std::exception& e) {
@@ -218,7 +216,31 @@ bool frmMain::Form_Load()
     }
     m_loaded = true;
     m_startupExitCode = 0;
+    // The browser starts once the docked bar has been drawn (paintEvent), or after a while for
+    // a bar that is not drawn at all (started minimized).
+    m_browserStartDue = true;
+    QTimer::singleShot(std::chrono::seconds(5), this, [this] { StartBrowserWatch(); });
     return true;
+}
+
+void frmMain::StartBrowserWatch()
+{
+    if (m_browserWatched || !m_loaded || m_unloaded)
+        return;
+    m_browserWatched = true;
+    m_browserStartDue = false;
+    try {
+        CheckEnvironment();
+        if (m_watch) {
+            m_watch->CreateShellWindows();
+            m_watch->ResetIEs();
+        }
+    } catch (const std::exception& e) {
+        // Without its browser the program cannot work: it ends, as a failed start-up does.
+        MMain::ReportError(MMain::ToFailure(e), "frmMain.Form_Load");
+        close();
+        QCoreApplication::exit(1);
+    }
 }
 
 void frmMain::Form_Unload()

@@ -5,6 +5,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "DateTime.h"
 #include "Help.h"
 #include "MMain.h"
@@ -17,13 +19,36 @@ void frmMain::SetStatus(const std::string& a_sStatus)
     m_lastStatusSeconds = DateTime::MonotonicSeconds();
     if (!TimerClearStatus->isActive())
         TimerClearStatus->start();
-    StatusBar->showMessage(QString::fromStdString(" " + std::string(TextRules::TrimSpaces(a_sStatus))));
+    const QString text = QString::fromStdString(" " + std::string(TextRules::TrimSpaces(a_sStatus)));
+    if (!m_statusShown.isValid() || m_statusShown.hasExpired(kStatusEveryMs)) {
+        ShowStatus(text);
+        return;
+    }
+    m_statusWaiting = text;
+    if (!m_statusShow) {
+        m_statusShow = new QTimer(this);
+        m_statusShow->setSingleShot(true);
+        connect(m_statusShow, &QTimer::timeout, this, [this] {
+            if (m_statusWaiting)
+                ShowStatus(*m_statusWaiting);
+        });
+    }
+    if (!m_statusShow->isActive())
+        m_statusShow->start(static_cast<int>(std::max<qint64>(0, kStatusEveryMs - m_statusShown.elapsed())));
+}
+
+void frmMain::ShowStatus(QString text)
+{
+    m_statusWaiting.reset();
+    StatusBar->showMessage(text);
+    m_statusShown.start();
 }
 
 void frmMain::TimerClearStatus_Timer()
 {
     if (DateTime::MonotonicSeconds() - m_lastStatusSeconds > 1.0) {
         // While paused the line says so once the last message has gone.
+        m_statusWaiting.reset();
         if (m_bPaused)
             StatusBar->showMessage(QStringLiteral(" Paused"));
         else
@@ -32,7 +57,7 @@ void frmMain::TimerClearStatus_Timer()
     }
 }
 
-QString frmMain::StatusText() const { return StatusBar->currentMessage(); }
+QString frmMain::StatusText() const { return m_statusWaiting ? *m_statusWaiting : StatusBar->currentMessage(); }
 
 void frmMain::cmdPause_Click()
 {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -528,6 +529,14 @@ void FormMemory::Fill(platform::HTMLDocument& doc, Changes& changed, const std::
     } restore{m_sources, outer};
     FillState state;
     state.only = only;
+    if (only && FillByNamesakes(doc, *only, state)) {
+        doc.awaitWritesWith([this] {
+            LetEventsRun();
+            RunWaitingFill();
+        });
+        changed = std::move(state.changed);
+        return;
+    }
     // Fields are numbered in the order inputs, text areas, selects: a fill of some fields reads
     // the kinds up to the last of theirs only.
     int kinds = 3;
@@ -559,6 +568,43 @@ void FormMemory::Fill(platform::HTMLDocument& doc, Changes& changed, const std::
         RunWaitingFill();
     });
     changed = std::move(state.changed);
+}
+
+// Fields the page added, each of which came with the fields that may share its key (see
+// Capture): each is numbered among those, and written, without reading the document's fields,
+// so that a field added to a page of many costs what one added to a page of few does. False
+// (nothing done) when one of them did not come with them, or is keyed by a label's text.
+bool FormMemory::FillByNamesakes(platform::HTMLDocument& doc, const std::vector<platform::ElementPtr>& fields,
+                                 FillState& state)
+{
+    for (const auto& field : fields) {
+        const std::string tag = LowerAscii(field->tagName());
+        const std::string type = tag == "input" ? LowerAscii(field->type()) : "";
+        if (!field->namesakes() || PlainKey(*field, tag, type, TextsOf(*field)).starts_with(kLabelKeyMarker))
+            return false;
+    }
+    for (const auto& field : fields) {
+        std::vector<platform::ElementPtr> before;
+        const auto namesakes = field->namesakes();
+        for (const auto& namesake : namesakes.value_or(std::vector<platform::ElementPtr>{})) {
+            if (namesake->isSameElement(*field))
+                break;
+            before.push_back(namesake);
+        }
+        FillState one;
+        const std::vector<platform::ElementPtr> only{field};
+        one.only = &only;
+        EachKeyed(before, one.numbering, [](auto&&...) { return true; });
+        const std::string tag = LowerAscii(field->tagName());
+        if (tag == "input")
+            FillInput(doc, field, one);
+        else if (tag == "textarea")
+            FillTextArea(doc, *field, one);
+        else if (tag == "select")
+            FillSelect(doc, *field, one);
+        std::ranges::move(one.changed, std::back_inserter(state.changed));
+    }
+    return true;
 }
 
 std::vector<platform::ElementPtr> FormMemory::Tags(platform::HTMLDocument& doc, const char* tag)

@@ -71,6 +71,7 @@ private:
     using Changes = decltype(FillState::changed);
     // Fills the document's fields (or only these), answering the text fields it changed.
     void Fill(platform::HTMLDocument& doc, Changes& changed, const std::vector<platform::ElementPtr>* only = nullptr);
+    bool FillByNamesakes(platform::HTMLDocument& doc, const std::vector<platform::ElementPtr>& fields, FillState& state);
     bool IsSecret(platform::HTMLDocument& doc, platform::HTMLElement& field, const FieldTexts& texts,
                   std::string_view value, FillState& state);
     void FillInput(platform::HTMLDocument& doc, const platform::ElementPtr& input, FillState& state);

@@ -80,8 +80,13 @@ protected:
         Shortcuts::SaveShortcut(file, number, {title, url, remind, start, expires, "never", "", ""});
     }
 
-    // Runs start-up: profiles, list, browser watching.
-    void Load() { ASSERT_TRUE(window->Form_Load()) << "start-up goes through"; }
+    // Runs start-up: profiles, list, and browser watching (which the event loop would start
+    // once the bar is drawn).
+    void Load()
+    {
+        ASSERT_TRUE(window->Form_Load()) << "start-up goes through";
+        window->StartBrowserWatch();
+    }
 
     QTreeWidgetItem* Row(int i) const { return window->lvShortcuts->topLevelItem(i); }
     int RowCount() const { return window->lvShortcuts->topLevelItemCount(); }

@@ -82,8 +82,7 @@ TEST_F(EntriesWindow, AContestEnteredTodayHasItsOwnStateAndPlaceUntilMidnight)
                ", ends: -\nReminder: Every Day\nLast visit: never, visits: 0";
     };
     EXPECT_EQ(entered->toolTip(0), PlainText::ToolTip(contest("Entered", "http://entered.example/") +
-                                                      QString::fromStdString("\nLast entry: " + Entries::DayText(Today()) +
-                                                                             " 09:30:00   Entries: 2")));
+                                                      "\nLast entry: " + LocalDates::DateText(Today()) + " " + LocalDates::TimeText(9 * 3600 + 30 * 60) + "   Entries: 2"));
     EXPECT_EQ(RowTitled("Due")->toolTip(0),
               PlainText::ToolTip(contest("Due", "http://due.example/") + "\nLast entry: never   Entries: 0"));
     EXPECT_EQ(frmMain::RowURL(*entered), "http://entered.example/");
@@ -129,11 +128,11 @@ TEST_F(EntriesWindow, HistoryShowsDaysNewestFirstContestsAndTheChart)
     const QAbstractItemModel& days = *history->lvDays->model();
     ASSERT_EQ(days.rowCount({}), 7);
     const QModelIndex today = days.index(0, 0, {});
-    EXPECT_EQ(today.data().toString().toStdString(), DateTime::FormatShortDate(static_cast<DateTime::Date>(Today())));
+    EXPECT_EQ(today.data().toString(), LocalDates::DateText(Today()));
     EXPECT_EQ(days.index(0, 1, {}).data().toString(), "2 entries");
     ASSERT_EQ(days.rowCount(today), 2);
     EXPECT_EQ(days.index(0, 0, today).data().toString(), "Beta") << "the latest entry of the day first";
-    EXPECT_EQ(days.index(0, 1, today).data().toString(), "10:15:00");
+    EXPECT_EQ(days.index(0, 1, today).data().toString(), LocalDates::TimeText(10 * 3600 + 15 * 60));
     EXPECT_EQ(days.index(1, 0, today).data().toString(), "Alpha");
     EXPECT_EQ(days.index(0, 0, days.index(6, 0, {})).data().toString(), "(removed shortcut 3)");
 

@@ -2,13 +2,19 @@
 // real program refusing to run twice.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTreeWidget>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "MGeneric.h"
 #include "gui/MainWindowFixture.h"
@@ -138,9 +144,17 @@ public:
     std::string program;
     std::string askedFor;
     std::string contentWhenAsked;
+    std::vector<std::string> calls;  // CreateShellWindows, and each OpenAddress's address
+    std::function<void()> onStart;   // runs when the browser's windows are first asked for
 
     platform::BrowserIdentity Identity() const override { return identity; }
-    std::shared_ptr<platform::ShellWindows> CreateShellWindows() override { return m_inner->CreateShellWindows(); }
+    std::shared_ptr<platform::ShellWindows> CreateShellWindows() override
+    {
+        calls.push_back("CreateShellWindows");
+        if (onStart)
+            onStart();
+        return m_inner->CreateShellWindows();
+    }
     double GetBrowserVersion() override
     {
         if (versionFails)
@@ -153,7 +167,11 @@ public:
         contentWhenAsked = testsupport::ReadFile(a_sFile);
         return program;
     }
-    void OpenAddress(const std::string& url) override { m_inner->OpenAddress(url); }
+    void OpenAddress(const std::string& url) override
+    {
+        calls.push_back(url);
+        m_inner->OpenAddress(url);
+    }
     void ActivateWindowByTitle(const std::string& title) override { m_inner->ActivateWindowByTitle(title); }
     int NotificationFd() const override { return -1; }
     void SetWakeup(std::function<void()> wakeup) override { m_inner->SetWakeup(std::move(wakeup)); }
@@ -242,6 +260,62 @@ TEST_F(StartUp, BrowserChecksNameTheWatchedBrowser)
     EXPECT_EQ(boxes[1].text,
               "Chromium is not your default web browser.  Until you set Chromium to be your default web "
               "browser, Vandrix will not work properly.");
+}
+
+// A window with one shortcut, over a browser that records when it is started.
+class BrowserStart : public StartUp {
+protected:
+    BrowserStart()
+    {
+        Add(1, "Contest", "http://contest.example/");
+        auto checked = std::make_unique<CheckedBrowser>();
+        checked->program = "iexplore";
+        window = std::make_unique<frmMain>(std::move(checked));
+    }
+    CheckedBrowser& Started() const { return static_cast<CheckedBrowser&>(*window->Browser()); }
+};
+
+// The bar is shown docked, its list drawn, before the browser starts; the start follows in the
+// event loop.
+TEST_F(BrowserStart, TheDockedBarIsDrawnBeforeTheBrowserStarts)
+{
+    struct Paints : QObject {
+        int list = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            list += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    window->lvShortcuts->viewport()->installEventFilter(&paints);
+    bool drawnDocked = false;
+    Started().onStart = [&] { drawnDocked = paints.list > 0 && window->bDocked && window->isVisible(); };
+    ASSERT_TRUE(window->Form_Load());
+    QApplication::processEvents();
+    EXPECT_TRUE(Started().calls.empty()) << "Form_Load leaves the browser to the event loop";
+    window->show();
+    QDeadlineTimer deadline(5000);
+    while (Started().calls.empty() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_EQ(Started().calls, std::vector<std::string>{"CreateShellWindows"});
+    EXPECT_TRUE(drawnDocked) << "the browser starts once the docked bar and its list have been drawn";
+    EXPECT_EQ(RowCount(), 1);
+}
+
+// A shortcut opened before the browser's start starts it first: the page opens in a watched browser.
+TEST_F(BrowserStart, AShortcutOpenedBeforeTheBrowserStartsWaitsForIt)
+{
+    ASSERT_TRUE(window->Form_Load());
+    Select(1);
+    window->lvShortcuts_DblClick();
+    const std::vector<std::string> calls = Started().calls;
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls.front(), "CreateShellWindows") << "the browser is started and watched first";
+    EXPECT_EQ(calls.back(), "http://contest.example/");
+    EXPECT_EQ(std::ranges::count(calls, "http://contest.example/"), 1);
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(Started().calls, calls) << "the browser starts once";
 }
 
 TEST_F(StartUp, TestFileLeftUnderTheNameIsReplacedNotFollowed)

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -294,6 +295,22 @@ TEST_F(MainWindowLayout, StatusLineClearsAfterMoreThanOneSecond)
 
     window->SetStatus("");
     EXPECT_EQ(window->StatusText(), " ") << "empty text shows a single space";
+}
+
+// A fill sets the line for every field: the status bar draws the first message at once and the
+// latest of a burst soon after, never one of the burst it has passed over.
+TEST_F(MainWindowLayout, StatusLineDrawsTheLatestOfABurst)
+{
+    window->show();
+    for (int i = 0; i < 200; ++i)
+        window->SetStatus("retrieving f" + std::to_string(i));
+    EXPECT_EQ(window->StatusText(), " retrieving f199");
+    EXPECT_EQ(window->StatusBar->currentMessage(), " retrieving f0") << "the first is drawn at once";
+    QDeadlineTimer deadline(5000);
+    while (window->StatusBar->currentMessage() != " retrieving f199" && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(window->StatusBar->currentMessage(), " retrieving f199") << "the latest follows";
+    window->TimerClearStatus_Timer();
 }
 
 TEST_F(MainWindowLayout, PauseSwitchesCaptionAndFlag)

@@ -720,9 +720,17 @@ TEST_F(ChromiumWatchTest, FieldsWithoutNamesAndNamesUsedTwiceComeBackAndCardData
     EXPECT_EQ(PageValue(data, url, label + "City"), "my city");
     EXPECT_EQ(PageValue(data, url, label + "Built by script"), "my built");
     const std::string files = testsupport::ReadFile(data.file(MMain::URL2INIFile(url))) + testsupport::ReadFile(data.file("zAny.ini"));
+    // The stored keys and values, without the section names (the server's port may hold "4111").
+    std::string stored;
+    for (std::size_t at = 0; at < files.size();) {
+        const auto end = std::min(files.find('\n', at), files.size());
+        if (files[at] != '[')
+            stored += files.substr(at, end - at) + "\n";
+        at = end + 1;
+    }
     for (const char* secret : {"4111", "123", "4012", "twin"})
-        EXPECT_EQ(files.find(secret), std::string::npos) << secret << " was stored:\n"
-                                                         << files;
+        EXPECT_EQ(stored.find(secret), std::string::npos) << secret << " was stored:\n"
+                                                          << files;
 
     const auto w2 = Open(url, w);
     ASSERT_TRUE(Pump([&] { return EvalText(w2, "document.getElementById('last').value") == "done"; }, 8s));
@@ -1000,6 +1008,39 @@ TEST_F(ChromiumWatchTest, FieldsAddedInOneTaskAreNumberedInDocumentOrder)
     const std::string read = "['first', 'second'].map(i => (document.getElementById(i) || {}).value)";
     const auto expected = nlohmann::json::parse(R"(["plain","numbered"])");
     EXPECT_TRUE(Pump([&] { return Eval(w, read) == expected; }, 8s)) << Eval(w, read).dump();
+    EXPECT_TRUE(errors.empty()) << Reports();
+}
+
+// A field the page adds is numbered among the fields that share its key (of every kind, in the
+// fill's order, the page's own letter case aside) and filled without the page's fields being
+// read again: a form built field by field costs each field what one field costs.
+TEST_F(ChromiumWatchTest, AnAddedFieldIsNumberedAmongItsNamesakesWithoutReadingThePage)
+{
+    std::string fields;
+    for (int i = 0; i < 200; ++i)
+        fields += "<input name=other" + std::to_string(i) + ">";
+    server.set("/namesakes.html", "<title>Namesakes</title><form id=box><input name=Mail><textarea name=mail></textarea>" +
+                                      fields + "<select name=MAIL><option>x</select></form>");
+    const std::string url = server.url("/namesakes.html");
+    MMain::SetValue(url, "mail", "first");
+    MMain::SetValue(url, "mail (2)", "second");
+    MMain::SetValue(url, "mail (3)", "added");
+    MMain::FlushValues();
+    browser.OpenAddress(url);
+    std::int32_t w = 0;
+    ASSERT_TRUE(Pump([&] { return (w = WindowOf(url)) != 0; }));
+    ASSERT_TRUE(Pump([&] { return EvalText(w, "document.getElementsByName('Mail')[0].value") == "first"; }, 8s));
+    ChromiumTestAccess access(browser);
+    const auto before = access.ProtocolMessagesForTests();
+    // Added after the text area: an input comes before every text area in the fill's order.
+    ChromiumTestAccess(browser).EvaluateForTests(
+        w, "const e = document.createElement('input'); e.name = 'mail'; e.id = 'added';"
+           " document.getElementById('box').append(e), 0");
+    EXPECT_TRUE(Pump([&] { return EvalText(w, "document.getElementById('added').value") == "second"; }, 8s))
+        << access.ProtocolTraceForTests(40, before);
+    EXPECT_EQ(access.ProtocolTraceForTests(300, before).find("__vx.part("), std::string::npos)
+        << "the page's fields are not read again\n"
+        << access.ProtocolTraceForTests(40, before);
     EXPECT_TRUE(errors.empty()) << Reports();
 }
 

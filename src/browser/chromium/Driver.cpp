@@ -103,6 +103,12 @@ Driver::~Driver()
 
 // ---------------------------------------------------------------- the browser process
 
+namespace {
+// How long a start waits for the browser's own first window; a browser that shows none
+// (started with --no-startup-window) is used without it after that.
+constexpr std::chrono::seconds kStartWindowWait{10};
+}  // namespace
+
 void Driver::ensureStarted(const char* member)
 {
     // A browser that has died since the pipe was last read must not count as running.
@@ -138,6 +144,11 @@ void Driver::ensureStarted(const char* member)
     } catch (const StartFailure& failure) {
         FailStart(member, failure);
     }
+    // The browser opens a window of its own as it starts (the tabs it brings back, or its
+    // new-tab page), a moment after its first answer or seconds later on a busy machine. The
+    // first address goes into that window: opened before it is there, it would get a window of
+    // its own, and the browser's window, mapped later, would take the focus from it.
+    waitForAnswers([this] { return !liveTabs().empty(); }, now() + kStartWindowWait);
     restoreIdentityTabs(toRestore);
 }
 

@@ -301,11 +301,12 @@ void Driver::bindingCalled(const Event& event)
         const auto& currency = document->currency();
         const Moment arrived{0, currency.answeredWrites(), currency.epoch()};
         std::weak_ptr<ChromeDocument> weak = document;
-        m_notifications.enqueue([weak, arrived, records = payload.value("recs", Json::array())] {
+        m_notifications.enqueue([weak, arrived, records = payload.value("recs", Json::array()),
+                                 peers = payload.value("peers", Json())] {
             auto d = weak.lock();
             if (!d || !d->alive)
                 return;
-            const auto fields = d->notifiedElements(records, arrived);
+            const auto fields = d->notifiedElements(records, peers, arrived);
             if (!fields.empty())
                 d->listeners().each([&](HTMLDocumentEvents& sink) { sink.onfieldsadded(fields); });
         },

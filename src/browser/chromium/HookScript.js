@@ -895,7 +895,10 @@
       for (const tag of FIELD_TAGS) order.push(...[...shown].filter(f => f.localName === tag).sort(before));
     } else for (const tag of FIELD_TAGS) for (const f of deepTags(tag, roots)) if (shown.has(f)) order.push(f);
     const map = order.length > 20 ? labelMap([document, ...roots]) : undefined;
-    send(KIND.added, {doc: docMembers(), recs: order.map(f => vx.rec(f, map))});
+    // A few fields come with the fields that may share each one's key (see namesakes), so that
+    // the program numbers their keys without reading every field of the page.
+    const peers = order.length <= 32 ? order.map(f => namesakes(f) || null) : undefined;
+    send(KIND.added, {doc: docMembers(), recs: order.map(f => vx.rec(f, map)), peers: peers});
   };
   const watchAdded = () => {
     if (observer) return;

@@ -896,17 +896,30 @@ ElementPtr ChromeDocument::notifiedElement(const Json& payload)
     return nullptr;
 }
 
-std::vector<ElementPtr> ChromeDocument::notifiedElements(const Json& records, const Moment& arrived)
+std::vector<ElementPtr> ChromeDocument::notifiedElements(const Json& records, const Json& peers, const Moment& arrived)
 {
     const char* member = "HTMLDocument.onfieldsadded";
     if (!records.is_array())
         return {};
+    std::vector<ElementPtr> fields;
     try {
         // Current for the round that delivers them, unless the page reacted since they arrived.
-        return Elements(shared_from_this(), records, {m_currency.generation(), arrived.writes, arrived.epoch}, member);
+        fields = Elements(shared_from_this(), records, {m_currency.generation(), arrived.writes, arrived.epoch}, member);
     } catch (const Failure&) {
         return {};
     }
+    // The fields that may share each one's key came along: its key is numbered without a read.
+    if (peers.is_array() && peers.size() == fields.size())
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (!peers[i].is_array())
+                continue;
+            try {
+                auto namesakes = FrozenElements(shared_from_this(), peers[i]);
+                static_cast<ChromeElement&>(*fields[i]).setNamesakes({namesakes.begin(), namesakes.end()});
+            } catch (const Failure&) {
+            }
+        }
+    return fields;
 }
 
 std::shared_ptr<ElementEntry> ChromeDocument::entryFor(int id)

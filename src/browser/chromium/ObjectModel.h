@@ -121,7 +121,7 @@ public:
     ElementPtr notifiedElement(const Json& payload);
     // The elements of an added-fields notification's records, which arrived at `arrived`: live
     // elements, answering from those records for the round that delivers them.
-    std::vector<ElementPtr> notifiedElements(const Json& records, const Moment& arrived);
+    std::vector<ElementPtr> notifiedElements(const Json& records, const Json& peers, const Moment& arrived);
 
     // The one entry of element `id` (a new, empty one when the program holds none).
     std::shared_ptr<ElementEntry> entryFor(int id);
