@@ -388,7 +388,9 @@ TEST_F(Documents, ElementsThePageDroppedAreNotKeptAliveByHavingBeenRead)
         ChromiumTestAccess(platform()).CallForTests(browser->HWND(), "HeapProfiler.collectGarbage");
         try {
             inputs[1]->setValue("x" + std::to_string(i));
-            doc->title();
+            // Waits for the write's answer: a read such as the title may be answered from what
+            // the program holds, and the write's failure would come with a later call.
+            doc->awaitWrites();
         } catch (const Failure& f) {
             failure = f.description();
         }
