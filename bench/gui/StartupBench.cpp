@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ProgramUnderX.h"
 #include "bench/gui/BenchList.h"
 #include "tests/gui/UserFolders.h"
 
@@ -192,21 +193,11 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "--bare") == 0)
         return RunBare(1, argv);
-    if (!std::getenv("DISPLAY")) {
-        std::vector<char*> args{const_cast<char*>(VANDRIX_X_SESSION), const_cast<char*>("--wm"),
-                                const_cast<char*>("--screen"), const_cast<char*>("1280x1024"),
-                                const_cast<char*>("--")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        std::perror("with-x-session");
-        return 2;
-    }
+    if (const int failed = bench::RunInXSessionIfNoDisplay(argc, argv))
+        return failed;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
-    const char* other = std::getenv("VANDRIX_BENCH_PROGRAM");
-    const std::string program = other && *other ? other : VANDRIX_PROGRAM;
+    const std::string program = bench::ProgramToMeasure();
 
     // The window colour both windows draw, as this style and palette give it.
     std::uint32_t windowColour = 0;

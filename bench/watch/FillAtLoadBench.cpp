@@ -32,6 +32,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MMain.h"
+#include "bench/ProgramUnderX.h"
 #include "gui/UserFolders.h"
 #include "support/DevToolsClient.h"
 #include "support/TestHttpServer.h"
@@ -146,20 +147,10 @@ struct Figures {
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("DISPLAY")) {
-        std::vector<char*> args{const_cast<char*>(VANDRIX_X_SESSION), const_cast<char*>("--wm"),
-                                const_cast<char*>("--screen"), const_cast<char*>("1280x1024"),
-                                const_cast<char*>("--")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        std::perror("with-x-session");
-        return 2;
-    }
+    if (const int failed = bench::RunInXSessionIfNoDisplay(argc, argv))
+        return failed;
     const int samples = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const char* other = std::getenv("VANDRIX_BENCH_PROGRAM");
-    const std::string program = other && *other ? other : VANDRIX_PROGRAM;
+    const std::string program = bench::ProgramToMeasure();
 
     const auto home = std::filesystem::temp_directory_path() / ("vandrix-bench-fill-" + std::to_string(::getpid()));
     for (const auto& [name, folder] : testsupport::MakeUserFolders(home))
