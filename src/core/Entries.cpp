@@ -58,11 +58,7 @@ std::string FileFor(const std::string& shortcutsFile)
     return file.append(kEntriesName);
 }
 
-std::string DayText(long day)
-{
-    const DateTime::Parts parts = DateTime::ToParts(static_cast<DateTime::Date>(day));
-    return std::to_string(parts.year) + "-" + TwoDigits(parts.month) + "-" + TwoDigits(parts.day);
-}
+std::string DayText(long day) { return DateTime::ToStorageText(static_cast<DateTime::Date>(day)); }
 
 std::optional<long> ReadDay(std::string_view text)
 {
